@@ -1,0 +1,7 @@
+#pragma once
+// The always-on diagnostic line. Callers carry their own tag ("PALVO::Encoder::...") and line end;
+// nothing is added. A line is cut at 1023 bytes.
+
+#define PALVO_PRINTF_FORMAT(fmt_index, first_arg) __attribute__((format(printf, fmt_index, first_arg)))
+
+void debug_trace(const char* format, ...) PALVO_PRINTF_FORMAT(1, 2);

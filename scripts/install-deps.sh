@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package the project needs to build, test and run.
+# Quick when everything is present: asks dpkg first and calls apt only for what is missing.
+set -euo pipefail
+
+packages=(
+  # tool chain
+  build-essential cmake ninja-build pkg-config git python3
+  clang-14 libclang-rt-14-dev llvm-14
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # Qt 5
+  qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
+  # FFmpeg libraries and the command-line tools the tests check files with
+  libavcodec-dev libavformat-dev libavutil-dev libavfilter-dev libswscale-dev libswresample-dev ffmpeg
+  # OpenCV core and imgproc
+  libopencv-core-dev libopencv-imgproc-dev
+  # Boost: only the parts in use (asio, any, property_tree are header-only)
+  libboost-dev libboost-system-dev libboost-thread-dev libboost-chrono-dev libboost-filesystem-dev libboost-date-time-dev
+  # network, data formats
+  libcurl4-openssl-dev libjsoncpp-dev libexpat1-dev zlib1g-dev libminizip-dev openssl libssl-dev
+  # sound
+  libpulse-dev pulseaudio pulseaudio-utils
+  # X11
+  libx11-dev libxext-dev libxfixes-dev libxtst-dev xvfb x11-utils xdotool
+  # a font with CJK glyphs for the interface texts
+  fonts-wqy-zenhei
+  # test helpers
+  zip unzip procps util-linux
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,57 @@
+#include "tests/support/test_env.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/trace_sink.h"
+
+namespace palvo::test {
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/palvo-test-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (::mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = buffer.data();
+}
+
+TempDir::~TempDir() { remove_tree(path_); }
+
+void remove_tree(const std::string& path) {
+  ::nftw(
+      path.c_str(),
+      [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p) == 0 ? 0 : 0; }, 16,
+      FTW_DEPTH | FTW_PHYS);
+}
+
+TraceCapture::TraceCapture() {
+  qx::platform::set_trace_hook([this](std::string_view text) {
+    std::lock_guard<std::mutex> guard(lock_);
+    text_.append(text);
+  });
+}
+
+TraceCapture::~TraceCapture() { qx::platform::set_trace_hook(nullptr); }
+
+std::string TraceCapture::text() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return text_;
+}
+
+std::vector<std::string> TraceCapture::lines() const {
+  std::vector<std::string> out;
+  std::istringstream in(text());
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+}  // namespace palvo::test

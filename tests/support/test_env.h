@@ -1,0 +1,44 @@
+#pragma once
+// Shared test fixtures: temporary folders, an isolated user environment and trace capture.
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace palvo::test {
+
+// A fresh folder under $TMPDIR (or /tmp), removed with everything in it on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Removes a tree without following symbolic links.
+void remove_tree(const std::string& path);
+
+// Every line written through the trace sink while this object lives.
+class TraceCapture {
+ public:
+  TraceCapture();
+  ~TraceCapture();
+  std::vector<std::string> lines() const;
+  std::string text() const;
+
+ private:
+  mutable std::mutex lock_;
+  std::string text_;
+};
+
+// The temporary home that the test main set up for this process (HOME, XDG_* and PALVO_* point
+// below it, so no test touches the real user's data).
+const std::string& isolated_home();
+
+}  // namespace palvo::test

@@ -1,0 +1,62 @@
+// Test entry point: gives the whole run a private home so nothing touches the user's data.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_env.h"
+
+namespace palvo::test {
+namespace {
+
+std::unique_ptr<TempDir> g_home;
+
+void make_folder(const std::string& path) { ::mkdir(path.c_str(), 0700); }
+
+void isolate_environment() {
+  g_home = std::make_unique<TempDir>();
+  const std::string& home = g_home->path();
+  const struct {
+    const char* variable;
+    const char* folder;
+  } folders[] = {
+      {"HOME", "home"},
+      {"XDG_DATA_HOME", "home/.local/share"},
+      {"XDG_CONFIG_HOME", "home/.config"},
+      {"XDG_CACHE_HOME", "home/.cache"},
+      {"PALVO_REGISTRY_DIR", "home/.config/palvo/registry"},
+  };
+  for (const auto& f : folders) {
+    std::string path = home + "/" + f.folder;
+    for (size_t pos = home.size() + 1; pos != std::string::npos;) {
+      pos = path.find('/', pos + 1);
+      make_folder(path.substr(0, pos));
+    }
+    ::setenv(f.variable, path.c_str(), 1);
+  }
+  ::setenv("PALVO_SERVICES_FILE", (home + "/home/.config/palvo/services.ini").c_str(), 1);
+  // DISPLAY and PULSE_SERVER stay as the test run chose them; lock files and sockets go to a
+  // private runtime folder.
+  std::string runtime = home + "/runtime";
+  make_folder(runtime);
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+}
+
+}  // namespace
+
+const std::string& isolated_home() { return g_home->path(); }
+
+}  // namespace palvo::test
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  palvo::test::isolate_environment();
+  int result = RUN_ALL_TESTS();
+  palvo::test::g_home.reset();
+  return result;
+}
