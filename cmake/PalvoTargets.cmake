@@ -17,7 +17,7 @@ endfunction()
 
 # One test executable per test folder: every *_test.cpp in it. Each GoogleTest case becomes a
 # CTest test carrying the given labels, so `ctest -L <label>` picks a layer.
-# Usage: palvo_test_suite(common LIBS palvo_common LABELS common [ENV VAR=value ...])
+# Usage: palvo_test_suite(common LIBS palvo_common LABELS common [ENV VAR=value])
 function(palvo_test_suite name)
   cmake_parse_arguments(ARG "" "" "LIBS;LABELS;ENV" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -27,8 +27,14 @@ function(palvo_test_suite name)
   set(exe ${name}_tests)
   add_executable(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE ${ARG_LIBS} palvo_testsupport)
+  # One label per suite (test discovery cannot carry lists in properties).
+  set(properties LABELS ${ARG_LABELS} TIMEOUT 300)
+  if(ARG_ENV)
+    list(APPEND properties ENVIRONMENT "${ARG_ENV}")
+  endif()
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300 ENVIRONMENT "${ARG_ENV}")
+    NO_PRETTY_VALUES
+    PROPERTIES ${properties})
 endfunction()

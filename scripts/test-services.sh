@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Starts and stops the services the tests use: a virtual X display and a private PulseAudio
-# daemon with a null sink "rec" (a 440 Hz sine plays into it) and a 1000 Hz sine source "mic".
+# daemon with a null sink "rec" (a 440 Hz sine plays into it) as the default sink and a source
+# "mic" carrying a steady 1000 Hz tone as the default source. The microphone is the monitor of a
+# second null sink with its own sine: the server's sine source delivers in irregular bursts.
 # Source this file, then call `services_start` (exports DISPLAY and PULSE_SERVER) and
 # `services_stop`. Everything lives in one temporary folder that `services_stop` removes.
 
 services_dir=""
 services_xvfb_pid=""
 services_pulse_pid=""
+services_keeper_pid=""
 
 services_fail() {
   echo "test-services: $*" >&2
@@ -47,15 +50,26 @@ services_start_sound() {
     -L "module-native-protocol-unix socket=$socket auth-anonymous=1" \
     -L "module-null-sink sink_name=rec rate=44100 format=s16le" \
     -L "module-sine sink=rec frequency=440" \
-    -L "module-sine-source source_name=mic frequency=1000" \
+    -L "module-null-sink sink_name=micsink rate=44100 format=s16le" \
+    -L "module-sine sink=micsink frequency=1000" \
+    -L "module-remap-source master=micsink.monitor source_name=mic" \
     >"$services_dir/pulse.log" 2>&1 &
   services_pulse_pid=$!
   export PULSE_SERVER="unix:$socket"
   local i
   for i in $(seq 1 100); do
     if pactl info >/dev/null 2>&1; then
-      pactl set-default-sink rec && pactl set-default-source mic && return 0
-      break
+      pactl set-default-sink rec && pactl set-default-source mic || break
+      # The null sink and the sine source, unlike sound cards, keep their idle 2 s timers armed
+      # when a new low-latency listener arrives, so a recording's first 2 s of sound would come
+      # late or not at all. Permanent 10 ms listeners keep both at low latency.
+      local device
+      for device in rec.monitor mic; do
+        parec -d "$device" --latency-msec=10 >/dev/null 2>&1 &
+        services_keeper_pid="$services_keeper_pid $!"
+      done
+      sleep 2.5
+      return 0
     fi
     kill -0 "$services_pulse_pid" 2>/dev/null || break
     sleep 0.1
@@ -72,7 +86,7 @@ services_start() {
 
 services_stop() {
   local pid
-  for pid in $services_pulse_pid $services_xvfb_pid; do
+  for pid in $services_keeper_pid $services_pulse_pid $services_xvfb_pid; do
     if kill -0 "$pid" 2>/dev/null; then
       kill "$pid" 2>/dev/null
       for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -80,6 +94,7 @@ services_stop() {
       wait "$pid" 2>/dev/null || true
     fi
   done
+  services_keeper_pid=""
   services_pulse_pid=""
   services_xvfb_pid=""
   [ -n "$services_dir" ] && rm -rf "$services_dir"

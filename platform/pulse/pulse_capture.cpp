@@ -1,0 +1,327 @@
+#include "platform/pulse/pulse_capture.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace qx::platform {
+namespace {
+
+// About 20 ms per fragment: an idle null sink otherwise hands its monitor's first sound over
+// with up to 2 s of latency.
+constexpr int kFragmentMs = 20;
+
+pa_sample_format_t sample_format_for_bits(int bits) { return bits == 32 ? PA_SAMPLE_S32LE : PA_SAMPLE_S16LE; }
+
+// Integer width that carries a device's samples without loss: 32 bits for 24/32-bit and float
+// devices, 16 otherwise.
+int bits_for_device(pa_sample_format_t format) {
+  switch (format) {
+    case PA_SAMPLE_S32LE:
+    case PA_SAMPLE_S32BE:
+    case PA_SAMPLE_FLOAT32LE:
+    case PA_SAMPLE_FLOAT32BE:
+    case PA_SAMPLE_S24LE:
+    case PA_SAMPLE_S24BE:
+    case PA_SAMPLE_S24_32LE:
+    case PA_SAMPLE_S24_32BE:
+      return 32;
+    default:
+      return 16;
+  }
+}
+
+struct DeviceQuery {
+  pa_threaded_mainloop* loop = nullptr;
+  std::string default_sink;
+  std::string default_source;
+  std::string source_name;  // what to record from
+  pa_sample_spec spec{};
+  bool found = false;
+};
+
+}  // namespace
+
+PulseCapture::~PulseCapture() { close(); }
+
+bool PulseCapture::failed() const {
+  std::lock_guard<std::mutex> guard(queue_lock_);
+  return failed_;
+}
+
+uint64_t PulseCapture::dropped_bytes() const {
+  std::lock_guard<std::mutex> guard(queue_lock_);
+  return dropped_;
+}
+
+void PulseCapture::fail(const std::string& why) {
+  if (error_.empty()) error_ = why;
+}
+
+void PulseCapture::on_context_state(pa_context* c, void* self) {
+  auto* me = static_cast<PulseCapture*>(self);
+  pa_context_state_t state = pa_context_get_state(c);
+  if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) {
+    std::lock_guard<std::mutex> guard(me->queue_lock_);
+    me->failed_ = true;
+    me->queue_ready_.notify_all();
+  }
+  pa_threaded_mainloop_signal(me->loop_, 0);
+}
+
+void PulseCapture::on_stream_state(pa_stream* s, void* self) {
+  auto* me = static_cast<PulseCapture*>(self);
+  pa_stream_state_t state = pa_stream_get_state(s);
+  if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
+    std::lock_guard<std::mutex> guard(me->queue_lock_);
+    me->failed_ = true;
+    me->queue_ready_.notify_all();
+  }
+  pa_threaded_mainloop_signal(me->loop_, 0);
+}
+
+void PulseCapture::on_read(pa_stream* s, size_t, void* self) {
+  auto* me = static_cast<PulseCapture*>(self);
+  const void* data = nullptr;
+  size_t bytes = 0;
+  while (pa_stream_readable_size(s) > 0 && pa_stream_peek(s, &data, &bytes) == 0 && bytes > 0) {
+    {
+      std::lock_guard<std::mutex> guard(me->queue_lock_);
+      // A hole (null data) is silence the server did not record; it is not counted as sound.
+      if (data != nullptr) {
+        const size_t room = kQueueLimit > me->queue_.size() ? kQueueLimit - me->queue_.size() : 0;
+        const size_t taken = std::min(room, bytes);
+        const auto* first = static_cast<const uint8_t*>(data);
+        me->queue_.insert(me->queue_.end(), first, first + taken);
+        me->dropped_ += bytes - taken;
+      }
+    }
+    pa_stream_drop(s);
+  }
+  me->queue_ready_.notify_all();
+}
+
+bool PulseCapture::open(SoundSource source, const SampleFormat& wanted, int connect_timeout_ms) {
+  close();
+  error_.clear();
+  {
+    std::lock_guard<std::mutex> guard(queue_lock_);
+    failed_ = false;
+    dropped_ = 0;
+    queue_.clear();
+  }
+  loop_ = pa_threaded_mainloop_new();
+  if (loop_ == nullptr) {
+    fail("cannot create the sound main loop");
+    return false;
+  }
+  context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "palvo");
+  if (context_ == nullptr) {
+    fail("cannot create a sound context");
+    close();
+    return false;
+  }
+  pa_context_set_state_callback(context_, &PulseCapture::on_context_state, this);
+  if (pa_threaded_mainloop_start(loop_) < 0) {
+    fail("cannot start the sound main loop");
+    close();
+    return false;
+  }
+  pa_threaded_mainloop_lock(loop_);
+  bool ok = connect_locked(connect_timeout_ms) && find_device_locked(source, wanted) && create_stream_locked();
+  pa_threaded_mainloop_unlock(loop_);
+  if (!ok) close();
+  return ok;
+}
+
+bool PulseCapture::connect_locked(int timeout_ms) {
+  if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    fail(std::string("no sound server: ") + pa_strerror(pa_context_errno(context_)));
+    return false;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    pa_context_state_t state = pa_context_get_state(context_);
+    if (state == PA_CONTEXT_READY) return true;
+    if (!PA_CONTEXT_IS_GOOD(state)) {
+      fail(std::string("no sound server: ") + pa_strerror(pa_context_errno(context_)));
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      fail("the sound server did not answer in time");
+      return false;
+    }
+    // The state callback signals on every change; poll so the deadline holds without one.
+    pa_threaded_mainloop_unlock(loop_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pa_threaded_mainloop_lock(loop_);
+  }
+}
+
+bool PulseCapture::wait_operation_locked(pa_operation* op) {
+  if (op == nullptr) return false;
+  while (pa_operation_get_state(op) == PA_OPERATION_RUNNING &&
+         PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)))
+    pa_threaded_mainloop_wait(loop_);
+  const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
+  pa_operation_unref(op);
+  return done;
+}
+
+bool PulseCapture::find_device_locked(SoundSource source, const SampleFormat& wanted) {
+  DeviceQuery query;
+  query.loop = loop_;
+  auto on_server = [](pa_context*, const pa_server_info* info, void* data) {
+    auto* q = static_cast<DeviceQuery*>(data);
+    if (info != nullptr) {
+      q->default_sink = info->default_sink_name ? info->default_sink_name : "";
+      q->default_source = info->default_source_name ? info->default_source_name : "";
+    }
+    pa_threaded_mainloop_signal(q->loop, 0);
+  };
+  if (!wait_operation_locked(pa_context_get_server_info(context_, on_server, &query))) {
+    fail("cannot ask the sound server for its defaults");
+    return false;
+  }
+
+  if (source == SoundSource::SinkMonitor) {
+    auto on_sink = [](pa_context*, const pa_sink_info* info, int eol, void* data) {
+      auto* q = static_cast<DeviceQuery*>(data);
+      if (eol == 0 && info != nullptr && info->monitor_source_name != nullptr) {
+        q->source_name = info->monitor_source_name;
+        q->spec = info->sample_spec;
+        q->found = true;
+      }
+      pa_threaded_mainloop_signal(q->loop, 0);
+    };
+    wait_operation_locked(pa_context_get_sink_info_by_name(context_, query.default_sink.c_str(), on_sink, &query));
+  } else {
+    auto on_source = [](pa_context*, const pa_source_info* info, int eol, void* data) {
+      auto* q = static_cast<DeviceQuery*>(data);
+      if (eol == 0 && info != nullptr) {
+        q->source_name = info->name;
+        q->spec = info->sample_spec;
+        q->found = true;
+      }
+      pa_threaded_mainloop_signal(q->loop, 0);
+    };
+    wait_operation_locked(
+        pa_context_get_source_info_by_name(context_, query.default_source.c_str(), on_source, &query));
+  }
+  if (!query.found) {
+    fail(source == SoundSource::SinkMonitor ? "no default output device" : "no default input device");
+    return false;
+  }
+  device_ = query.source_name;
+  format_.channels = wanted.channels > 0 ? wanted.channels : query.spec.channels;
+  format_.sample_rate = wanted.sample_rate > 0 ? wanted.sample_rate : static_cast<int>(query.spec.rate);
+  format_.bits = wanted.bits == 16 || wanted.bits == 32 ? wanted.bits : bits_for_device(query.spec.format);
+  return true;
+}
+
+bool PulseCapture::create_stream_locked() {
+  pa_sample_spec spec{};
+  spec.format = sample_format_for_bits(format_.bits);
+  spec.rate = static_cast<uint32_t>(format_.sample_rate);
+  spec.channels = static_cast<uint8_t>(format_.channels);
+  if (!pa_sample_spec_valid(&spec)) {
+    fail("invalid sample format");
+    return false;
+  }
+  pa_channel_map map;
+  pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+  stream_ = pa_stream_new(context_, "palvo capture", &spec, &map);
+  if (stream_ == nullptr) {
+    fail(std::string("cannot create a record stream: ") + pa_strerror(pa_context_errno(context_)));
+    return false;
+  }
+  pa_stream_set_state_callback(stream_, &PulseCapture::on_stream_state, this);
+  pa_stream_set_read_callback(stream_, &PulseCapture::on_read, this);
+
+  pa_buffer_attr attr;
+  attr.maxlength = static_cast<uint32_t>(-1);
+  attr.tlength = static_cast<uint32_t>(-1);
+  attr.prebuf = static_cast<uint32_t>(-1);
+  attr.minreq = static_cast<uint32_t>(-1);
+  attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentMs * PA_USEC_PER_MSEC, &spec));
+  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+  if (pa_stream_connect_record(stream_, device_.c_str(), &attr, flags) < 0) {
+    fail(std::string("cannot record from ") + device_ + ": " + pa_strerror(pa_context_errno(context_)));
+    return false;
+  }
+  for (;;) {
+    pa_stream_state_t state = pa_stream_get_state(stream_);
+    if (state == PA_STREAM_READY) return true;
+    if (!PA_STREAM_IS_GOOD(state)) {
+      fail(std::string("cannot record from ") + device_ + ": " + pa_strerror(pa_context_errno(context_)));
+      return false;
+    }
+    pa_threaded_mainloop_wait(loop_);
+  }
+}
+
+bool PulseCapture::set_corked(bool corked) {
+  if (loop_ == nullptr || stream_ == nullptr) return false;
+  pa_threaded_mainloop_lock(loop_);
+  auto on_done = [](pa_stream*, int, void* loop) {
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+  };
+  bool ok = wait_operation_locked(pa_stream_cork(stream_, corked ? 1 : 0, on_done, loop_));
+  pa_threaded_mainloop_unlock(loop_);
+  return ok;
+}
+
+void PulseCapture::flush() {
+  if (loop_ != nullptr && stream_ != nullptr) {
+    pa_threaded_mainloop_lock(loop_);
+    auto on_done = [](pa_stream*, int, void* loop) {
+      pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+    };
+    wait_operation_locked(pa_stream_flush(stream_, on_done, loop_));
+    pa_threaded_mainloop_unlock(loop_);
+  }
+  std::lock_guard<std::mutex> guard(queue_lock_);
+  queue_.clear();
+}
+
+int PulseCapture::read(std::vector<uint8_t>& out, size_t max_bytes, int timeout_ms) {
+  out.clear();
+  std::unique_lock<std::mutex> guard(queue_lock_);
+  queue_ready_.wait_for(guard, std::chrono::milliseconds(timeout_ms), [this] { return !queue_.empty() || failed_; });
+  if (queue_.empty()) return failed_ ? -1 : 0;
+  const size_t frame = static_cast<size_t>(format_.channels) * static_cast<size_t>(format_.bits / 8);
+  size_t bytes = std::min(max_bytes, queue_.size());
+  if (frame > 0) bytes -= bytes % frame;
+  out.assign(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(bytes));
+  queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(bytes));
+  return static_cast<int>(bytes);
+}
+
+void PulseCapture::close() {
+  if (loop_ == nullptr) return;
+  pa_threaded_mainloop_lock(loop_);
+  if (stream_ != nullptr) {
+    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_stream_set_read_callback(stream_, nullptr, nullptr);
+    pa_stream_disconnect(stream_);
+    pa_stream_unref(stream_);
+    stream_ = nullptr;
+  }
+  if (context_ != nullptr) {
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+    context_ = nullptr;
+  }
+  pa_threaded_mainloop_unlock(loop_);
+  pa_threaded_mainloop_stop(loop_);
+  pa_threaded_mainloop_free(loop_);
+  loop_ = nullptr;
+  std::lock_guard<std::mutex> guard(queue_lock_);
+  failed_ = true;
+  queue_ready_.notify_all();
+}
+
+}  // namespace qx::platform

@@ -1,0 +1,34 @@
+#include "tests/support/tone.h"
+
+#include <cmath>
+
+namespace palvo::test {
+
+double tone_share(const std::vector<int16_t>& interleaved, int channels, int sample_rate, double frequency) {
+  if (channels <= 0 || sample_rate <= 0) return 0;
+  const size_t frames = interleaved.size() / static_cast<size_t>(channels);
+  if (frames == 0) return 0;
+  const double omega = 2.0 * M_PI * frequency / sample_rate;
+  const double coefficient = 2.0 * std::cos(omega);
+  double s1 = 0, s2 = 0, energy = 0;
+  for (size_t i = 0; i < frames; ++i) {
+    const double x = interleaved[i * static_cast<size_t>(channels)];
+    energy += x * x;
+    const double s0 = x + coefficient * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  if (energy <= 0) return 0;
+  const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+  // A sine of amplitude A over N samples gives power (A N / 2)^2 and energy A^2 N / 2.
+  return power / (energy * static_cast<double>(frames) / 2.0);
+}
+
+std::vector<int16_t> to_s16(const std::vector<int32_t>& samples) {
+  std::vector<int16_t> out;
+  out.reserve(samples.size());
+  for (int32_t s : samples) out.push_back(static_cast<int16_t>(s >> 16));
+  return out;
+}
+
+}  // namespace palvo::test

@@ -1,0 +1,18 @@
+#pragma once
+// Measures tones in recorded sound: the relative power of one frequency (Goertzel) in the first
+// channel of interleaved 16-bit samples.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace palvo::test {
+
+// Share of the signal power that lies at `frequency`: close to 1 for a clean sine at that
+// frequency, close to 0 when the frequency is absent.
+double tone_share(const std::vector<int16_t>& interleaved, int channels, int sample_rate, double frequency);
+
+// Interleaved samples of 32-bit data reduced to 16 bits (keeps the top half).
+std::vector<int16_t> to_s16(const std::vector<int32_t>& samples);
+
+}  // namespace palvo::test
