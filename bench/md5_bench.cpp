@@ -1,0 +1,40 @@
+// MD5 throughput on 10 MiB. With PALVO_BENCH_MD5_FILE set, the bytes of that file are hashed
+// instead of random ones and the digest is shown as the label (md5_compare.sh uses both).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <vector>
+
+#include "framework/utils/md5.h"
+#include "framework/utils/text_convert.h"
+
+namespace {
+
+std::vector<unsigned char> input_bytes() {
+  if (const char* path = std::getenv("PALVO_BENCH_MD5_FILE")) {
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  }
+  std::vector<unsigned char> bytes(10 << 20);
+  std::mt19937 random(1321);
+  for (auto& byte : bytes) byte = static_cast<unsigned char>(random());
+  return bytes;
+}
+
+void BM_Md5(benchmark::State& state) {
+  const std::vector<unsigned char> bytes = input_bytes();
+  unsigned char digest[16];
+  for (auto _ : state) {
+    qx::utils::md5(bytes.data(), bytes.size(), digest);
+    benchmark::DoNotOptimize(digest);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+  state.SetLabel(qx::utils::to_hex(digest, 16));
+}
+BENCHMARK(BM_Md5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
