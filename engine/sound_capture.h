@@ -1,0 +1,37 @@
+#pragma once
+// An input device (the microphone): signed integer samples in the asked format, handed over in
+// whole units. The stream is created at open, with its reader thread, and starts delivering at
+// `start`.
+
+#include <vector>
+
+#include "engine/sound_source.h"
+
+class CSoundCapture : public CBaseSound {
+ public:
+  static constexpr int kDefaultUnitBytes = 1024;
+  static constexpr int kUnitsPerBuffer = 10;
+
+  CSoundCapture() = default;
+  ~CSoundCapture() override;
+
+  int open(unsigned channels, unsigned bits, unsigned sample_rate, int unit_bytes, const std::string& device) override;
+  void release() override;
+  // 0, or -1 (the callback is cleared) when the stream does not start.
+  int start() override;
+  int stop() override;
+  void read_data() override;
+
+  int unit_bytes() const { return unit_bytes_; }
+  int buffer_bytes() const { return buffer_bytes_; }
+
+ private:
+  // Hands every whole unit held to the callback and keeps the rest.
+  void read_chunk();
+
+  qx::platform::PulseCapture capture_;
+  bool opened_ = false;
+  int unit_bytes_ = kDefaultUnitBytes;
+  int buffer_bytes_ = kDefaultUnitBytes * kUnitsPerBuffer;
+  std::vector<uint8_t> pending_;
+};

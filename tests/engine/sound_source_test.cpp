@@ -1,0 +1,140 @@
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/render_sound.h"
+#include "engine/sound_capture.h"
+#include "framework/common/named_event.h"
+#include "tests/support/tone.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Collects what a source delivers.
+struct Sink {
+  std::mutex lock;
+  std::vector<uint8_t> bytes;
+  std::vector<int> lengths;
+
+  static bool on_data(const void* data, int length, void* user) {
+    auto* self = static_cast<Sink*>(user);
+    std::lock_guard<std::mutex> guard(self->lock);
+    const auto* first = static_cast<const uint8_t*>(data);
+    self->bytes.insert(self->bytes.end(), first, first + length);
+    self->lengths.push_back(length);
+    return true;
+  }
+  size_t size() {
+    std::lock_guard<std::mutex> guard(lock);
+    return bytes.size();
+  }
+  void clear() {
+    std::lock_guard<std::mutex> guard(lock);
+    bytes.clear();
+    lengths.clear();
+  }
+  std::vector<int16_t> samples() {
+    std::lock_guard<std::mutex> guard(lock);
+    std::vector<int16_t> out(bytes.size() / 2);
+    std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    return out;
+  }
+};
+
+// The gate every reader waits at; set means recording runs.
+struct Gate {
+  EventHandle event = create_named_event(std::string("Palvo_CapturePause"), true);
+  Gate() { event->set(); }
+};
+
+TEST(SoundSources, ComputerSoundDeliversTheMonitorTone) {
+  Gate gate;
+  CRenderSound source;
+  ASSERT_EQ(source.open_default(), 0);
+  unsigned channels = 0, rate = 0, bits = 0;
+  source.get_format(channels, rate, bits);
+  EXPECT_EQ(channels, 2u);
+  EXPECT_EQ(rate, 44100u);
+  EXPECT_EQ(bits, 16u);
+  Sink sink;
+  source.set_callback(&Sink::on_data, &sink);
+  ASSERT_EQ(source.start(), 0);
+  std::this_thread::sleep_for(300ms);
+  sink.clear();
+  std::this_thread::sleep_for(1000ms);
+  const double per_second = static_cast<double>(sink.size());
+  EXPECT_NEAR(per_second, 176400.0, 176400.0 * 0.08);
+  std::vector<int16_t> samples = sink.samples();
+  EXPECT_GT(palvo::test::tone_share(samples, 2, 44100, 440), 0.8);
+  EXPECT_LT(palvo::test::tone_share(samples, 2, 44100, 1000), 0.05);
+  EXPECT_EQ(source.stop(), 0);
+  const size_t after_stop = sink.size();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(sink.size(), after_stop) << "nothing after stop";
+  EXPECT_FALSE(source.failed());
+}
+
+TEST(SoundSources, MicrophoneDeliversWholeUnitsOnlyAfterStart) {
+  Gate gate;
+  CSoundCapture source;
+  ASSERT_EQ(source.open(2, 16, 44100, 0, ""), 0);
+  EXPECT_EQ(source.unit_bytes(), 1024) << "a unit of 0 becomes 1024 bytes";
+  EXPECT_EQ(source.buffer_bytes(), 10240);
+  Sink sink;
+  source.set_callback(&Sink::on_data, &sink);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(sink.size(), 0u) << "the stream is created at open and started by start";
+  ASSERT_EQ(source.start(), 0);
+  std::this_thread::sleep_for(1200ms);
+  ASSERT_EQ(source.stop(), 0);
+  {
+    std::lock_guard<std::mutex> guard(sink.lock);
+    ASSERT_FALSE(sink.lengths.empty());
+    for (int length : sink.lengths) EXPECT_EQ(length % 1024, 0);
+  }
+  std::vector<int16_t> samples = sink.samples();
+  EXPECT_GT(samples.size() * 2, 150000u);
+  EXPECT_GT(palvo::test::tone_share(samples, 2, 44100, 1000), 0.8);
+  EXPECT_LT(palvo::test::tone_share(samples, 2, 44100, 440), 0.05);
+}
+
+TEST(SoundSources, NothingIsDeliveredWhileTheGateIsClosed) {
+  Gate gate;
+  CRenderSound source;
+  ASSERT_EQ(source.open_default(), 0);
+  Sink sink;
+  source.set_callback(&Sink::on_data, &sink);
+  ASSERT_EQ(source.start(), 0);
+  std::this_thread::sleep_for(300ms);
+  gate.event->reset();
+  std::this_thread::sleep_for(150ms);
+  sink.clear();
+  std::this_thread::sleep_for(700ms);
+  EXPECT_EQ(sink.size(), 0u);
+  gate.event->set();
+  std::this_thread::sleep_for(300ms);
+  // After the resume only fresh sound arrives: about 300 ms of it, not the paused 850 ms.
+  EXPECT_GT(sink.size(), 176400u * 15 / 100);
+  EXPECT_LT(sink.size(), 176400u * 55 / 100);
+  source.stop();
+}
+
+TEST(SoundSources, WithoutASoundServerOpeningFailsQuicklyAndReleaseIsPrompt) {
+  ::setenv("PULSE_SERVER", "unix:/nonexistent/native", 1);
+  const auto begin = std::chrono::steady_clock::now();
+  CRenderSound desk;
+  EXPECT_EQ(desk.open_default(), -1);
+  CSoundCapture mic;
+  EXPECT_EQ(mic.open(2, 16, 44100, 1024, ""), -1);
+  EXPECT_EQ(mic.start(), -1);
+  desk.release();
+  mic.release();
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
+}
+
+}  // namespace
