@@ -1,0 +1,131 @@
+#include "app/controlbar.h"
+
+#include <QMouseEvent>
+
+#include "app/elapsed_clock.h"
+#include "app/korvel.h"
+#include "framework/common/named_event.h"
+
+namespace {
+constexpr int kTimeAreaWidth = 120;  // a press left of this drags the bar
+}  // namespace
+
+struct controlbar::Imp {
+  std::unique_ptr<ElapsedClock> clock;
+  bool counting = false;  // GUI thread: texts from a finished count are dropped
+  bool dragging = false;
+  QPoint drag_offset;
+};
+
+QString format_elapsed_time(int s) {
+  return QStringLiteral("%1%2:%3%4:%5%6")
+      .arg(s / 36000)
+      .arg(s / 3600 % 10)
+      .arg(s / 60 % 60 / 10)
+      .arg(s / 60 % 60 % 10)
+      .arg(s % 60 / 10)
+      .arg(s % 10);
+}
+
+controlbar::controlbar(QWidget* parent) : QWidget(parent), imp_(std::make_shared<Imp>()) {
+  setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
+  setAttribute(Qt::WA_TranslucentBackground);
+  ui.setupUi(this);
+  init_timer();
+  init_connections();
+}
+
+controlbar::~controlbar() {
+  // The counting thread emits on this object: end it while the object is whole.
+  imp_->clock->stop();
+}
+
+void controlbar::init_timer() {
+  EventHandle pause_gate = create_named_event("Palvo_CapturePause", true);
+  imp_->clock = std::make_unique<ElapsedClock>(
+      std::move(pause_gate), [this](int seconds) { emit sig_refresh_time(format_elapsed_time(seconds)); });
+}
+
+void controlbar::init_connections() {
+  connect(this, &controlbar::sig_refresh_time, this, &controlbar::show_counted_time, Qt::QueuedConnection);
+  if (g_main_window != nullptr) {
+    connect(g_main_window, &Korvel::sig_controlbar_stop_capture, this, &controlbar::slot_stop,
+            Qt::QueuedConnection);
+  }
+}
+
+void controlbar::set_mode(int mode) {
+  struct Buttons {
+    bool ok, cancel, pause, stop, resume;
+  };
+  static const Buttons kModes[] = {
+      {true, true, false, false, false},
+      {false, false, true, true, false},
+      {false, false, false, true, true},
+      {false, false, false, false, false},
+  };
+  if (mode >= 0 && mode < static_cast<int>(sizeof(kModes) / sizeof(kModes[0]))) {
+    const Buttons& b = kModes[mode];
+    ui.pushButton_ok->setVisible(b.ok);
+    ui.pushButton_cancel->setVisible(b.cancel);
+    ui.pushButton_pause->setVisible(b.pause);
+    ui.pushButton_stop->setVisible(b.stop);
+    ui.pushButton_continue->setVisible(b.resume);
+  }
+  show();
+}
+
+void controlbar::set_time_text(const QString& text) { ui.label_time->setText(text); }
+
+void controlbar::show_counted_time(const QString& text) {
+  if (imp_->counting) set_time_text(text);
+}
+
+void controlbar::start_counting() {
+  imp_->counting = true;
+  imp_->clock->start();
+}
+
+void controlbar::slot_select() {
+  // The clock starts only when the main window reports that the recording really started.
+  imp_->counting = false;
+  imp_->clock->stop();
+  if (g_main_window != nullptr) emit g_main_window->sig_begin_capture();
+}
+
+void controlbar::slot_stop() {
+  if (g_main_window != nullptr) emit g_main_window->sig_stop_capture();
+  imp_->counting = false;
+  imp_->clock->stop();
+  set_time_text(format_elapsed_time(0));
+}
+
+void controlbar::slot_cancel() {
+  if (g_main_window != nullptr) emit g_main_window->sig_cancel_select();
+}
+
+void controlbar::slot_pause() {
+  if (g_main_window != nullptr) emit g_main_window->sig_pause_capture();
+}
+
+void controlbar::slot_continue() {
+  if (g_main_window != nullptr) emit g_main_window->sig_continue_capture();
+}
+
+void controlbar::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && event->x() < kTimeAreaWidth) {
+    imp_->dragging = true;
+    imp_->drag_offset = event->globalPos() - pos();
+  }
+  QWidget::mousePressEvent(event);
+}
+
+void controlbar::mouseMoveEvent(QMouseEvent* event) {
+  if (imp_->dragging) move(event->globalPos() - imp_->drag_offset);
+  QWidget::mouseMoveEvent(event);
+}
+
+void controlbar::mouseReleaseEvent(QMouseEvent* event) {
+  imp_->dragging = false;
+  QWidget::mouseReleaseEvent(event);
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The floating bar beside the capture frame: the elapsed recording time and two image buttons
+// whose roles follow the recording's mode. Its buttons emit the main window's signals; the main
+// window tells it when a recording has really started, and only then does the clock count.
+
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+#include "app/controlbar_form.h"
+
+class controlbar : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit controlbar(QWidget* parent = nullptr);
+  ~controlbar() override;
+
+  // 0 confirm or cancel the area, 1 pause or stop, 2 continue or stop, 3 no buttons; then shows
+  // the bar. Other values change no button.
+  void set_mode(int mode);
+  void set_time_text(const QString& text);
+  // Starts the elapsed-time count from 0; the main window calls it once the recording runs.
+  void start_counting();
+
+ signals:
+  void sig_refresh_time(QString timestr);
+
+ public slots:
+  void slot_select();
+  void slot_stop();
+
+ private slots:
+  void slot_cancel();
+  void slot_pause();
+  void slot_continue();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+
+ private:
+  struct Imp;
+
+  void init_timer();
+  void init_connections();
+  void show_counted_time(const QString& text);
+
+  Ui_controlbar ui;
+  std::shared_ptr<Imp> imp_;
+};
+
+// "hh:mm:ss" for a count of seconds; the hours keep growing past 99 ("100:00:00").
+QString format_elapsed_time(int seconds);

@@ -1,0 +1,56 @@
+#pragma once
+// The capture frame: a borderless, see-through, always-on-top window whose coloured border marks
+// the recorded area. While editable it can be dragged and resized (by its 8-pixel edge band)
+// within the primary screen; otherwise every click passes through it and only its border ring
+// is part of the window, so a grab of its inside never contains it.
+
+#include <QColor>
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+
+#include <memory>
+
+#include "app/frame_geometry.h"
+
+class CutScreenDlg : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit CutScreenDlg(QWidget* parent = nullptr);
+
+  void set_border_color(const QColor& color);
+  void set_editable(bool editable);
+  bool is_editable() const { return editable; }
+
+ signals:
+  void signal_move(QPoint pt);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  struct Imp;
+
+  void init();
+  void apply_input_mode();
+  void update_shape();
+  void update_cursor(QPoint local);
+
+  std::shared_ptr<Imp> imp_;
+  bool dragging = false;
+  QPoint drag_offset;
+  bool editable = true;
+  int screen_width = 0;
+  int screen_height = 0;
+  // a resize by the edge band in progress
+  FrameZone resize_zone = FrameZone::Nowhere;
+  QRect resize_start;
+  QPoint resize_press;
+};

@@ -1,0 +1,262 @@
+// The capture frame on a real X server: its edge band, dragging and resizing within the screen,
+// and, while recording, a frame that neither takes clicks nor shows up inside a grab.
+
+#include <gtest/gtest.h>
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QWidget>
+
+#include "app/cap_rubber_band.h"
+#include "app/cut_screen_dlg.h"
+#include "app/frame_geometry.h"
+#include "tests/app/qt_test_app.h"
+
+namespace {
+
+using palvo::test::grab_screen;
+using palvo::test::qt_test_app;
+using palvo::test::wait_until;
+
+TEST(FrameHitZone, TableOfAFrame200By150At100_100) {
+  const struct {
+    int screen_x, screen_y;
+    FrameZone zone;
+  } cases[] = {
+      {104, 180, FrameZone::Left},    {180, 104, FrameZone::Top},         {104, 104, FrameZone::TopLeft},
+      {295, 245, FrameZone::BottomRight}, {200, 175, FrameZone::Client},  {296, 104, FrameZone::TopRight},
+      {295, 180, FrameZone::Right},   {200, 245, FrameZone::Bottom},      {104, 245, FrameZone::BottomLeft},
+      {100, 105, FrameZone::Nowhere}, {108, 108, FrameZone::Client},      {107, 104, FrameZone::TopLeft},
+      {108, 104, FrameZone::Top},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.screen_x << "," << c.screen_y);
+    EXPECT_EQ(frame_hit_zone(c.screen_x - 100, c.screen_y - 100, 200, 150, true), c.zone);
+  }
+  EXPECT_EQ(frame_hit_zone(0, 5, 200, 150, true), FrameZone::Nowhere);
+  EXPECT_EQ(frame_hit_zone(8, 8, 200, 150, true), FrameZone::Client);
+  EXPECT_EQ(frame_hit_zone(4, 80, 200, 150, false), FrameZone::Nowhere);
+  EXPECT_EQ(frame_hit_zone(100, 75, 200, 150, false), FrameZone::Nowhere);
+}
+
+TEST(FrameGeometry, ResizeKeepsTheMinimumAndTheScreen) {
+  const QSize minimum(128, 96);
+  const QSize screen(1280, 720);
+  const QRect start(100, 100, 200, 150);
+  const struct {
+    FrameZone zone;
+    QPoint delta;
+    QRect result;
+  } cases[] = {
+      {FrameZone::Right, {50, 0}, {100, 100, 250, 150}},
+      {FrameZone::Right, {5000, 0}, {100, 100, 1180, 150}},
+      {FrameZone::Left, {-500, 0}, {0, 100, 300, 150}},
+      {FrameZone::Left, {150, 0}, {172, 100, 128, 150}},
+      {FrameZone::TopLeft, {-20, -30}, {80, 70, 220, 180}},
+      {FrameZone::Top, {0, 100}, {100, 154, 200, 96}},
+      {FrameZone::BottomRight, {2000, 2000}, {100, 100, 1180, 620}},
+      {FrameZone::Bottom, {0, -1000}, {100, 100, 200, 96}},
+      {FrameZone::Client, {30, 30}, {100, 100, 200, 150}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.zone));
+    EXPECT_EQ(resize_frame(start, c.zone, c.delta, minimum, screen), c.result);
+  }
+}
+
+void send_mouse(QWidget* target, QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons held) {
+  QMouseEvent event(type, target->mapFromGlobal(global), global, button, held, Qt::NoModifier);
+  QApplication::sendEvent(target, &event);
+}
+
+struct ShownFrame {
+  explicit ShownFrame(QRect geometry) {
+    frame.setGeometry(geometry);
+    frame.set_border_color(QColor(QStringLiteral("#3FA7FF")));
+    frame.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  }
+  CutScreenDlg frame;
+};
+
+TEST(CaptureFrame, DragStopsAtTheScreenEdgesAndAnnouncesEveryStep) {
+  qt_test_app();
+  const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+  ShownFrame shown(QRect(300, 200, 200, 150));
+  CutScreenDlg& frame = shown.frame;
+  QSignalSpy moves(&frame, &CutScreenDlg::signal_move);
+
+  send_mouse(&frame, QEvent::MouseButtonPress, QPoint(400, 275), Qt::LeftButton, Qt::LeftButton);
+  send_mouse(&frame, QEvent::MouseMove, QPoint(450, 300), Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(frame.pos(), QPoint(350, 225));
+  send_mouse(&frame, QEvent::MouseMove, QPoint(-500, -400), Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(frame.pos(), QPoint(0, 0));
+  send_mouse(&frame, QEvent::MouseMove, QPoint(5000, 5000), Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(frame.pos(), QPoint(screen.width() - 200, screen.height() - 150));
+  send_mouse(&frame, QEvent::MouseButtonRelease, QPoint(5000, 5000), Qt::LeftButton, Qt::NoButton);
+  send_mouse(&frame, QEvent::MouseMove, QPoint(600, 600), Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(frame.pos(), QPoint(screen.width() - 200, screen.height() - 150));
+
+  ASSERT_EQ(moves.count(), 3);
+  EXPECT_EQ(moves.at(0).at(0).toPoint(), QPoint(350, 225));
+  EXPECT_EQ(moves.at(1).at(0).toPoint(), QPoint(0, 0));
+  EXPECT_EQ(moves.at(2).at(0).toPoint(), QPoint(screen.width() - 200, screen.height() - 150));
+}
+
+TEST(CaptureFrame, EdgeBandResizesWithinTheScreenAndNeverBelowTheMinimum) {
+  qt_test_app();
+  const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+  ShownFrame shown(QRect(300, 200, 200, 150));
+  CutScreenDlg& frame = shown.frame;
+  // the right edge, pulled far beyond the screen
+  send_mouse(&frame, QEvent::MouseButtonPress, QPoint(497, 275), Qt::LeftButton, Qt::LeftButton);
+  send_mouse(&frame, QEvent::MouseMove, QPoint(497 + 5000, 275), Qt::NoButton, Qt::LeftButton);
+  send_mouse(&frame, QEvent::MouseButtonRelease, QPoint(497 + 5000, 275), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(frame.geometry(), QRect(300, 200, screen.width() - 300, 150));
+  // the top-left corner, pushed past the bottom-right
+  send_mouse(&frame, QEvent::MouseButtonPress, QPoint(303, 203), Qt::LeftButton, Qt::LeftButton);
+  send_mouse(&frame, QEvent::MouseMove, QPoint(303 + 4000, 203 + 4000), Qt::NoButton, Qt::LeftButton);
+  send_mouse(&frame, QEvent::MouseButtonRelease, QPoint(303 + 4000, 203 + 4000), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(frame.size(), QSize(128, 96));
+  EXPECT_EQ(frame.geometry().right(), screen.width() - 1);
+  EXPECT_EQ(frame.geometry().bottom(), 200 + 150 - 1);
+}
+
+TEST(CaptureFrame, MinimumSizeAndSignalMoveOnShowAndResize) {
+  qt_test_app();
+  CutScreenDlg frame;
+  frame.move(120, 80);
+  QSignalSpy moves(&frame, &CutScreenDlg::signal_move);
+  frame.resize(100, 50);
+  EXPECT_EQ(frame.size(), QSize(128, 96));
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  ASSERT_TRUE(wait_until([&] { return moves.count() >= 1; }));
+  const int after_show = moves.count();
+  EXPECT_EQ(moves.last().at(0).toPoint(), QPoint(120, 80));
+  frame.resize(300, 200);
+  ASSERT_TRUE(wait_until([&] { return moves.count() > after_show; }));
+  EXPECT_EQ(moves.last().at(0).toPoint(), QPoint(120, 80));
+}
+
+TEST(CaptureFrame, EditableModeSetsTheCursorAndTheInputMode) {
+  qt_test_app();
+  CutScreenDlg frame;
+  EXPECT_TRUE(frame.is_editable());
+  EXPECT_EQ(frame.cursor().shape(), Qt::SizeAllCursor);
+  EXPECT_FALSE(frame.windowFlags().testFlag(Qt::WindowTransparentForInput));
+  EXPECT_TRUE(frame.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  frame.set_editable(false);
+  EXPECT_EQ(frame.cursor().shape(), Qt::ArrowCursor);
+  EXPECT_TRUE(frame.windowFlags().testFlag(Qt::WindowTransparentForInput));
+  frame.set_editable(true);
+  EXPECT_FALSE(frame.windowFlags().testFlag(Qt::WindowTransparentForInput));
+}
+
+// A plain window that paints one colour and counts the presses it receives.
+class Target : public QWidget {
+ public:
+  explicit Target(QColor colour) : colour_(colour) { setWindowFlags(Qt::FramelessWindowHint); }
+  int presses = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour_); }
+  void mousePressEvent(QMouseEvent*) override { ++presses; }
+
+ private:
+  QColor colour_;
+};
+
+bool xdotool_click(QPoint at) {
+  return QProcess::execute(QStringLiteral("xdotool"),
+                           {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                            QStringLiteral("click"), QStringLiteral("1")}) == 0;
+}
+
+TEST(CaptureFrame, WhileRecordingClicksReachTheWindowBelow) {
+  qt_test_app();
+  Target below(QColor(200, 0, 200));
+  below.setGeometry(200, 150, 400, 300);
+  below.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&below));
+  CutScreenDlg frame;
+  frame.setGeometry(250, 200, 200, 150);
+  frame.set_border_color(QColor(QStringLiteral("#3CFF00")));
+  frame.set_editable(false);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  QTest::qWait(100);
+
+  const QPoint inside(350, 275);
+  const QPoint on_border(251, 275);
+  for (QPoint at : {inside, on_border}) {
+    const int before = below.presses;
+    ASSERT_TRUE(xdotool_click(at));
+    EXPECT_TRUE(wait_until([&] { return below.presses > before; })) << at.x() << "," << at.y();
+  }
+
+  // The control group: an editable frame takes the click itself.
+  frame.set_editable(true);
+  QTest::qWait(100);
+  const int before = below.presses;
+  ASSERT_TRUE(xdotool_click(inside));
+  QTest::qWait(300);
+  EXPECT_EQ(below.presses, before);
+}
+
+TEST(CaptureFrame, WhileRecordingAGrabOfTheInsideShowsOnlyTheWindowBelow) {
+  qt_test_app();
+  const QColor helper_colour(200, 0, 200);
+  const QColor border(QStringLiteral("#3CFF00"));
+  Target below(helper_colour);
+  below.setGeometry(200, 150, 400, 300);
+  below.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&below));
+  CutScreenDlg frame;
+  frame.setGeometry(250, 200, 200, 150);
+  frame.set_border_color(border);
+  frame.set_editable(false);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+
+  // The border ring is on screen...
+  ASSERT_TRUE(wait_until([&] { return palvo::test::screen_pixel(251, 275) == border; }));
+  EXPECT_EQ(palvo::test::screen_pixel(350, 201), border);
+  // ...and the area inside it, as the recording grabs it, is the window below, pixel for pixel.
+  const QImage inside = grab_screen(QRect(254, 204, 192, 142));
+  for (int y = 0; y < inside.height(); ++y) {
+    for (int x = 0; x < inside.width(); ++x) {
+      ASSERT_EQ(inside.pixelColor(x, y), helper_colour) << x << "," << y;
+    }
+  }
+}
+
+TEST(CapRubberBand, DrawsItsPictureInsideABlueBorder) {
+  qt_test_app();
+  QWidget host;
+  host.resize(300, 200);
+  CapRubberBand band(QRubberBand::Rectangle, &host);
+  EXPECT_TRUE(band.pixmap().isNull());
+  band.setGeometry(20, 20, 100, 80);
+
+  // without a picture: the border alone, the inside untouched
+  QImage empty(band.size(), QImage::Format_ARGB32);
+  empty.fill(Qt::transparent);
+  band.render(&empty, QPoint(), QRegion(), QWidget::RenderFlags());
+  EXPECT_EQ(empty.pixelColor(1, 40), QColor(QStringLiteral("#3FA7FF")));
+  EXPECT_EQ(empty.pixelColor(50, 40).alpha(), 0);
+
+  QPixmap picture(100, 80);
+  picture.fill(Qt::red);
+  band.setPixmap(picture);
+  EXPECT_EQ(band.pixmap().size(), QSize(100, 80));
+  QImage drawn(band.size(), QImage::Format_ARGB32);
+  drawn.fill(Qt::transparent);
+  band.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+  EXPECT_EQ(drawn.pixelColor(50, 40), QColor(Qt::red));
+  EXPECT_EQ(drawn.pixelColor(1, 40), QColor(QStringLiteral("#3FA7FF")));
+}
+
+}  // namespace
