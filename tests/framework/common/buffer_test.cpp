@@ -4,12 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/framework/common/random_steps.h"
 
 namespace {
 
@@ -146,41 +147,34 @@ TEST(Buffer, WriteBoundsAreKeptInsideTheBlock) {
 TEST(Buffer, RandomOperationSequencesMatchAVectorModel) {
   for (uint32_t seed = 1; seed <= 30; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 random(seed);
-    auto below = [&](uint32_t n) { return n == 0 ? 0u : static_cast<uint32_t>(random() % n); };
+    palvo::test::RandomSteps steps(seed);
     Buffer buffer;
     std::vector<uint8_t> model;
-    uint8_t next_byte = 0;
-    auto fresh_bytes = [&](uint32_t n) {
-      std::vector<uint8_t> bytes(n);
-      for (auto& byte : bytes) byte = ++next_byte;
-      return bytes;
-    };
     for (int step = 0; step < 400; ++step) {
-      const uint32_t op = below(9);
+      const uint32_t op = steps.below(9);
       if (op <= 1) {
-        auto bytes = fresh_bytes(below(op == 0 ? 40 : 3000));
+        auto bytes = steps.fresh_bytes(steps.below(op == 0 ? 40 : 3000));
         ASSERT_EQ(buffer.append(bytes.data(), bytes.size()), bytes.size());
         model.insert(model.end(), bytes.begin(), bytes.end());
         ASSERT_EQ(buffer.write_ptr()[0], 0);
       } else if (op == 2) {
-        const uint32_t n = below(buffer.size() + 5);
+        const uint32_t n = steps.below(buffer.size() + 5);
         buffer.consume(n);
         model.erase(model.begin(), model.begin() + std::min<size_t>(n, model.size()));
       } else if (op == 3) {
-        if (below(4) == 0) {
+        if (steps.below(4) == 0) {
           buffer.clear();
           model.clear();
         } else {
           buffer.compact();
         }
       } else if (op == 4) {
-        const uint32_t n = below(buffer.capacity() * 2 + 64);
+        const uint32_t n = steps.below(buffer.capacity() * 2 + 64);
         const uint32_t result = buffer.reserve(n);
         ASSERT_GE(result, n);
         ASSERT_GE(buffer.capacity(), n);
       } else if (op == 5) {
-        auto bytes = fresh_bytes(below(buffer.space() + 1));
+        auto bytes = steps.fresh_bytes(steps.below(buffer.space() + 1));
         if (!bytes.empty()) std::memcpy(buffer.write_ptr(), bytes.data(), bytes.size());
         buffer.commit(bytes.size());
         model.insert(model.end(), bytes.begin(), bytes.end());
@@ -190,13 +184,13 @@ TEST(Buffer, RandomOperationSequencesMatchAVectorModel) {
         other = copy;
         buffer = std::move(other);
       } else if (op == 7) {
-        const uint32_t n = below(buffer.size() + 1);
-        const uint32_t from = below(buffer.size() - n + 1);
+        const uint32_t n = steps.below(buffer.size() + 1);
+        const uint32_t from = steps.below(buffer.size() - n + 1);
         ASSERT_EQ(buffer.append(buffer.read_ptr() + from, n), n);
         std::vector<uint8_t> part(model.begin() + from, model.begin() + from + n);
         model.insert(model.end(), part.begin(), part.end());
       } else {
-        const uint32_t n = below(buffer.size() + 1);
+        const uint32_t n = steps.below(buffer.size() + 1);
         ASSERT_TRUE(buffer.set_write(buffer.read_ptr() + n));
         model.resize(n);
       }

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "framework/common/io.h"
+#include "tests/framework/common/random_steps.h"
 
 namespace {
 
@@ -234,29 +234,22 @@ TEST(IoException, JoinsItsTwoTextsWithAColonAndTwoBlanks) {
 TEST(MemoryIo, RandomOperationSequencesMatchAVectorModel) {
   for (uint32_t seed = 1; seed <= 30; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 random(seed);
-    auto below = [&](uint32_t n) { return n == 0 ? 0u : static_cast<uint32_t>(random() % n); };
+    palvo::test::RandomSteps steps(seed);
     Buffer buffer;
     Memory_Io stream(buffer);
     Bytes model;
     int64_t position = 0;
-    uint8_t next_byte = 0;
-    auto fresh_bytes = [&](uint32_t n) {
-      Bytes bytes(n);
-      for (auto& byte : bytes) byte = ++next_byte;
-      return bytes;
-    };
     for (int step = 0; step < 400; ++step) {
       position = std::min<int64_t>(position, model.size());
-      const uint32_t op = below(8);
+      const uint32_t op = steps.below(8);
       if (op <= 1) {
-        Bytes bytes = fresh_bytes(below(op == 0 ? 50 : 5000));
+        Bytes bytes = steps.fresh_bytes(steps.below(op == 0 ? 50 : 5000));
         ASSERT_EQ(stream.write(bytes.data(), bytes.size()), static_cast<int64_t>(bytes.size()));
         if (model.size() < position + bytes.size()) model.resize(position + bytes.size());
         std::copy(bytes.begin(), bytes.end(), model.begin() + position);
         position += bytes.size();
       } else if (op == 2) {
-        Bytes out(below(300));
+        Bytes out(steps.below(300));
         const int64_t got = stream.read(out.data(), out.size());
         const int64_t expected = std::min<int64_t>(out.size(), model.size() - position);
         ASSERT_EQ(got, buffer.data() == nullptr ? -1 : expected);
@@ -265,21 +258,21 @@ TEST(MemoryIo, RandomOperationSequencesMatchAVectorModel) {
           position += got;
         }
       } else if (op == 3) {
-        const int origin = static_cast<int>(below(3));
-        const int64_t offset = static_cast<int64_t>(below(model.size() * 2 + 10)) - model.size() - 5;
+        const int origin = static_cast<int>(steps.below(3));
+        const int64_t offset = static_cast<int64_t>(steps.below(model.size() * 2 + 10)) - model.size() - 5;
         const int64_t base = origin == Io::FROM_END ? model.size() : origin == Io::FROM_POSITION ? position : 0;
         position = std::clamp<int64_t>(base + offset, 0, model.size());
         ASSERT_EQ(stream.seek(offset, origin), position);
       } else if (op == 4) {
-        const uint32_t n = below(buffer.size() + 100);
+        const uint32_t n = steps.below(buffer.size() + 100);
         buffer.consume(n);
         model.erase(model.begin(), model.begin() + std::min<size_t>(n, model.size()));
       } else if (op == 5) {
-        Bytes bytes = fresh_bytes(below(100));
+        Bytes bytes = steps.fresh_bytes(steps.below(100));
         buffer.append(bytes.data(), bytes.size());
         model.insert(model.end(), bytes.begin(), bytes.end());
       } else if (op == 6) {
-        const uint32_t n = below(model.size() + 200);
+        const uint32_t n = steps.below(model.size() + 200);
         ASSERT_TRUE(stream.truncate(n));
         model.resize(n, 0);
         position = std::min<int64_t>(position, n);
