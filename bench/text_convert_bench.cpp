@@ -47,20 +47,14 @@ void BM_Base64Encode(benchmark::State& state) {
 }
 BENCHMARK(BM_Base64Encode);
 
-void BM_Base64DecodeStrict(benchmark::State& state) {
-  const std::string data = random_bytes(1 << 20);
-  const std::string text = qx::utils::base64_encode(data.data(), data.size());
-  for (auto _ : state) benchmark::DoNotOptimize(qx::utils::base64_decode_strict(text));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
-}
-BENCHMARK(BM_Base64DecodeStrict);
-
+template <std::string (*Decode)(const std::string&)>
 void BM_Base64Decode(benchmark::State& state) {
   const std::string data = random_bytes(1 << 20);
   const std::string text = qx::utils::base64_encode(data.data(), data.size());
-  for (auto _ : state) benchmark::DoNotOptimize(qx::utils::base64_decode(text));
+  for (auto _ : state) benchmark::DoNotOptimize(Decode(text));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
 }
-BENCHMARK(BM_Base64Decode);
+BENCHMARK_TEMPLATE(BM_Base64Decode, qx::utils::base64_decode_strict);
+BENCHMARK_TEMPLATE(BM_Base64Decode, qx::utils::base64_decode);
 
 }  // namespace

@@ -84,6 +84,21 @@ int store_in_buffer(const std::basic_string<Unit>& result, Unit* dst, int capaci
   return static_cast<int>(result.size());
 }
 
+// The buffer forms: `src_len` -1 takes the source up to and including its terminator; capacity 0
+// only measures.
+template <class Src, class Dst, class Convert>
+int convert_into_buffer(const Src* src, int src_len, Dst* dst, int capacity, Convert convert) {
+  if (capacity < 0 || (capacity > 0 && dst == nullptr)) return 0;
+  if (src == nullptr) {
+    if (capacity > 0) dst[0] = 0;
+    return 0;
+  }
+  const size_t length = src_len < 0 ? std::char_traits<Src>::length(src) + 1 : static_cast<size_t>(src_len);
+  const std::basic_string<Dst> result = convert(src, length);
+  if (capacity == 0) return static_cast<int>(std::min<size_t>(result.size(), INT_MAX));
+  return store_in_buffer(result, dst, capacity);
+}
+
 // ---- hex ----
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -175,36 +190,44 @@ Out encode_base64_into(const void* data, size_t length, bool line_breaks) {
   return out;
 }
 
-// Strict decoding over the start of `text`; returns the decoded size, or -1.
-long decode_base64_strict(char* text, size_t length) {
+// Decodes `count` alphabet characters at `in` into `out` and returns the bytes written: 3 per
+// group of 4, and 1 or 2 for a final group of 2 or 3 characters (a lone last character gives
+// nothing). `out` may be `in` itself: it never writes ahead of what it has read.
+size_t decode_base64_groups(const char* in, size_t count, char* out) {
+  const auto bits = [in](size_t k, int shift) { return static_cast<uint32_t>(base64_value(in[k])) << shift; };
   size_t written = 0;
-  uint32_t acc = 0;
-  int pending = 0;
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const uint32_t v = bits(i, 18) | bits(i + 1, 12) | bits(i + 2, 6) | bits(i + 3, 0);
+    out[written++] = static_cast<char>(v >> 16);
+    out[written++] = static_cast<char>(v >> 8);
+    out[written++] = static_cast<char>(v);
+  }
+  const size_t rest = count - i;
+  if (rest >= 2) {
+    const uint32_t v = bits(i, 18) | bits(i + 1, 12) | (rest == 3 ? bits(i + 2, 6) : 0);
+    out[written++] = static_cast<char>(v >> 16);
+    if (rest == 3) out[written++] = static_cast<char>(v >> 8);
+  }
+  return written;
+}
+
+// Strict decoding over the start of `text`: gathers the alphabet characters up to the first "=",
+// skipping everything else, then decodes them. Returns the decoded size, or -1 for a group left
+// open at the end or a single character before the fill.
+long decode_base64_strict(char* text, size_t length) {
+  size_t count = 0;
   bool filled = false;
   for (size_t i = 0; i < length; ++i) {
     if (text[i] == '=') {
       filled = true;
       break;
     }
-    const int v = base64_value(text[i]);
-    if (v < 0) continue;
-    acc = acc << 6 | static_cast<uint32_t>(v);
-    if (++pending == 4) {
-      text[written++] = static_cast<char>(acc >> 16);
-      text[written++] = static_cast<char>(acc >> 8);
-      text[written++] = static_cast<char>(acc);
-      acc = 0;
-      pending = 0;
-    }
+    if (base64_value(text[i]) >= 0) text[count++] = text[i];
   }
+  const size_t pending = count % 4;
   if (pending == 1 || (pending != 0 && !filled)) return -1;
-  if (pending == 2) {
-    text[written++] = static_cast<char>(acc >> 4);
-  } else if (pending == 3) {
-    text[written++] = static_cast<char>(acc >> 10);
-    text[written++] = static_cast<char>(acc >> 2);
-  }
-  return static_cast<long>(written);
+  return static_cast<long>(decode_base64_groups(text, count, text));
 }
 
 // ---- ASCII case ----
@@ -283,15 +306,7 @@ std::string utf16_to_utf8(const std::u16string& text) { return units_to_utf8(tex
 // ---- caller buffers ----
 
 int utf8_to_wide_buffer(const char* src, int src_len, wchar_t* dst, int capacity) {
-  if (capacity < 0 || (capacity > 0 && dst == nullptr)) return 0;
-  if (src == nullptr) {
-    if (capacity > 0) dst[0] = 0;
-    return 0;
-  }
-  const size_t length = src_len < 0 ? std::strlen(src) + 1 : static_cast<size_t>(src_len);
-  const std::wstring result = utf8_to_wide(src, length);
-  if (capacity == 0) return static_cast<int>(std::min<size_t>(result.size(), INT_MAX));
-  return store_in_buffer(result, dst, capacity);
+  return convert_into_buffer(src, src_len, dst, capacity, utf8_to_wide);
 }
 
 int ansi_to_wide_buffer(const char* src, int src_len, wchar_t* dst, int capacity) {
@@ -299,15 +314,7 @@ int ansi_to_wide_buffer(const char* src, int src_len, wchar_t* dst, int capacity
 }
 
 int wide_to_utf8_buffer(const wchar_t* src, int src_len, char* dst, int capacity) {
-  if (capacity < 0 || (capacity > 0 && dst == nullptr)) return 0;
-  if (src == nullptr) {
-    if (capacity > 0) dst[0] = 0;
-    return 0;
-  }
-  const size_t length = src_len < 0 ? std::wcslen(src) + 1 : static_cast<size_t>(src_len);
-  const std::string result = units_to_utf8(src, length);
-  if (capacity == 0) return static_cast<int>(std::min<size_t>(result.size(), INT_MAX));
-  return store_in_buffer(result, dst, capacity);
+  return convert_into_buffer(src, src_len, dst, capacity, units_to_utf8<wchar_t>);
 }
 
 int encode_utf8(const wchar_t* src, int count, char* dst, int capacity) {
@@ -425,28 +432,10 @@ std::vector<char> base64_encode_bytes(const std::vector<uint8_t>& bytes, bool li
 }
 
 std::string base64_decode(const std::string& text) {
-  size_t chars = 0;
-  while (chars < text.size() && base64_value(text[chars]) >= 0) ++chars;
-  std::string out;
-  out.reserve(chars / 4 * 3 + 2);
-  uint32_t acc = 0;
-  int pending = 0;
-  for (size_t i = 0; i < chars; ++i) {
-    acc = acc << 6 | static_cast<uint32_t>(base64_value(text[i]));
-    if (++pending == 4) {
-      out += static_cast<char>(acc >> 16);
-      out += static_cast<char>(acc >> 8);
-      out += static_cast<char>(acc);
-      acc = 0;
-      pending = 0;
-    }
-  }
-  if (pending == 2) {
-    out += static_cast<char>(acc >> 4);
-  } else if (pending == 3) {
-    out += static_cast<char>(acc >> 10);
-    out += static_cast<char>(acc >> 2);
-  }
+  size_t count = 0;
+  while (count < text.size() && base64_value(text[count]) >= 0) ++count;
+  std::string out(count / 4 * 3 + 2, '\0');
+  out.resize(decode_base64_groups(text.data(), count, &out[0]));
   return out;
 }
 

@@ -162,12 +162,7 @@ TEST(TextHelpers, FileCreationDateText) {
     std::tm tm{};
     gmtime_r(&t, &tm);
     char buf[64];
-    if (date_only) {
-      std::snprintf(buf, sizeof buf, "%d-%d-%d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-    } else {
-      std::snprintf(buf, sizeof buf, "%d-%d-%d %d:%d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                    tm.tm_min);
-    }
+    std::strftime(buf, sizeof buf, date_only ? "%Y-%-m-%-d" : "%Y-%-m-%-d %-H:%-M", &tm);
     return std::string(buf);
   };
 
