@@ -59,25 +59,27 @@ QLabel* caption(QWidget* parent, const char* name, int x, int y, int w, int h) {
   return label;
 }
 
-struct HotkeyBox {
-  QWidget* box;
-  QLabel* caption;
-  ShortCutLineEdit* field;
-  QLabel* divider;
-};
+// One hotkey box: its caption, the field and the one-pixel divider between them.
+void hotkey_box(QWidget* parent, int x, const char* names[4], QWidget*& box, QLabel*& label, ShortCutLineEdit*& field,
+                QLabel*& line) {
+  box = make<QWidget>(parent, names[0], x, 10, 93, 24);
+  box->setStyleSheet(QStringLiteral("background-color: rgb(36, 36, 36);"));
+  label = make<QLabel>(box, names[1], 10, 0, 31, 21);
+  label->setStyleSheet(QStringLiteral("color: rgb(184, 184, 184);"));
+  field = make<ShortCutLineEdit>(box, names[2], 45, 0, 50, 21);
+  field->setStyleSheet(QStringLiteral("color: rgb(184, 184, 184);\nborder:0px;"));
+  line = make<QLabel>(box, names[3], 40, 5, 1, 16);
+  line->setStyleSheet(QStringLiteral("background-color: rgb(64, 64, 64);"));
+}
 
-HotkeyBox hotkey_box(QWidget* parent, const char* box, const char* label, const char* field,
-                     const char* divider, int x) {
-  HotkeyBox h;
-  h.box = make<QWidget>(parent, box, x, 10, 93, 24);
-  h.box->setStyleSheet(QStringLiteral("background-color: rgb(36, 36, 36);"));
-  h.caption = make<QLabel>(h.box, label, 10, 0, 31, 21);
-  h.caption->setStyleSheet(QStringLiteral("color: rgb(184, 184, 184);"));
-  h.field = make<ShortCutLineEdit>(h.box, field, 45, 0, 50, 21);
-  h.field->setStyleSheet(QStringLiteral("color: rgb(184, 184, 184);\nborder:0px;"));
-  h.divider = make<QLabel>(h.box, divider, 40, 5, 1, 16);
-  h.divider->setStyleSheet(QStringLiteral("background-color: rgb(64, 64, 64);"));
-  return h;
+QPushButton* text_button(QWidget* parent, const char* name, QRect geometry, const char* background, bool flat) {
+  auto* button = make<QPushButton>(parent, name, geometry.x(), geometry.y(), geometry.width(), geometry.height());
+  if (flat) {
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFlat(true);
+  }
+  button->setStyleSheet(text_button_style(button->objectName(), background));
+  return button;
 }
 
 QFrame* divider(QWidget* parent, const char* name, int x) {
@@ -158,12 +160,9 @@ void Ui_KorvelClass::setupUi(QMainWindow* KorvelClass) {
   comboBox_mic = make<QComboBox>(widget_bottom, "comboBox_mic", 68, 70, 222, 24);
   comboBox_mic->setStyleSheet(combo_box_style(comboBox_mic->objectName(), true));
   label_3 = caption(widget_bottom, "label_3", 30, 70, 31, 20);
-  pushButton_setsound = make<QPushButton>(widget_bottom, "pushButton_setsound", 267, 70, 84, 24);
-  pushButton_setsound->setStyleSheet(text_button_style(pushButton_setsound->objectName(), "rgb(58, 58, 58)"));
-  pushButton_path = make<QPushButton>(widget_bottom, "pushButton_path", 291, 40, 60, 24);
-  pushButton_path->setFocusPolicy(Qt::NoFocus);
-  pushButton_path->setFlat(true);
-  pushButton_path->setStyleSheet(text_button_style(pushButton_path->objectName(), "rgb(58, 58, 58)"));
+  pushButton_setsound = text_button(widget_bottom, "pushButton_setsound", QRect(267, 70, 84, 24),
+                                    "rgb(58, 58, 58)", false);
+  pushButton_path = text_button(widget_bottom, "pushButton_path", QRect(291, 40, 60, 24), "rgb(58, 58, 58)", true);
   label_4 = caption(widget_bottom, "label_4", 30, 100, 31, 20);
   comboBox_quality = make<QComboBox>(widget_bottom, "comboBox_quality", 68, 100, 95, 24);
   comboBox_quality->setStyleSheet(combo_box_style(comboBox_quality->objectName(), false));
@@ -171,25 +170,14 @@ void Ui_KorvelClass::setupUi(QMainWindow* KorvelClass) {
   lineEdit_path->setFocusPolicy(Qt::NoFocus);
   lineEdit_path->setStyleSheet(QStringLiteral("border:0px;\ncolor: #b8b8b8;\n"
                                               "background-color: rgb(36, 36, 36);\npadding-left:8px;"));
-  HotkeyBox stop = hotkey_box(widget_bottom, "widget_stop", "label_finish", "lineEdit_sc_end", "label_finish_line", 163);
-  widget_stop = stop.box;
-  label_finish = stop.caption;
-  lineEdit_sc_end = stop.field;
-  label_finish_line = stop.divider;
-  HotkeyBox pause = hotkey_box(widget_bottom, "widget_pause", "label_pause", "lineEdit_sc_pause", "label_pause_line", 258);
-  widget_pause = pause.box;
-  label_pause = pause.caption;
-  lineEdit_sc_pause = pause.field;
-  label_pause_line = pause.divider;
-  HotkeyBox begin = hotkey_box(widget_bottom, "widget_begin", "label_start", "lineEdit_sc_begin", "label_start_line", 68);
-  widget_begin = begin.box;
-  label_start = begin.caption;
-  lineEdit_sc_begin = begin.field;
-  label_start_line = begin.divider;
-  pushButton_configsound = make<QPushButton>(widget_bottom, "pushButton_configsound", 291, 70, 60, 24);
-  pushButton_configsound->setFocusPolicy(Qt::NoFocus);
-  pushButton_configsound->setFlat(true);
-  pushButton_configsound->setStyleSheet(text_button_style(pushButton_configsound->objectName(), "rgb(70, 70, 70)"));
+  const char* stop[] = {"widget_stop", "label_finish", "lineEdit_sc_end", "label_finish_line"};
+  hotkey_box(widget_bottom, 163, stop, widget_stop, label_finish, lineEdit_sc_end, label_finish_line);
+  const char* pause[] = {"widget_pause", "label_pause", "lineEdit_sc_pause", "label_pause_line"};
+  hotkey_box(widget_bottom, 258, pause, widget_pause, label_pause, lineEdit_sc_pause, label_pause_line);
+  const char* begin[] = {"widget_begin", "label_start", "lineEdit_sc_begin", "label_start_line"};
+  hotkey_box(widget_bottom, 68, begin, widget_begin, label_start, lineEdit_sc_begin, label_start_line);
+  pushButton_configsound = text_button(widget_bottom, "pushButton_configsound", QRect(291, 70, 60, 24),
+                                       "rgb(70, 70, 70)", true);
   label_5 = caption(widget_bottom, "label_5", 180, 102, 54, 20);
   comboBox_type = make<QComboBox>(widget_bottom, "comboBox_type", 240, 100, 111, 22);
   comboBox_type->setPalette(type_box_palette());

@@ -51,6 +51,16 @@ struct BarFixture : testing::Test {
   void start_for_real() {
     QObject::connect(window.get(), &Korvel::sig_begin_capture, bar.get(), [this] { bar->start_counting(); });
   }
+  // Milliseconds from a start until the label reads "00:00:02" (-1 when it never does): two full
+  // seconds on one clock, about half that if a second clock counted beside it.
+  qint64 start_and_time_two_seconds() {
+    QElapsedTimer timer;
+    timer.start();
+    bar->slot_select();
+    if (!wait_until([&] { return shown_seconds() >= 2; }, 6000)) return -1;
+    EXPECT_EQ(label->text(), QStringLiteral("00:00:02"));
+    return timer.elapsed();
+  }
   int shown_seconds() const {
     const QStringList parts = label->text().split(QLatin1Char(':'));
     return parts.size() == 3 ? parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt() : -1;
@@ -115,10 +125,8 @@ TEST_F(BarFixture, ButtonsEmitTheMainWindowsSignals) {
 
 TEST_F(BarFixture, TheLabelCountsAboutOncePerSecond) {
   start_for_real();
-  bar->slot_select();
-  ASSERT_TRUE(wait_until([&] { return shown_seconds() >= 2; }, 4000));
-  EXPECT_LE(shown_seconds(), 3);
-  EXPECT_EQ(label->text(), format_elapsed_time(shown_seconds()));
+  // a slow machine may get there later, never sooner
+  EXPECT_GE(start_and_time_two_seconds(), 1900);
 }
 
 TEST_F(BarFixture, TheLabelStandsStillWhileTheGateIsReset) {
@@ -138,14 +146,10 @@ TEST_F(BarFixture, AQuickStopAndStartCountsWithOneClock) {
   start_for_real();
   bar->slot_select();
   ASSERT_TRUE(wait_until([&] { return shown_seconds() >= 1; }, 3000));
-  QTest::qWait(300);
+  QTest::qWait(300);  // the first clock is in the middle of its second
   bar->slot_stop();
   EXPECT_EQ(label->text(), QStringLiteral("00:00:00"));
-  bar->slot_select();
-  QTest::qWait(2500);
-  // one clock gives 2 (3 at most on a slow machine); two clocks would count twice as fast
-  EXPECT_GE(shown_seconds(), 2);
-  EXPECT_LE(shown_seconds(), 3);
+  EXPECT_GE(start_and_time_two_seconds(), 1900);
 }
 
 TEST_F(BarFixture, AfterStopTheLabelReadsZeroAtOnceAndStays) {

@@ -126,6 +126,35 @@ TEST(MetaObjects, MainWindowSignalsAndSlotsInOrder) {
   EXPECT_EQ(meta->indexOfSignal("sig_show_error_widget(QString&)") - offset, 9);
 }
 
+TEST(MetaObjects, ControlBarAndFrameMethods) {
+  palvo::test::qt_test_app();
+  Korvel window;
+  controlbar bar;
+  CutScreenDlg frame;
+  const struct {
+    QObject* object;
+    int index;
+    const char* signature;
+    QMetaMethod::MethodType type;
+    QMetaMethod::Access access;
+  } cases[] = {
+      {&bar, 0, "sig_refresh_time(QString)", QMetaMethod::Signal, QMetaMethod::Public},
+      {&bar, 1, "slot_select()", QMetaMethod::Slot, QMetaMethod::Public},
+      {&bar, 2, "slot_stop()", QMetaMethod::Slot, QMetaMethod::Public},
+      {&bar, 3, "slot_cancel()", QMetaMethod::Slot, QMetaMethod::Private},
+      {&bar, 4, "slot_pause()", QMetaMethod::Slot, QMetaMethod::Private},
+      {&bar, 5, "slot_continue()", QMetaMethod::Slot, QMetaMethod::Private},
+      {&frame, 0, "signal_move(QPoint)", QMetaMethod::Signal, QMetaMethod::Public},
+  };
+  for (const auto& c : cases) {
+    const QMetaObject* meta = c.object->metaObject();
+    const QMetaMethod method = meta->method(meta->methodOffset() + c.index);
+    EXPECT_EQ(method.methodSignature(), QByteArray(c.signature));
+    EXPECT_EQ(method.methodType(), c.type) << c.signature;
+    EXPECT_EQ(method.access(), c.access) << c.signature;
+  }
+}
+
 TEST(MetaObjects, ErrorSignalWithTheMessageAloneCarriesCodeZero) {
   palvo::test::qt_test_app();
   Korvel window;
