@@ -1,0 +1,161 @@
+#pragma once
+// The recording engine: one output file per recording, an H.264 stream (and an AAC stream when
+// sound could be opened), a frame clock that paces the recording thread at 25 frames a second
+// and an encoder thread that encodes the queued frames and writes the file.
+//
+// Calls: the recording thread calls set_output, init, start, push_frame and stop, in that
+// order; the GUI thread calls only mark_pause, right after it has reset the pause gate.
+// duration, frame_count and write_error are valid once stop has returned.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/encoder_params.h"
+#include "framework/common/named_event.h"
+#include "framework/common/singleton.h"
+
+struct AVFormatContext;
+struct AVStream;
+struct AVCodecContext;
+struct AVCodec;
+struct AVFrame;
+
+struct OutputTarget {
+  std::string path;  // UTF-8, with its extension (".mp4" or ".flv" chooses the muxer)
+  bool has_audio = false;
+  bool has_video = false;
+};
+
+// One stream of the file; owned by the encoder.
+struct OutputStream {
+  AVStream* stream = nullptr;
+  AVCodecContext* codec_ctx = nullptr;
+  const AVCodec* codec = nullptr;
+  int index = 0;  // position in the file
+  int type = 0;   // 0 video, 1 audio
+};
+
+// A frame waiting for the encoder thread; the queue owns the frame until it is taken.
+struct QueuedFrame {
+  AVFrame* frame = nullptr;
+  int64_t pts = 0;  // recording time in microseconds
+};
+
+class CEncoder {
+ public:
+  enum StreamType { STREAM_VIDEO = 0, STREAM_AUDIO = 1 };
+  static constexpr size_t kQueueLimit = 100;  // more waiting than this: the new frame is dropped
+  static constexpr int64_t kTickNs = 40000000;
+
+  CEncoder();
+  ~CEncoder();
+  CEncoder(const CEncoder&) = delete;
+  CEncoder& operator=(const CEncoder&) = delete;
+
+  // Releases what the previous recording left and stores the target. Always 0.
+  int set_output(const OutputTarget& target);
+  // >= 0 the header was written; -1 empty path, numbered-name muxer, missing encoder, no stream;
+  // the muxer look-up's or the file open's FFmpeg error unchanged; -9 configuration, encoder
+  // open or header failed. A failure leaves nothing open and removes a file this call created.
+  int init(VideoParams video, AudioParams audio);
+  void start();
+  // Copies the frame (YUV 4:2:0 of the configured size) at once: the caller may reuse it as
+  // soon as this returns.
+  void push_frame(const AVFrame* frame);
+  void mark_pause();
+  // Ends the clock, encodes every frame still queued, drains the encoders, writes the trailer
+  // and reads the duration back. Returns when the file is finished.
+  void stop();
+
+  // Results of the last recording.
+  int64_t duration = 0;  // microseconds, never negative; 0 when unknown
+  int frame_count = 0;   // frames taken from the queue, discarded ones included
+  // The first failed write's FFmpeg error (AVERROR(ENOSPC) ...); AVERROR(ENODATA) when not one
+  // frame was recorded (the empty file is removed); else 0.
+  int write_error = 0;
+
+  // Test hook: the encoder thread waits this long after each frame it encodes, so that a test
+  // can build a backlog without a slow machine. 0 in the product.
+  void set_test_encode_delay_ms(int ms) { test_encode_delay_ms_ = ms; }
+
+ private:
+  // output set-up
+  int open_output(bool want_video, bool want_audio);
+  int add_stream(int type);
+  int add_video_stream() { return add_stream(STREAM_VIDEO); }
+  int add_audio_stream() { return add_stream(STREAM_AUDIO); }
+  int open_codecs();
+  int configure_streams();
+  int configure_stream(int i);
+  int open_encoders();
+  int alloc_audio_frame();
+  void release_output();
+  OutputStream* find_stream(int type);
+
+  // frame clock
+  void grab_thread();
+  bool wait_ready_or_stop();
+  bool pop_frame(AVFrame** frame, int64_t* pts);
+
+  // encoder thread
+  void video_out();
+  void encode_queued_frame(OutputStream& video, AVFrame* frame, int64_t pts);
+  int encode_video(OutputStream& os, AVFrame* frame);
+  void note_write_result(int result);
+  void finish();
+  void read_duration();
+  void reset();
+  void flush_queue();
+  void join_threads();
+
+  AVFormatContext* format_ctx = nullptr;
+  std::string path;
+  std::vector<OutputStream> streams;
+  VideoParams video_params;
+  AudioParams audio_params;
+  bool has_video = false;
+  bool has_audio = false;
+  int sound_type = 0;
+  bool created_file_ = false;
+
+  std::deque<QueuedFrame> queue;
+  std::mutex queue_mutex;
+
+  EventHandle grab_event;
+  EventHandle ready_event;
+  EventHandle pause_event;
+
+  std::atomic<bool> stop_grab{false};
+  std::atomic<bool> stop_encode{false};
+
+  // encoder thread state
+  int64_t video_pts = 0;
+  int64_t last_video_pts = 0;
+  bool first_frame_ = true;
+  int64_t audio_samples = 0;
+  AVFrame* audio_frame = nullptr;
+  uint8_t* audio_frame_buffer = nullptr;
+  int audio_frame_bytes = 0;
+  std::atomic<bool> writing_stopped_{false};
+
+  // The hand-over: push_frame copies into pending_frame, the clock takes it whole.
+  AVFrame* pending_frame = nullptr;
+  bool pending_ready_ = false;
+  std::mutex pending_mutex;
+
+  std::atomic<int> frames_copied{0};
+  std::atomic<int> frames_queued{0};
+  std::atomic<int> frames_pushed{0};
+
+  std::atomic<int64_t> pause_mark{0};
+  std::atomic<int64_t> tick{0};
+
+  std::thread clock_thread_;
+  std::thread encoder_thread_;
+  std::atomic<int> test_encode_delay_ms_{0};
+};

@@ -1,0 +1,149 @@
+// The frame clock: asks the recording thread for a frame every 40 ms, stamps what it gets with
+// the recording time less the paused time and queues it for the encoder thread.
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include "engine/audio_mixer.h"
+#include "engine/encoder.h"
+#include "engine/frame_clock.h"
+#include "framework/common/debug_trace.h"
+#include "framework/utils/system_helpers.h"
+
+namespace {
+
+// Every wait that stop must be able to end is cut into slices this long.
+constexpr int kWaitSliceMs = 20;
+constexpr int kReadyTimeoutMs = 1000;
+
+}  // namespace
+
+void CEncoder::start() {
+  join_threads();  // a previous recording's threads have ended; this only reaps them
+  pause_mark = 0;
+  qx::common::Singleton<CAudioMixer>::instance()->start();
+  frame_count = 0;
+  frames_copied = 0;
+  frames_queued = 0;
+  frames_pushed = 0;
+  {
+    std::lock_guard<std::mutex> lock(pending_mutex);
+    pending_ready_ = false;
+  }
+  // Signals left by the previous recording (the recording thread sets ready when it leaves)
+  // would make the first tick yield nothing, and the recording would not start at 0.
+  grab_event->reset();
+  ready_event->reset();
+  stop_grab = false;
+  clock_thread_ = std::thread(&CEncoder::grab_thread, this);
+  stop_encode = false;
+  encoder_thread_ = std::thread(&CEncoder::video_out, this);
+}
+
+void CEncoder::push_frame(const AVFrame* frame) {
+  ++frames_pushed;
+  if (frame == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(pending_mutex);
+    if (pending_frame == nullptr || pending_frame->width != frame->width ||
+        pending_frame->height != frame->height || pending_frame->format != frame->format) {
+      av_frame_free(&pending_frame);
+      pending_frame = av_frame_alloc();
+      if (pending_frame == nullptr) return;
+      pending_frame->width = frame->width;
+      pending_frame->height = frame->height;
+      pending_frame->format = frame->format;
+      if (av_frame_get_buffer(pending_frame, 32) < 0) {
+        av_frame_free(&pending_frame);
+        return;
+      }
+    }
+    if (av_frame_copy(pending_frame, frame) < 0) return;
+    pending_ready_ = true;
+    ++frames_copied;
+  }
+  ready_event->set();
+}
+
+void CEncoder::mark_pause() { pause_mark.store(tick.load()); }
+
+bool CEncoder::pop_frame(AVFrame** frame, int64_t* pts) {
+  std::lock_guard<std::mutex> lock(queue_mutex);
+  if (queue.empty()) {
+    *frame = nullptr;
+    return false;
+  }
+  *frame = queue.front().frame;
+  *pts = queue.front().pts;
+  queue.pop_front();
+  return true;
+}
+
+bool CEncoder::wait_ready_or_stop() {
+  for (int waited = 0; waited < kReadyTimeoutMs; waited += kWaitSliceMs) {
+    if (ready_event->wait(kWaitSliceMs)) return true;
+    if (stop_grab) return false;
+  }
+  return false;
+}
+
+void CEncoder::grab_thread() {
+  debug_trace("PALVO::DESKTOP::grab_thread start\n");
+  qx::utils::set_thread_name(0, "grab_thread");
+  // Times are kept in nanoseconds; a frame's pts is (tick - base) in microseconds.
+  int64_t base = static_cast<int64_t>(now_ns());
+  tick = base;
+  while (!stop_grab) {
+    if (!pause_event->wait(kWaitSliceMs)) continue;
+    if (pause_mark.exchange(0) != 0) {
+      // `tick` is the tick that was due when the pause began: the time since then was paused,
+      // so the first frame after the resume continues one interval after the last one before.
+      int64_t now = static_cast<int64_t>(now_ns());
+      if (now > tick) base += now - tick;
+      tick = now;
+    }
+    const int64_t tick_start = tick;
+    const int64_t pts = (tick_start - base) / 1000;
+    grab_event->set();
+    // No frame in time: the same tick again, so the next request carries the same pts. At stop
+    // a frame that did arrive is still queued.
+    if (!wait_ready_or_stop() && !stop_grab) continue;
+
+    AVFrame* copy = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(pending_mutex);
+      if (pending_ready_) {
+        copy = pending_frame;  // the caller's copy is taken whole; push_frame makes a new one
+        pending_frame = nullptr;
+        pending_ready_ = false;
+      }
+    }
+    if (copy != nullptr) {
+      std::unique_lock<std::mutex> lock(queue_mutex);
+      if (queue.size() > kQueueLimit) {
+        lock.unlock();
+        av_frame_free(&copy);
+      } else {
+        queue.push_back(QueuedFrame{copy, pts});
+        ++frames_queued;
+      }
+    }
+
+    if (stop_grab) break;
+
+    const int64_t next = tick_start + kTickNs;
+    int64_t now = static_cast<int64_t>(now_ns());
+    if (pause_mark.load() != 0) {
+      // Paused meanwhile: the resume moves `base` from the tick that is due, not from now.
+      tick = next;
+    } else if (now >= next) {
+      tick = now;  // a late tick starts the next one at once; the stamps follow real time
+    } else {
+      tick = now;
+      sleep_until(static_cast<uint64_t>(next));
+      tick = next;
+    }
+  }
+  debug_trace("PALVO::CEncoder::grab_thread end\n");
+}

@@ -1,0 +1,212 @@
+// The output file: muxer, streams, codec settings and the header.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include "engine/audio_mixer.h"
+#include "engine/encoder.h"
+
+CEncoder::CEncoder() {
+  video_params = VideoParams{};
+  audio_params = AudioParams{};
+  grab_event = create_named_event("Palvo_CaptureGrap", false);
+  ready_event = create_named_event("Palvo_CaptureReady", false);
+  // The main window creates the gate first (manual reset, set); asking for manual reset here
+  // keeps a gate that the engine happens to create from letting one waiter through at a time.
+  pause_event = create_named_event("Palvo_CapturePause", true);
+}
+
+CEncoder::~CEncoder() {
+  // The mixer singleton may be gone at exit, so no reset here: only what the encoder owns.
+  join_threads();
+  flush_queue();
+  release_output();
+  av_frame_free(&pending_frame);
+}
+
+int CEncoder::set_output(const OutputTarget& target) {
+  reset();
+  release_output();
+  path = target.path;
+  has_audio = target.has_audio;
+  has_video = target.has_video;
+  return 0;
+}
+
+int CEncoder::init(VideoParams video, AudioParams audio) {
+  video_params = video;
+  audio_params = audio;
+  sound_type = audio.sound_type;
+  duration = 0;
+  frame_count = 0;
+  write_error = 0;
+  if (has_audio) {
+    has_audio = qx::common::Singleton<CAudioMixer>::instance()->init(sound_type, audio.device, audio) == 0;
+  }
+  int result = open_output(has_video, has_audio);
+  if (result >= 0) {
+    result = open_codecs();
+    if (result < 0) result = -9;
+  }
+  if (result >= 0 && has_audio && find_stream(STREAM_AUDIO) != nullptr && alloc_audio_frame() < 0) result = -9;
+  if (result < 0) {
+    release_output();
+    qx::common::Singleton<CAudioMixer>::instance()->close();
+  }
+  return result;
+}
+
+int CEncoder::open_output(bool want_video, bool want_audio) {
+  if (path.empty()) return -1;
+  int result = avformat_alloc_output_context2(&format_ctx, nullptr, nullptr, path.c_str());
+  if (result < 0 || format_ctx == nullptr) return result < 0 ? result : -1;
+  const AVOutputFormat* muxer = format_ctx->oformat;
+  // Every recording has a picture: a muxer that cannot carry video is refused.
+  if (muxer->video_codec == AV_CODEC_ID_NONE) return -1;
+  if (want_video && (result = add_video_stream()) < 0) return result;
+  if (want_audio && muxer->audio_codec != AV_CODEC_ID_NONE && (result = add_audio_stream()) < 0) return result;
+  if ((muxer->flags & AVFMT_NEEDNUMBER) && !av_filename_number_test(path.c_str())) return -1;
+  if (!(muxer->flags & AVFMT_NOFILE)) {
+    struct stat before {};
+    bool existed = ::lstat(path.c_str(), &before) == 0;
+    // Only the plain-file protocol: a path never selects a network or device protocol.
+    std::string url = "file:" + path;
+    result = avio_open2(&format_ctx->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
+    if (result < 0) return result;
+    created_file_ = !existed;
+  }
+  av_dict_set(&format_ctx->metadata, "creation_time", nullptr, 0);
+  av_dict_set(&format_ctx->metadata, "start_time", nullptr, 0);
+  return 0;
+}
+
+int CEncoder::add_stream(int type) {
+  AVCodecID id = type == STREAM_AUDIO ? AV_CODEC_ID_AAC : AV_CODEC_ID_H264;
+  const AVCodec* codec = avcodec_find_encoder(id);
+  if (codec == nullptr) return -1;
+  AVStream* stream = avformat_new_stream(format_ctx, nullptr);
+  if (stream == nullptr) return -1;
+  AVCodecContext* ctx = avcodec_alloc_context3(codec);
+  if (ctx == nullptr) return -1;
+  ctx->codec_id = id;
+  if (format_ctx->oformat->flags & AVFMT_GLOBALHEADER) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  OutputStream os;
+  os.stream = stream;
+  os.codec_ctx = ctx;
+  os.codec = codec;
+  os.type = type;
+  streams.push_back(os);
+  return 0;
+}
+
+int CEncoder::open_codecs() {
+  int result = configure_streams();
+  if (result < 0) return result;
+  result = open_encoders();
+  if (result < 0) return result;
+  return avformat_write_header(format_ctx, nullptr);
+}
+
+int CEncoder::configure_streams() {
+  for (size_t i = 0; i < streams.size(); ++i) {
+    int result = configure_stream(static_cast<int>(i));
+    if (result < 0) return result;
+  }
+  return 0;
+}
+
+int CEncoder::configure_stream(int i) {
+  OutputStream& os = streams[static_cast<size_t>(i)];
+  os.index = os.stream->index;
+  if (os.codec == nullptr) os.codec = avcodec_find_encoder(os.codec_ctx->codec_id);
+  if (os.codec == nullptr) return AVERROR(EINVAL);
+  AVCodecContext* ctx = os.codec_ctx;
+  if (os.codec->type == AVMEDIA_TYPE_AUDIO) {
+    ctx->sample_fmt = static_cast<AVSampleFormat>(audio_params.sample_fmt);
+    ctx->sample_rate = audio_params.sample_rate;
+    av_channel_layout_uninit(&ctx->ch_layout);
+    if (av_channel_layout_from_mask(&ctx->ch_layout, static_cast<uint64_t>(audio_params.channel_layout)) < 0)
+      return -1;
+    ctx->time_base = AVRational{1, audio_params.sample_rate};
+    ctx->bit_rate = static_cast<int64_t>(audio_params.sample_rate) * audio_params.channels * 16 / 8;
+  } else if (os.codec->type == AVMEDIA_TYPE_VIDEO) {
+    const Rational& rate = video_params.frame_rate;
+    ctx->framerate = AVRational{rate.num, rate.den};
+    ctx->time_base = AVRational{rate.den, rate.num};
+    ctx->sample_aspect_ratio = AVRational{1, 1};
+    ctx->width = video_params.width;
+    ctx->height = video_params.height;
+    ctx->pix_fmt = av_get_pix_fmt("yuv420p");
+    if (video_params.use_bit_rate && video_params.bit_rate > 0) {
+      ctx->bit_rate = video_params.bit_rate;
+    } else {
+      char crf[16];
+      std::snprintf(crf, sizeof crf, "%d", video_params.crf);
+      av_opt_set(ctx->priv_data, "crf", crf, 0);
+    }
+    av_opt_set(ctx->priv_data, "preset", "veryfast", 0);
+  } else {
+    return -1;
+  }
+  os.stream->time_base = ctx->time_base;
+  return 0;
+}
+
+int CEncoder::open_encoders() {
+  for (OutputStream& os : streams) {
+    int result = avcodec_open2(os.codec_ctx, os.codec, nullptr);
+    if (result < 0) return result;
+    result = avcodec_parameters_from_context(os.stream->codecpar, os.codec_ctx);
+    if (result < 0) return result;
+  }
+  return 0;
+}
+
+int CEncoder::alloc_audio_frame() {
+  OutputStream* audio = find_stream(STREAM_AUDIO);
+  if (audio == nullptr) return -1;
+  AVCodecContext* ctx = audio->codec_ctx;
+  audio_frame = av_frame_alloc();
+  if (audio_frame == nullptr) return -1;
+  audio_frame->nb_samples = ctx->frame_size;
+  audio_frame->format = ctx->sample_fmt;
+  if (av_channel_layout_copy(&audio_frame->ch_layout, &ctx->ch_layout) < 0) return -1;
+  audio_frame_bytes = av_samples_get_buffer_size(nullptr, ctx->ch_layout.nb_channels, ctx->frame_size,
+                                                 ctx->sample_fmt, 0);
+  if (audio_frame_bytes <= 0) return -1;
+  audio_frame_buffer = static_cast<uint8_t*>(av_malloc(static_cast<size_t>(audio_frame_bytes)));
+  if (audio_frame_buffer == nullptr) return -1;
+  return avcodec_fill_audio_frame(audio_frame, ctx->ch_layout.nb_channels, ctx->sample_fmt, audio_frame_buffer,
+                                  audio_frame_bytes, 0);
+}
+
+OutputStream* CEncoder::find_stream(int type) {
+  for (OutputStream& os : streams)
+    if (os.type == type) return &os;
+  return nullptr;
+}
+
+void CEncoder::release_output() {
+  for (OutputStream& os : streams) avcodec_free_context(&os.codec_ctx);
+  streams.clear();
+  if (format_ctx != nullptr) {
+    if (!(format_ctx->oformat->flags & AVFMT_NOFILE)) avio_closep(&format_ctx->pb);
+    avformat_free_context(format_ctx);
+    format_ctx = nullptr;
+    if (created_file_) ::unlink(path.c_str());
+  }
+  created_file_ = false;
+  av_frame_free(&audio_frame);
+  av_freep(&audio_frame_buffer);
+  audio_frame_bytes = 0;
+}

@@ -1,0 +1,194 @@
+// The encoder thread: encodes the queued frames with rising stamps, writes the file, and at
+// stop encodes what is still queued, drains the encoder, writes the trailer and reads the
+// file's duration back.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/mathematics.h>
+}
+
+#include "engine/audio_mixer.h"
+#include "engine/encoder.h"
+#include "framework/common/debug_trace.h"
+#include "framework/utils/system_helpers.h"
+
+namespace {
+
+constexpr int kGateSliceMs = 20;
+
+bool is_regular_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+void CEncoder::stop() {
+  qx::common::Singleton<CAudioMixer>::instance()->stop();
+  stop_grab = true;
+  // The clock is joined first, so nothing is queued once the encoder thread sees the stop.
+  if (clock_thread_.joinable()) clock_thread_.join();
+  stop_encode = true;
+  if (encoder_thread_.joinable()) encoder_thread_.join();
+}
+
+void CEncoder::join_threads() {
+  stop_grab = true;
+  if (clock_thread_.joinable()) clock_thread_.join();
+  stop_encode = true;
+  if (encoder_thread_.joinable()) encoder_thread_.join();
+}
+
+void CEncoder::video_out() {
+  debug_trace("PALVO::encoder::encoder_out start\n");
+  qx::utils::set_thread_name(0, "encoder_thread");
+  video_pts = 0;
+  audio_samples = 0;
+  last_video_pts = 0;
+  first_frame_ = true;
+  writing_stopped_ = false;
+  if (!streams.empty()) {
+    OutputStream* video = find_stream(STREAM_VIDEO);
+    for (;;) {
+      if (!stop_encode) {
+        if (!pause_event->wait(kGateSliceMs)) continue;  // paused: nothing is encoded
+      } else {
+        std::lock_guard<std::mutex> lock(queue_mutex);
+        if (queue.empty()) break;  // the clock has ended: every queued frame has been encoded
+      }
+      AVFrame* frame = nullptr;
+      int64_t pts = 0;
+      if (!pop_frame(&frame, &pts)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      ++frame_count;
+      if (video != nullptr && !writing_stopped_) encode_queued_frame(*video, frame, pts);
+      av_frame_free(&frame);
+      if (int delay = test_encode_delay_ms_.load(); delay > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    }
+    if (video != nullptr && !writing_stopped_) encode_video(*video, nullptr);
+    finish();
+  }
+  reset();
+  debug_trace("PALVO::BRISA::CEncoder::video_out end\n");
+}
+
+void CEncoder::encode_queued_frame(OutputStream& video, AVFrame* frame, int64_t pts) {
+  const Rational& rate = video_params.frame_rate;
+  video_pts = av_rescale_q(pts, AVRational{1, 1000000}, AVRational{rate.den, rate.num});
+  // Stamps must rise strictly; the first frame of a recording is taken whatever its stamp.
+  if (!first_frame_ && video_pts <= last_video_pts) return;
+  first_frame_ = false;
+  last_video_pts = video_pts;
+  frame->pts = video_pts;
+  encode_video(video, frame);
+}
+
+int CEncoder::encode_video(OutputStream& os, AVFrame* frame) {
+  int result = avcodec_send_frame(os.codec_ctx, frame);
+  if (result < 0 && result != AVERROR_EOF) return result;
+  AVPacket* packet = av_packet_alloc();
+  if (packet == nullptr) return AVERROR(ENOMEM);
+  bool produced = false;
+  for (;;) {
+    result = avcodec_receive_packet(os.codec_ctx, packet);
+    if (result < 0) break;
+    produced = true;
+    if (packet->duration <= 0) packet->duration = 1;  // one frame period: the last frame keeps its length
+    av_packet_rescale_ts(packet, os.codec_ctx->time_base, os.stream->time_base);
+    packet->stream_index = os.index;
+    if (!writing_stopped_) {
+      int written = av_interleaved_write_frame(format_ctx, packet);
+      if (written < 0) debug_trace("PALVO::DESKTOP:: getlasterror is %d\n", AVUNERROR(written));
+      note_write_result(written);
+    }
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  if (result != AVERROR(EAGAIN) && result != AVERROR_EOF) return result;
+  return produced ? 1 : -1;
+}
+
+void CEncoder::note_write_result(int result) {
+  if (result >= 0 || write_error != 0) return;
+  // The first failure is kept for the caller (a full disk, an I/O error); nothing more is
+  // written, but the trailer is still tried.
+  write_error = result;
+  writing_stopped_ = true;
+}
+
+void CEncoder::finish() {
+  if (format_ctx == nullptr) return;
+  int result = av_write_trailer(format_ctx);
+  if (result < 0) debug_trace("PALVO::Encoder::av_write_trailer failed \n");
+  note_write_result(result);
+  for (OutputStream& os : streams) avcodec_free_context(&os.codec_ctx);
+  read_duration();
+}
+
+void CEncoder::read_duration() {
+  if (!(format_ctx->oformat->flags & AVFMT_NOFILE) && format_ctx->pb != nullptr) {
+    avio_flush(format_ctx->pb);
+    note_write_result(format_ctx->pb->error);
+    note_write_result(avio_closep(&format_ctx->pb));
+  }
+  avformat_free_context(format_ctx);
+  format_ctx = nullptr;
+  created_file_ = false;  // the file is the recording now, whatever happens below
+
+  duration = 0;
+  if (first_frame_ && write_error == 0) {
+    // Not one picture was written: players reject such a file, so it is not left behind.
+    if (is_regular_file(path)) ::unlink(path.c_str());
+    write_error = AVERROR(ENODATA);
+  }
+  // Only a complete regular file is read back: never a device or a pipe behind the path.
+  if (write_error == 0 && is_regular_file(path)) {
+    AVFormatContext* input = nullptr;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    std::string url = "file:" + path;
+    if (avformat_open_input(&input, url.c_str(), nullptr, &options) == 0) {
+      // Some containers (FLV) keep their duration in the stream data, not the header.
+      if (avformat_find_stream_info(input, nullptr) >= 0 && input->duration != AV_NOPTS_VALUE && input->duration > 0)
+        duration = input->duration;
+      avformat_close_input(&input);
+    }
+    av_dict_free(&options);
+  }
+  if (duration == 0 && write_error == 0 && !first_frame_) {
+    // Not readable from the file: the stamps that were written tell it.
+    const Rational& rate = video_params.frame_rate;
+    duration = av_rescale_q(last_video_pts + 1, AVRational{rate.den, rate.num}, AVRational{1, 1000000});
+  }
+  debug_trace("PALVO::Encoder::the file time is %ld end\n", static_cast<long>(duration));
+}
+
+void CEncoder::reset() {
+  for (OutputStream& os : streams) avcodec_free_context(&os.codec_ctx);
+  streams.clear();
+  flush_queue();
+  qx::common::Singleton<CAudioMixer>::instance()->close();
+}
+
+void CEncoder::flush_queue() {
+  std::lock_guard<std::mutex> lock(queue_mutex);
+  debug_trace(
+      "PALVO::Encoder::the video frame count is%d and v_count is %d and f_count is %d and vv_count is %d and "
+      "ff_count is %d   lllllllllllllllllllll \n",
+      static_cast<int>(queue.size()), frame_count, frames_copied.load(), frames_queued.load(), frames_pushed.load());
+  for (QueuedFrame& entry : queue) av_frame_free(&entry.frame);
+  queue.clear();
+  av_frame_free(&audio_frame);
+  av_freep(&audio_frame_buffer);
+  audio_frame_bytes = 0;
+}

@@ -1,0 +1,171 @@
+// Output set-up: results of init, what a failed init leaves behind, the codec settings in the
+// written stream, and files that cannot be written.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+#include "engine/output_naming.h"
+#include "tests/engine/engine_fixture.h"
+
+namespace palvo::test {
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+using EncoderOutput = EngineTest;
+
+TEST_F(EncoderOutput, InitResultsAndNothingLeftAfterAFailure) {
+  struct Case {
+    const char* label;
+    std::string path;
+    int expected;  // exact result; 1 = any result >= 0
+  } cases[] = {
+      {"empty path", "", -1},
+      {"extension no muxer knows", dir_.file("clip.unknownext"), AVERROR(EINVAL)},
+      {"muxer without video", dir_.file("clip.wav"), -1},
+      {"missing folder", dir_.file("missing/clip.flv"), AVERROR(ENOENT)},
+      {"flv", dir_.file("clip.flv"), 1},
+      {"mp4", dir_.file("clip.mp4"), 1},
+  };
+  warnings_.expect("Unable to find a suitable output format");
+  for (const Case& c : cases) {
+    const int descriptors = count_open_descriptors();
+    ASSERT_EQ(engine().set_output(target_for(c.path)), 0) << c.label;
+    const int result = engine().init(small_video(), stereo_audio());
+    if (c.expected == 1) {
+      EXPECT_GE(result, 0) << c.label;
+      engine().start();
+      Producer producer(160, 120);
+      producer.start();
+      sleep_ms(200);
+      producer.finish();
+      engine().stop();
+      EXPECT_EQ(engine().write_error, 0) << c.label;
+      EXPECT_EQ(probe_value(c.path, "stream=codec_name"), "h264") << c.label;
+    } else {
+      EXPECT_EQ(result, c.expected) << c.label;
+      EXPECT_FALSE(!c.path.empty() && exists(c.path)) << c.label << ": the failed init left its file";
+      EXPECT_EQ(count_open_descriptors(), descriptors) << c.label << ": a descriptor was left open";
+    }
+  }
+}
+
+TEST_F(EncoderOutput, AFailedInitKeepsAFileItDidNotCreate) {
+  // A file that is there already is not ours to remove, even when init fails on it.
+  const std::string path = dir_.file("kept.wav");
+  std::ofstream(path) << "someone else's";
+  ASSERT_EQ(engine().set_output(target_for(path)), 0);
+  EXPECT_LT(engine().init(small_video(), stereo_audio()), 0);
+  EXPECT_EQ(read_all(path), "someone else's");
+}
+
+TEST_F(EncoderOutput, RateControlReachesTheEncoder) {
+  struct Case {
+    const char* name;
+    bool use_bit_rate;
+    int bit_rate;
+    int crf;
+    const char* expected;
+    const char* absent;
+  } cases[] = {
+      {"crf.flv", false, 3500000, 16, "crf=16.0", "bitrate=3500"},
+      {"rate.mp4", true, 3500000, 16, "bitrate=3500", "crf=16.0"},
+      {"zero-rate.flv", true, 0, 28, "crf=28.0", "bitrate="},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir_.file(c.name);
+    VideoParams video = small_video();
+    video.use_bit_rate = c.use_bit_rate;
+    video.bit_rate = c.bit_rate;
+    video.crf = c.crf;
+    ASSERT_EQ(engine().set_output(target_for(path)), 0);
+    ASSERT_GE(engine().init(video, stereo_audio()), 0);
+    engine().start();
+    Producer producer(video.width, video.height);
+    producer.start();
+    sleep_ms(300);
+    producer.finish();
+    engine().stop();
+    // The encoder writes its settings into the stream as text.
+    const std::string data = read_all(path);
+    const size_t at = data.find("x264 - core");
+    ASSERT_NE(at, std::string::npos) << c.name;
+    const std::string settings = data.substr(at, data.find('\0', at) - at);
+    EXPECT_NE(settings.find(c.expected), std::string::npos) << c.name << ": " << settings;
+    EXPECT_EQ(settings.find(c.absent), std::string::npos) << c.name << ": " << settings;
+    // What the veryfast preset chooses.
+    for (const char* preset_mark : {"subme=2", "ref=1", "rc_lookahead=10", "trellis=0", "me=hex"})
+      EXPECT_NE(settings.find(preset_mark), std::string::npos) << c.name << ": " << preset_mark;
+    EXPECT_EQ(probe_value(path, "format_tags=creation_time"), "") << c.name;
+  }
+}
+
+TEST_F(EncoderOutput, AFullDiskIsReportedNotHidden) {
+  const std::string path = dir_.file("full.flv");
+  ASSERT_EQ(::symlink("/dev/full", path.c_str()), 0);
+  ASSERT_EQ(engine().set_output(target_for(path)), 0);
+  const int result = engine().init(small_video(), stereo_audio());
+  if (result < 0) {
+    EXPECT_EQ(result, -9) << "the header could not be written";
+    return;
+  }
+  engine().start();
+  Producer producer(160, 120);
+  producer.start();
+  sleep_ms(1500);
+  producer.finish();
+  engine().stop();
+  EXPECT_EQ(engine().write_error, AVERROR(ENOSPC));
+  EXPECT_EQ(engine().duration, 0);
+}
+
+TEST_F(EncoderOutput, AZeroFrameRecordingIsACleanError) {
+  // A file without a single picture is one that players reject: it is not left behind.
+  for (const char* name : {"empty.flv", "empty.mp4"}) {
+    const std::string path = dir_.file(name);
+    ASSERT_EQ(engine().set_output(target_for(path)), 0);
+    ASSERT_GE(engine().init(small_video(), stereo_audio()), 0);
+    engine().start();
+    engine().stop();
+    EXPECT_EQ(engine().write_error, AVERROR(ENODATA)) << name;
+    EXPECT_EQ(engine().frame_count, 0) << name;
+    EXPECT_EQ(engine().duration, 0) << name;
+    EXPECT_FALSE(exists(path)) << name;
+  }
+}
+
+TEST_F(EncoderOutput, ANonAsciiPathWithSpacesIsWritten) {
+  const std::string folder = dir_.file("录屏 文件 folder");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  std::wstring name;
+  make_output_file_name(name, "mp4", folder);
+  const std::string path = folder + "/" + wide_to_ansi(name).get();
+  ASSERT_EQ(engine().set_output(target_for(path)), 0);
+  ASSERT_GE(engine().init(small_video(), stereo_audio()), 0);
+  engine().start();
+  Producer producer(160, 120);
+  producer.start();
+  sleep_ms(500);
+  producer.finish();
+  engine().stop();
+  EXPECT_EQ(engine().write_error, 0);
+  EXPECT_NEAR(static_cast<double>(probe_packet_times(path).size()), 12.5, 2.0);
+}
+
+}  // namespace
+}  // namespace palvo::test

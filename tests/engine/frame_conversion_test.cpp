@@ -1,0 +1,134 @@
+// BGRA pictures into encoder frames, compared with the ffmpeg command doing the same.
+
+#include <fstream>
+#include <iterator>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include "engine/frame_conversion.h"
+#include "tests/engine/engine_fixture.h"
+
+namespace palvo::test {
+namespace {
+
+AVFrame* yuv_frame(int width, int height) {
+  AVFrame* frame = av_frame_alloc();
+  frame->width = width;
+  frame->height = height;
+  frame->format = AV_PIX_FMT_YUV420P;
+  av_frame_get_buffer(frame, 32);
+  return frame;
+}
+
+// A picture with gradients, hard edges and noise, so every chroma and luma path is exercised.
+cv::Mat test_picture(int width, int height) {
+  cv::Mat image(height, width, CV_8UC4);
+  cv::RNG rng(width * 31 + height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      cv::Vec4b& p = image.at<cv::Vec4b>(y, x);
+      p[0] = static_cast<uchar>(x * 255 / width);
+      p[1] = static_cast<uchar>(y * 255 / height);
+      p[2] = static_cast<uchar>(((x / 7 + y / 5) % 2) ? 230 : 20);
+      p[3] = static_cast<uchar>(rng.uniform(0, 256));
+      if (rng.uniform(0, 10) == 0) p[1] = static_cast<uchar>(rng.uniform(0, 256));
+    }
+  return image;
+}
+
+std::string planes_of(const AVFrame* frame) {
+  std::string out;
+  for (int p = 0; p < 3; ++p) {
+    const int w = p == 0 ? frame->width : frame->width / 2;
+    const int h = p == 0 ? frame->height : frame->height / 2;
+    for (int y = 0; y < h; ++y) out.append(reinterpret_cast<const char*>(frame->data[p] + y * frame->linesize[p]), w);
+  }
+  return out;
+}
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(FrameConversion, MatchesTheFfmpegCommandByteForByte) {
+  TempDir dir;
+  for (cv::Size size : {cv::Size(64, 48), cv::Size(100, 62)}) {
+    cv::Mat image = test_picture(size.width, size.height);
+    const std::string raw = dir.file("in.bgra");
+    const std::string expected_path = dir.file("out.yuv");
+    std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(image.data),
+                                               static_cast<std::streamsize>(image.total() * 4));
+    const std::string geometry = std::to_string(size.width) + "x" + std::to_string(size.height);
+    ProgramResult cli = run_program({"ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra", "-s", geometry,
+                                     "-i", raw, "-sws_flags", "fast_bilinear", "-pix_fmt", "yuv420p", "-f", "rawvideo",
+                                     expected_path});
+    ASSERT_EQ(cli.status, 0) << geometry;
+
+    AVFrame* frame = yuv_frame(size.width, size.height);
+    ASSERT_EQ(iplimage_to_avframe(&image, &frame, AV_PIX_FMT_YUV420P), 0) << geometry;
+    EXPECT_TRUE(planes_of(frame) == read_all(expected_path)) << geometry << ": differs from the ffmpeg command";
+    av_frame_free(&frame);
+  }
+}
+
+TEST(FrameConversion, RefusesWhatDoesNotFitTheFrame) {
+  AVFrame* frame = yuv_frame(64, 48);
+  std::memset(frame->data[0], 7, static_cast<size_t>(frame->linesize[0]) * 48);
+  cv::Mat fits = test_picture(64, 48);
+  cv::Mat larger = test_picture(128, 96);
+  cv::Mat odd = test_picture(63, 48);
+  cv::Mat three_channels(48, 64, CV_8UC3, cv::Scalar(1, 2, 3));
+  AVFrame* missing = nullptr;
+  struct Case {
+    const char* label;
+    const cv::Mat* image;
+    AVFrame** frame;
+    int pix_fmt;
+  } cases[] = {
+      {"no image", nullptr, &frame, AV_PIX_FMT_YUV420P},
+      {"no frame", &fits, nullptr, AV_PIX_FMT_YUV420P},
+      {"null frame", &fits, &missing, AV_PIX_FMT_YUV420P},
+      {"image larger than the frame", &larger, &frame, AV_PIX_FMT_YUV420P},
+      {"odd width", &odd, &frame, AV_PIX_FMT_YUV420P},
+      {"not four channels", &three_channels, &frame, AV_PIX_FMT_YUV420P},
+      {"frame of another format", &fits, &frame, AV_PIX_FMT_NV12},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(iplimage_to_avframe(c.image, c.frame, c.pix_fmt), -1) << c.label;
+    EXPECT_EQ(frame->data[0][0], 7) << c.label << ": the frame was written";
+  }
+  EXPECT_EQ(iplimage_to_avframe(&fits, &frame, AV_PIX_FMT_YUV420P), 0);
+  av_frame_free(&frame);
+}
+
+// A picture object with the interface of a 32-bit QImage, over an OpenCV buffer.
+struct RowsImage {
+  cv::Mat rows;
+  bool isNull() const { return rows.empty(); }
+  const uchar* constBits() const { return rows.data; }
+  int width() const { return rows.cols; }
+  int height() const { return rows.rows; }
+  int bytesPerLine() const { return static_cast<int>(rows.step[0]); }
+};
+
+TEST(FrameConversion, ScalesAPictureAndNeverFreesTheCallersFrame) {
+  RowsImage picture{cv::Mat(96, 128, CV_8UC4, cv::Scalar(255, 255, 255, 255))};
+  AVFrame* frame = yuv_frame(64, 48);
+  AVFrame* const original = frame;
+  ASSERT_EQ(qimage_to_avframe(&picture, &frame, AV_PIX_FMT_YUV420P, 64, 48), 0);
+  EXPECT_EQ(frame, original);
+  EXPECT_GE(frame->data[0][0], 235) << "white scales to white";
+
+  RowsImage empty;
+  EXPECT_EQ(qimage_to_avframe(&empty, &frame, AV_PIX_FMT_YUV420P, 64, 48), -1);
+  EXPECT_EQ(qimage_to_avframe(&picture, &frame, AV_PIX_FMT_YUV420P, 128, 96), -1) << "frame of another size";
+  EXPECT_EQ(qimage_to_avframe(&picture, &frame, AV_PIX_FMT_YUV420P, 0, 48), -1);
+  EXPECT_EQ(frame, original) << "the caller's frame stays the caller's";
+  av_frame_free(&frame);
+}
+
+}  // namespace
+}  // namespace palvo::test

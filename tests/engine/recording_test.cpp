@@ -1,0 +1,190 @@
+// Recordings made with a producer thread in place of the recording thread, read back with
+// ffprobe and ffmpeg.
+
+#include <algorithm>
+#include <chrono>
+#include <regex>
+
+#include "tests/engine/engine_fixture.h"
+
+namespace palvo::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Recording : public EngineTest {
+ protected:
+  // set_output, init (must succeed), start, and a running producer.
+  void begin(const std::string& path, VideoParams video = small_video()) {
+    width_ = video.width;
+    height_ = video.height;
+    ASSERT_EQ(engine().set_output(target_for(path)), 0);
+    ASSERT_GE(engine().init(video, stereo_audio()), 0);
+    engine().start();
+    producer_ = std::make_unique<Producer>(video.width, video.height);
+    producer_->start();
+  }
+  void end() {
+    producer_->finish();
+    engine().stop();
+  }
+  void pause() {
+    capture_events().pause->reset();
+    engine().mark_pause();
+  }
+  void resume() { capture_events().pause->set(); }
+
+  void expect_every_frame_uniform(const std::string& path, size_t expected_frames) {
+    std::vector<std::string> frames = decode_grey_frames(path, width_, height_);
+    EXPECT_EQ(frames.size(), expected_frames);
+    for (size_t i = 0; i < frames.size(); ++i) EXPECT_TRUE(uniform(frames[i])) << "frame " << i << " is torn";
+  }
+
+  static double max_gap(const std::vector<double>& times) {
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    double gap = 0;
+    for (size_t i = 1; i < sorted.size(); ++i) gap = std::max(gap, sorted[i] - sorted[i - 1]);
+    return gap;
+  }
+
+  int width_ = 0;
+  int height_ = 0;
+  std::unique_ptr<Producer> producer_;
+};
+
+TEST_F(Recording, TwoSteadySecondsGiveFiftyFramesWithRisingStamps) {
+  const std::string path = dir_.file("steady.flv");
+  begin(path);
+  sleep_ms(2000);
+  end();
+  ASSERT_EQ(engine().write_error, 0);
+  std::vector<double> times = probe_packet_times(path);
+  EXPECT_NEAR(static_cast<double>(times.size()), 50.0, 2.0);
+  std::vector<double> sorted = times;
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t i = 1; i < sorted.size(); ++i) EXPECT_GT(sorted[i], sorted[i - 1]) << "two frames share a stamp";
+  ASSERT_FALSE(sorted.empty());
+  EXPECT_EQ(engine().frame_count, static_cast<int>(times.size()));
+  expect_every_frame_uniform(path, times.size());
+}
+
+TEST_F(Recording, PauseLeavesNoGapAndTheDurationIsTheActiveTime) {
+  const std::string path = dir_.file("paused.mp4");
+  begin(path);
+  auto started = Clock::now();
+  sleep_ms(1000);
+  pause();
+  auto paused = Clock::now();
+  sleep_ms(1000);
+  resume();
+  auto resumed = Clock::now();
+  sleep_ms(1000);
+  auto stopped = Clock::now();
+  end();
+  const double active = std::chrono::duration<double>((paused - started) + (stopped - resumed)).count();
+
+  std::vector<double> times = probe_packet_times(path);
+  ASSERT_GT(times.size(), 40u);
+  EXPECT_LE(max_gap(times), 0.080) << "the pause left a hole in the stamps";
+  const double file_duration = std::atof(probe_value(path, "format=duration").c_str());
+  EXPECT_NEAR(file_duration, active, 0.1);
+  EXPECT_NEAR(engine().duration / 1e6, file_duration, 0.05);
+}
+
+TEST_F(Recording, EveryFrameIsWholeThroughPausesAndAStalledProducer) {
+  const std::string path = dir_.file("stall.flv");
+  begin(path);
+  sleep_ms(400);
+  pause();
+  sleep_ms(300);
+  resume();
+  sleep_ms(200);
+  producer_->stall_once(std::chrono::milliseconds(1200));
+  sleep_ms(1600);
+  pause();
+  sleep_ms(200);
+  resume();
+  sleep_ms(300);
+  end();
+  ASSERT_EQ(engine().write_error, 0);
+  std::vector<double> times = probe_packet_times(path);
+  ASSERT_GT(times.size(), 20u);
+  expect_every_frame_uniform(path, times.size());
+}
+
+TEST_F(Recording, BackToBackRecordingsEachStartAtZero) {
+  // MP4 keeps the encoder's delay in its edit list, so its first stamp is the recording's own.
+  for (const char* name : {"first.mp4", "second.mp4"}) {
+    const std::string path = dir_.file(name);
+    begin(path);
+    sleep_ms(500);
+    end();
+    std::vector<double> times = probe_packet_times(path);
+    ASSERT_FALSE(times.empty()) << name;
+    EXPECT_DOUBLE_EQ(*std::min_element(times.begin(), times.end()), 0.0) << name;
+    EXPECT_NEAR(static_cast<double>(times.size()), 12.5, 2.0) << name;
+    sleep_ms(100);
+  }
+}
+
+TEST_F(Recording, StopEncodesEveryQueuedFrame) {
+  TraceCapture trace;
+  const std::string path = dir_.file("backlog.mp4");
+  engine().set_test_encode_delay_ms(100);  // 10 frames a second: the queue grows
+  begin(path);
+  sleep_ms(1500);
+  end();
+  engine().set_test_encode_delay_ms(0);
+
+  // The trace of the final flush (the last one): nothing left over, every queued frame taken.
+  const std::regex flush_line(
+      "the video frame count is(\\d+) and v_count is (\\d+) and f_count is (\\d+) and vv_count is (\\d+) and "
+      "ff_count is (\\d+)");
+  const std::string text = trace.text();
+  std::smatch m;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), flush_line); it != std::sregex_iterator(); ++it)
+    m = *it;
+  ASSERT_FALSE(m.empty());
+  EXPECT_EQ(std::stoi(m[1]), 0) << "frames were left in the queue";
+  const int queued = std::stoi(m[4]);
+  EXPECT_GE(queued, 30) << "no backlog was built";
+  EXPECT_EQ(std::stoi(m[2]), queued);
+  EXPECT_EQ(static_cast<int>(probe_packet_times(path).size()), queued) << "queued frames missing from the file";
+}
+
+TEST_F(Recording, DurationReadBackMatchesTheFile) {
+  for (const char* name : {"probe.flv", "probe.mp4"}) {
+    const std::string path = dir_.file(name);
+    begin(path);
+    sleep_ms(1000);
+    end();
+    const double file_duration = std::atof(probe_value(path, "format=duration").c_str());
+    EXPECT_GT(file_duration, 0.8) << name;
+    EXPECT_NEAR(engine().duration / 1e6, file_duration, 0.05) << name;
+  }
+}
+
+TEST_F(Recording, LargeFramesKeepTheirStreamSettings) {
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+  } cases[] = {{"hd.mp4", 1280, 720}, {"full.flv", 1920, 1080}};
+  for (const Case& c : cases) {
+    const std::string path = dir_.file(c.name);
+    begin(path, small_video(c.width, c.height));
+    sleep_ms(400);
+    end();
+    EXPECT_EQ(probe_value(path, "stream=codec_name"), "h264") << c.name;
+    EXPECT_EQ(probe_value(path, "stream=width"), std::to_string(c.width)) << c.name;
+    EXPECT_EQ(probe_value(path, "stream=height"), std::to_string(c.height)) << c.name;
+    EXPECT_EQ(probe_value(path, "stream=pix_fmt"), "yuv420p") << c.name;
+    EXPECT_EQ(probe_value(path, "stream=r_frame_rate"), "25/1") << c.name;
+    EXPECT_EQ(probe_value(path, "stream=index"), "0") << c.name;
+    EXPECT_GT(engine().duration, 0) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace palvo::test
