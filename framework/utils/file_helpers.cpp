@@ -7,6 +7,10 @@
 
 #include <cerrno>
 
+#include "framework/common/buffer.h"
+#include "framework/utils/md5.h"
+#include "framework/utils/text_convert.h"
+
 namespace qx::utils {
 namespace {
 
@@ -120,6 +124,8 @@ int ensure_directory_path(const std::string& path) {
   return is_directory(path) ? 0 : -1;
 }
 
+int ensure_directory_path_w(const std::wstring& path) { return ensure_directory_path(wstring_to_utf8(path)); }
+
 int change_directory(const std::string& path, bool create) {
   if (path.empty()) return -1;
   if (create && ensure_directory_path(path) < 0) return -1;
@@ -130,6 +136,8 @@ bool path_exists(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
+
+bool wide_path_exists(const std::wstring& path) { return path_exists(wstring_to_utf8(path)); }
 
 bool is_directory(const std::string& path) {
   struct stat st {};
@@ -170,6 +178,8 @@ uint64_t file_size(const std::string& path) {
   return static_cast<uint64_t>(st.st_size);
 }
 
+uint64_t file_size_w(const std::wstring& path) { return file_size(wstring_to_utf8(path)); }
+
 bool resize_file(const std::string& path, uint64_t size) {
   return !path.empty() && ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
 }
@@ -195,6 +205,49 @@ int write_file(const char* data, int len, const std::string& path, bool append) 
   // Some file systems report a full disk only at close.
   bool closed = ::close(fd) == 0;
   return written && closed ? len : -1;
+}
+
+int read_file(const std::string& path, qx::common::Buffer& out, bool append) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  int result = -1;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxReadFileBytes) {
+    const uint32_t size = static_cast<uint32_t>(st.st_size);
+    if (!append) out.clear();
+    // Room counted from the read position, so held bytes in front never leave too little.
+    if (out.ensure_room(static_cast<uint64_t>(out.size()) + size + 1, 0)) {
+      uint8_t* target = out.write_ptr();
+      uint32_t got = 0;
+      while (got < size) {
+        ssize_t n = ::read(fd, target + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<uint32_t>(n);
+      }
+      if (got == size) {
+        out.commit(size);
+        *out.write_ptr() = 0;
+        result = static_cast<int>(size);
+      }
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
+std::string file_md5(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "rbe");
+  if (file == nullptr) return std::string();
+  MD5_CTX context;
+  MD5Init(&context);
+  unsigned char chunk[8192];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) MD5Update(&context, chunk, static_cast<unsigned int>(n));
+  std::fclose(file);
+  unsigned char digest[16];
+  MD5Final(digest, &context);
+  return to_hex(digest, 16);
 }
 
 StdioFile::StdioFile(const char* path, bool read, bool at_end) {

@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <string>
 
+namespace qx::common {
+class Buffer;
+}
+
 namespace qx::utils {
 
 // ---- Path text ----
@@ -36,12 +40,14 @@ std::string replace_extension(const std::string& path, const std::string& extens
 // 0 when the folder exists afterwards (made 0700 here, or already there); -1 otherwise, also
 // when something that is not a folder has that name.
 int ensure_directory_path(const std::string& path);
+int ensure_directory_path_w(const std::wstring& path);
 // -1 for an empty path or an unmakeable chain (with create); else chdir's 0 or -1.
 int change_directory(const std::string& path, bool create);
 
 // ---- Single paths ----
 
 bool path_exists(const std::string& path);
+bool wide_path_exists(const std::wstring& path);
 bool is_directory(const std::string& path);
 // Read and write access for this user.
 bool is_writable(const std::string& path);
@@ -53,6 +59,7 @@ bool rename_path(const std::string& old_path, const std::string& new_path);
 // Both exist and are the same file-system object.
 bool same_file(const std::string& a, const std::string& b);
 uint64_t file_size(const std::string& path);
+uint64_t file_size_w(const std::wstring& path);
 bool resize_file(const std::string& path, uint64_t size);
 
 struct SpaceInfo {
@@ -67,6 +74,14 @@ bool disk_space(const std::string& path, SpaceInfo& out);
 // Files are created 0600: they hold reports, cache entries and crash data. Returns len, or -1
 // when the file cannot be opened or not every byte reached it.
 int write_file(const char* data, int len, const std::string& path, bool append);
+// Largest file read_file takes.
+constexpr int64_t kMaxReadFileBytes = 10485760;
+// Reads the whole file behind out's held bytes (into an emptied out without append) and keeps a
+// NUL behind it. The file's size; -1 when it cannot be opened, is no regular file, exceeds the
+// cap, or was not read completely (out keeps its held bytes then).
+int read_file(const std::string& path, qx::common::Buffer& out, bool append);
+// The MD5 of the file's bytes as 32 upper-case hex digits; "" when it cannot be opened.
+std::string file_md5(const std::string& path);
 
 // Owns one stdio stream (close-on-exec); file is null when not open.
 class StdioFile {

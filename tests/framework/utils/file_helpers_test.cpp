@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "framework/common/buffer.h"
+#include "framework/utils/text_convert.h"
 #include "tests/support/test_env.h"
 
 namespace qx::utils {
@@ -148,6 +152,71 @@ TEST(WholeFileTest, WriteFileCreatesPrivateFilesAppendsAndReportsFailures) {
   EXPECT_EQ(write_file("abc", 3, dir.file("missing/w.bin"), false), -1);
   EXPECT_FALSE(path_exists(dir.file("missing")));
   EXPECT_EQ(write_file("abc", 3, "/dev/full", false), -1);  // disk full
+}
+
+TEST(WholeFileTest, ReadFileCapsAtTenMebibytes) {
+  TempDir dir;
+  std::string file = dir.file("cap.bin");
+  put(file, "");
+  ASSERT_TRUE(resize_file(file, 10485760));
+  qx::common::Buffer buffer;
+  EXPECT_EQ(read_file(file, buffer, false), 10485760);
+  EXPECT_EQ(buffer.size(), 10485760u);
+  EXPECT_EQ(*buffer.write_ptr(), 0);
+
+  ASSERT_TRUE(resize_file(file, 10485761));
+  buffer.clear();
+  buffer.append("held", 4);
+  EXPECT_EQ(read_file(file, buffer, false), -1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.read_ptr()), buffer.size()), "held");
+
+  EXPECT_EQ(read_file(dir.file("none"), buffer, false), -1);
+  EXPECT_EQ(read_file(dir.path(), buffer, false), -1);  // a folder
+}
+
+TEST(WholeFileTest, ReadFileAppendsBehindUnreadBytes) {
+  TempDir dir;
+  put(dir.file("part.txt"), "NEW-DATA-20-BYTES-OK");
+  put(dir.file("empty.txt"), "");
+  // Unread bytes sit far into a block with little space behind them.
+  qx::common::Buffer buffer(nullptr, 100, true);
+  std::string front(90, 'a');
+  front.replace(50, 40, std::string(40, 'b'));
+  buffer.append(front.data(), 90);
+  buffer.consume(50);
+  ASSERT_LT(buffer.space(), 21u);
+  EXPECT_EQ(read_file(dir.file("part.txt"), buffer, true), 20);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.read_ptr())), std::string(40, 'b') + "NEW-DATA-20-BYTES-OK");
+
+  EXPECT_EQ(read_file(dir.file("empty.txt"), buffer, false), 0);
+  EXPECT_EQ(buffer.size(), 0u);
+  EXPECT_EQ(*buffer.write_ptr(), 0);
+}
+
+TEST(WholeFileTest, FileMd5MatchesAnIndependentTool) {
+  TempDir dir;
+  put(dir.file("abc"), "abc");
+  EXPECT_EQ(file_md5(dir.file("abc")), "900150983CD24FB0D6963F7D28E17F72");
+  std::string big;
+  for (int i = 0; i < 30000; ++i) big += std::to_string(i * 7919) + ",";
+  put(dir.file("big"), big);
+  std::string command = "md5sum '" + dir.file("big") + "' > '" + dir.file("sum") + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string expected = slurp(dir.file("sum")).substr(0, 32);
+  for (char& c : expected) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(file_md5(dir.file("big")), expected);
+  EXPECT_EQ(file_md5(dir.file("none")), "");
+}
+
+TEST(WholeFileTest, WideFormsNameTheSameFiles) {
+  TempDir dir;
+  std::wstring folder = utf8_to_wstring(dir.file("\xc3\xa9t\xc3\xa9/sub"));
+  EXPECT_EQ(ensure_directory_path_w(folder), 0);
+  EXPECT_TRUE(is_directory(dir.file("\xc3\xa9t\xc3\xa9/sub")));
+  put(dir.file("\xc3\xa9t\xc3\xa9/sub/f"), "1234");
+  EXPECT_TRUE(wide_path_exists(folder + L"/f"));
+  EXPECT_EQ(file_size_w(folder + L"/f"), 4u);
+  EXPECT_FALSE(wide_path_exists(folder + L"/g"));
 }
 
 TEST(WholeFileTest, StdioFileOpensAtStartOrEnd) {
