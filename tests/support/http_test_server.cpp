@@ -497,6 +497,12 @@ void HttpTestServer::serve(int fd, int number) {
     Connection conn(fd, static_cast<SSL_CTX*>(ssl_ctx_));
     std::string buffer;
     bool keep = conn.ok();
+    // A TLS hello sent to the plain server gets a plain-text refusal, as real servers give.
+    char first = 0;
+    if (keep && ssl_ctx_ == nullptr && ::recv(fd, &first, 1, MSG_PEEK) == 1 && first == 0x16) {
+      conn.write_all(std::string("HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n"));
+      keep = false;
+    }
     while (keep) {
       RecordedRequest request;
       if (!read_request(conn, buffer, request)) break;

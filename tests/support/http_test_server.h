@@ -10,7 +10,7 @@
 // Replies are scripted fixtures: a status with headers and body, sent with Content-Length, chunked
 // or delimited by closing; a stall before answering; a slow drip of the body; a connection reset;
 // a large generated body that is never held in memory; a redirect; a custom (or missing) Date header.
-// Paths without a script get 404. ClosedPort gives a port where every connect is refused.
+// Paths without a script get 404; a TLS hello on the plain server gets a plain 400. ClosedPort gives a port where every connect is refused.
 // The test CA and the server certificate (for 127.0.0.1 and localhost) are made once per process.
 
 #include <chrono>

@@ -1,0 +1,83 @@
+#include "net/curl_wrapper.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include "framework/utils/curl_global.h"
+
+namespace {
+
+CURL* new_handle() {
+  qx::utils::ensure_curl_global_init();
+  return curl_easy_init();
+}
+
+}  // namespace
+
+CCurlWrapper::CCurlWrapper() : handle_(new_handle()) {
+  if (handle_) curl_easy_setopt(handle_, CURLOPT_SOCKOPTFUNCTION, &CCurlWrapper::SockOptCallback);
+}
+
+CCurlWrapper::CCurlWrapper(const std::string& url) : CCurlWrapper() {
+  url_ = url;
+  if (handle_) curl_easy_setopt(handle_, CURLOPT_URL, url_.c_str());
+}
+
+CCurlWrapper::~CCurlWrapper() {
+  if (handle_) curl_easy_cleanup(handle_);
+}
+
+int CCurlWrapper::PerformOnce() {
+  last_result_ = handle_ ? curl_easy_perform(handle_) : CURLE_FAILED_INIT;
+  return last_result_ == CURLE_PARTIAL_FILE ? 0 : last_result_;
+}
+
+long CCurlWrapper::GetResponseCode() const {
+  long status = 0;
+  if (!handle_ || curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return 0;
+  return status;
+}
+
+std::string CCurlWrapper::GetCookies() const {
+  curl_slist* list = nullptr;
+  if (!handle_ || curl_easy_getinfo(handle_, CURLINFO_COOKIELIST, &list) != CURLE_OK) return std::string();
+  std::string cookies;
+  for (curl_slist* item = list; item; item = item->next) {
+    std::string line = item->data;
+    size_t last_tab = line.rfind('\t');
+    if (last_tab == std::string::npos) continue;
+    size_t name_tab = last_tab == 0 ? std::string::npos : line.rfind('\t', last_tab - 1);
+    size_t name_start = name_tab == std::string::npos ? 0 : name_tab + 1;
+    cookies += line.substr(name_start, last_tab - name_start) + "=" + line.substr(last_tab + 1) + ";";
+  }
+  curl_slist_free_all(list);
+  return cookies;
+}
+
+void CCurlWrapper::SetCookie(const std::string& text) {
+  cookie_ = text;
+  if (handle_) curl_easy_setopt(handle_, CURLOPT_COOKIE, cookie_.c_str());
+}
+
+size_t CCurlWrapper::HeaderTrampoline(char* data, size_t size, size_t count, void* object) {
+  return static_cast<CCurlWrapper*>(object)->HeaderFunction(data, size * count);
+}
+
+int CCurlWrapper::ProgressTrampoline(void* object, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<CCurlWrapper*>(object)->ProgressFunction();
+}
+
+size_t CCurlWrapper::WriteTrampoline(char* data, size_t size, size_t count, void* object) {
+  return static_cast<CCurlWrapper*>(object)->WriteFunction(data, size * count);
+}
+
+int CCurlWrapper::SockOptCallback(void*, curl_socket_t socket, curlsocktype purpose) {
+  if (purpose == CURLSOCKTYPE_IPCXN) {
+    int on = 1, idle = 60, interval = 10;
+    setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    setsockopt(socket, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    setsockopt(socket, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  }
+  return CURL_SOCKOPT_OK;
+}

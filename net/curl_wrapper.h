@@ -1,0 +1,56 @@
+#pragma once
+// One libcurl easy handle and the three slots libcurl calls back into (header lines, progress,
+// body pieces). Derived classes fill the slots; the static trampolines route libcurl's C
+// callbacks to them with the object as user data.
+
+#include <curl/curl.h>
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+class CCurlWrapper {
+ public:
+  // Never throws: a handle that cannot be made leaves the object without one, and the first
+  // option set on it throws (see SetOption), which the request functions report as a result code.
+  CCurlWrapper();
+  explicit CCurlWrapper(const std::string& url);
+  virtual ~CCurlWrapper();
+  CCurlWrapper(const CCurlWrapper&) = delete;
+  CCurlWrapper& operator=(const CCurlWrapper&) = delete;
+
+  // curl_easy_perform; 0 for success (also for CURLE_PARTIAL_FILE), else libcurl's result.
+  int PerformOnce();
+  int GetLastCode() const { return last_result_; }
+  // The HTTP status of the last response, 0 when there is none.
+  long GetResponseCode() const;
+  // "name=value;" for every cookie the handle's cookie engine holds, in its order.
+  std::string GetCookies() const;
+  // The Cookie header for this object's transfers (kept across the handle's resets).
+  void SetCookie(const std::string& text);
+
+  virtual size_t HeaderFunction(const char* data, size_t length) = 0;
+  virtual int ProgressFunction() = 0;
+  virtual size_t WriteFunction(const char* data, size_t length) = 0;
+
+  static size_t HeaderTrampoline(char* data, size_t size, size_t count, void* object);
+  static int ProgressTrampoline(void* object, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+  static size_t WriteTrampoline(char* data, size_t size, size_t count, void* object);
+  // TCP keep-alive on every connection: probes after 60 s idle, then every 10 s.
+  static int SockOptCallback(void* object, curl_socket_t socket, curlsocktype purpose);
+
+ protected:
+  // Sets one option; throws std::runtime_error with an empty message when libcurl refuses it
+  // (always so without a handle).
+  template <typename T>
+  void SetOption(CURLoption option, T value) {
+    if (handle_ == nullptr || curl_easy_setopt(handle_, option, value) != CURLE_OK) throw std::runtime_error("");
+  }
+
+  CURL* handle_ = nullptr;
+  std::string url_;
+  std::string post_fields_;
+  bool has_post_fields_ = false;
+  int last_result_ = 0;
+  std::string cookie_;
+};
