@@ -18,7 +18,8 @@ namespace qx::utils {
 
 // An embedded NUL ends the output there. Empty input gives empty output.
 std::wstring utf8_to_wstring(const std::string& text);
-// 0 (also for empty input, which empties out), -1 when nothing could be converted (out untouched).
+// The try_ forms return 0 and set out (empty input empties it). Since malformed input is replaced,
+// never rejected, they have no failure here; callers may still test for -1 (out left untouched).
 int try_utf8_to_wstring(const std::string& in, std::wstring& out);
 // A high and low surrogate stored as two units are joined; a lone surrogate becomes U+FFFD.
 std::string wstring_to_utf8(const std::wstring& text);
