@@ -181,13 +181,16 @@ TEST(CaptureFrame, WhileRecordingClicksReachTheWindowBelow) {
   below.setGeometry(200, 150, 400, 300);
   below.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&below));
+  // as in a recording: the frame is shown while the area is confirmed, then recording starts
   CutScreenDlg frame;
   frame.setGeometry(250, 200, 200, 150);
-  frame.set_border_color(QColor(QStringLiteral("#3CFF00")));
-  frame.set_editable(false);
+  frame.set_border_color(QColor(QStringLiteral("#3FA7FF")));
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  frame.set_border_color(QColor(QStringLiteral("#3CFF00")));
+  frame.set_editable(false);
   QTest::qWait(100);
+  ASSERT_TRUE(frame.isVisible());
 
   const QPoint inside(350, 275);
   const QPoint on_border(251, 275);
@@ -216,13 +219,16 @@ TEST(CaptureFrame, WhileRecordingAGrabOfTheInsideShowsOnlyTheWindowBelow) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&below));
   CutScreenDlg frame;
   frame.setGeometry(250, 200, 200, 150);
-  frame.set_border_color(border);
-  frame.set_editable(false);
+  frame.set_border_color(QColor(QStringLiteral("#3FA7FF")));
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  frame.set_border_color(border);
+  frame.set_editable(false);
 
   // The border ring is on screen...
-  ASSERT_TRUE(wait_until([&] { return palvo::test::screen_pixel(251, 275) == border; }));
+  ASSERT_TRUE(wait_until([&] {
+    return palvo::test::screen_pixel(251, 275) == border && palvo::test::screen_pixel(350, 275) == helper_colour;
+  }));
   EXPECT_EQ(palvo::test::screen_pixel(350, 201), border);
   // ...and the area inside it, as the recording grabs it, is the window below, pixel for pixel.
   const QImage inside = grab_screen(QRect(254, 204, 192, 142));
