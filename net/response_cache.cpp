@@ -8,12 +8,12 @@
 #include <ctime>
 #include <mutex>
 
+#include "framework/common/buffer.h"
 #include "framework/utils/data_folders.h"
 #include "framework/utils/file_helpers.h"
 #include "framework/utils/file_ops.h"
 #include "framework/utils/md5.h"
 #include "framework/utils/text_convert.h"
-#include "net/transport_settings.h"
 
 namespace {
 
@@ -30,21 +30,6 @@ bool write_all(int fd, const std::string& bytes) {
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
-  return true;
-}
-
-bool read_all(int fd, uint64_t limit, std::string& out) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > limit) return false;
-  std::string bytes(static_cast<size_t>(info.st_size), '\0');
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::read(fd, &bytes[done], bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  out.swap(bytes);
   return true;
 }
 
@@ -88,11 +73,11 @@ bool ReadResponseCache(const std::string& url, std::string& body) {
   std::lock_guard<std::mutex> guard(cache_lock());
   std::string path = ResponseCachePath(url);
   if (IsCacheStale(path)) return false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = read_all(fd, qx::utils::transport_max_reply_bytes(), body);
-  ::close(fd);
-  return ok;
+  qx::common::Buffer content;
+  if (qx::utils::read_file(path, content, false) < 0) return false;
+  body.clear();
+  if (content.size() > 0) body.assign(reinterpret_cast<const char*>(content.read_ptr()), content.size());
+  return true;
 }
 
 bool WriteResponseCache(const std::string& url, const std::string& body) {

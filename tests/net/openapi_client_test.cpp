@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/utils/reg_edit.h"
+#include "net/openapi_caller.h"
 #include "net/response_cache.h"
 #include "tests/net/net_test_support.h"
 #include "tests/support/http_test_server.h"
@@ -31,6 +32,9 @@ TEST(PalvoOpenApi, SettingsAndIdentity) {
   custom.set_retries(4);
   EXPECT_EQ(custom.retries(), 4);
   EXPECT_EQ(api.client_id(), "3f9d0a6c7e21b4c8");
+  api.set_use_openssl(true);
+  EXPECT_TRUE(UseOpenSslCaller());
+  api.set_use_openssl(false);
 }
 
 TEST(PalvoOpenApi, ClientTypeIsMarkedOnlyWhenAskedFor) {

@@ -130,6 +130,19 @@ TEST(RequestAttempts, PostWhoseFirstConnectionIsResetIsSentAgainWhole) {
   }
 }
 
+TEST(RequestAttempts, PerformMakesAtMostThreeAttempts) {
+  ShortRetryPause pause;
+  HttpTestServer server;
+  server.on_sequence("/p", {Reply::reset_connection(), Reply::reset_connection(), Reply::json(R"({"ok":1})")});
+  PalVo_Api_Caller third_time(server.url("/p"), nullptr);
+  EXPECT_TRUE(third_time.Perform());
+  EXPECT_EQ(server.request_count(), 3u);
+  server.on("/p", Reply::reset_connection());
+  PalVo_Api_Caller never(server.url("/p"), nullptr);
+  EXPECT_FALSE(never.Perform());
+  EXPECT_EQ(server.request_count(), 6u);
+}
+
 TEST(RequestLimits, ReplyLargerThanTheCapIsAnErrorAndNeverHeldWhole) {
   HttpTestServer server;
   const uint64_t body = 100ull << 20;
