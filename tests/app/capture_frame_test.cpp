@@ -141,6 +141,24 @@ TEST(CaptureFrame, MinimumSizeAndSignalMoveOnShowAndResize) {
   EXPECT_EQ(moves.last().at(0).toPoint(), QPoint(120, 80));
 }
 
+TEST(CaptureFrame, TheCursorTellsWhatAPressWouldDo) {
+  qt_test_app();
+  ShownFrame shown(QRect(100, 100, 200, 150));
+  CutScreenDlg& frame = shown.frame;
+  const struct {
+    QPoint at;  // screen position
+    Qt::CursorShape shape;
+  } cases[] = {
+      {{104, 180}, Qt::SizeHorCursor},  {{295, 180}, Qt::SizeHorCursor},   {{180, 104}, Qt::SizeVerCursor},
+      {{200, 245}, Qt::SizeVerCursor},  {{104, 104}, Qt::SizeFDiagCursor}, {{295, 245}, Qt::SizeFDiagCursor},
+      {{296, 104}, Qt::SizeBDiagCursor}, {{104, 245}, Qt::SizeBDiagCursor}, {{200, 175}, Qt::SizeAllCursor},
+  };
+  for (const auto& c : cases) {
+    send_mouse(&frame, QEvent::MouseMove, c.at, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(frame.cursor().shape(), c.shape) << c.at.x() << "," << c.at.y();
+  }
+}
+
 TEST(CaptureFrame, EditableModeSetsTheCursorAndTheInputMode) {
   qt_test_app();
   CutScreenDlg frame;
