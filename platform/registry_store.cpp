@@ -17,6 +17,8 @@
 
 #include <json/json.h>
 
+#include "platform/utf8.h"
+
 namespace qx::platform {
 namespace {
 
@@ -24,28 +26,6 @@ constexpr size_t kMaxFileBytes = 16u << 20;  // a larger file is not ours: it re
 constexpr int kMaxDepth = 256;
 
 // ---- names ----------------------------------------------------------------------------------
-
-// Decodes one code point; a byte that does not start a valid sequence stands for itself (mapped
-// to U+DC00 + byte, which no valid sequence gives), so it still compares exactly.
-char32_t next_code_point(const std::string& s, size_t& i) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  const size_t extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC0 && c < 0xE0 ? 1 : 0;
-  if (extra == 0 || i + extra >= s.size()) {
-    ++i;
-    return c < 0x80 ? c : 0xDC00 + c;
-  }
-  char32_t cp = c & (0x3F >> extra);
-  for (size_t k = 1; k <= extra; ++k) {
-    const unsigned char cc = static_cast<unsigned char>(s[i + k]);
-    if ((cc & 0xC0) != 0x80) {
-      ++i;
-      return 0xDC00 + c;
-    }
-    cp = (cp << 6) | (cc & 0x3F);
-  }
-  i += extra + 1;
-  return cp;
-}
 
 locale_t fold_locale() {
   static locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
@@ -55,7 +35,7 @@ locale_t fold_locale() {
 char32_t fold(char32_t cp) {
   if (cp < 0x80) return (cp >= 'a' && cp <= 'z') ? cp - 32 : cp;
   locale_t loc = fold_locale();
-  if (loc == static_cast<locale_t>(0) || (cp >= 0xDC00 && cp <= 0xDCFF)) return cp;
+  if (loc == static_cast<locale_t>(0)) return cp;
   return static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), loc));
 }
 
@@ -340,7 +320,8 @@ bool replace_file(const std::string& file, const Json::Value& tree) {
   std::string temp = file + ".XXXXXX";
   int fd = ::mkostemp(&temp[0], O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = ::fchmod(fd, 0600) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
+  struct stat st;
+  bool ok = ::fchmod(fd, 0600) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0;
   ok = ::close(fd) == 0 && ok;
   if (ok) ok = ::rename(temp.c_str(), file.c_str()) == 0;
   if (!ok) {
@@ -353,6 +334,13 @@ bool replace_file(const std::string& file, const Json::Value& tree) {
     ::fsync(dir);
     ::close(dir);
   }
+  // The renamed file keeps its identity: the next read in this process needs no parse.
+  Snapshot snap;
+  snap.exists = true;
+  snap.identity = identity_of(st);
+  snap.tree = std::make_shared<const Json::Value>(tree);
+  std::lock_guard<std::mutex> guard(g_cache_lock);
+  cache()[file] = snap;
   return true;
 }
 
@@ -388,7 +376,7 @@ long change_root(RegistryRoot root, Change change) {
 bool registry_names_equal(const std::string& a, const std::string& b) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
-    if (fold(next_code_point(a, i)) != fold(next_code_point(b, j))) return false;
+    if (fold(next_code_point(a.data(), a.size(), i)) != fold(next_code_point(b.data(), b.size(), j))) return false;
   }
   return i == a.size() && j == b.size();
 }

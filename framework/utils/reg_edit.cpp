@@ -1,56 +1,35 @@
 #include "framework/utils/reg_edit.h"
 
-#include "platform/utf8.h"
+#include "framework/utils/text_convert.h"
 
 namespace reg = qx::platform;
 
 namespace {
 
-std::string reg_name(const std::wstring& wide) {
-  std::string out;
-  for (wchar_t c : wide) qx::platform::append_utf8(out, static_cast<char32_t>(c));
-  return out;
-}
+std::string reg_name(const std::wstring& wide) { return qx::utils::wstring_to_utf8(wide); }
 
-std::string reg_utf8(const std::wstring& wide) { return reg_name(wide); }
-
-// UTF-16LE with the terminator; the byte count follows the UTF-16 length.
+// UTF-16LE with the terminator: the byte count follows the UTF-16 length, not the wide one.
 std::vector<uint8_t> reg_text_to_bytes(const std::wstring& text) {
+  const std::u16string units = qx::utils::utf8_to_utf16(qx::utils::wstring_to_utf8(text));
   std::vector<uint8_t> out;
-  auto unit = [&out](uint32_t u) {
+  out.reserve(2 * units.size() + 2);
+  for (char16_t u : units) {
     out.push_back(static_cast<uint8_t>(u));
     out.push_back(static_cast<uint8_t>(u >> 8));
-  };
-  for (wchar_t wc : text) {
-    uint32_t c = static_cast<uint32_t>(wc);
-    if (c >= 0x10000 && c <= 0x10FFFF) {
-      unit(0xD800 + ((c - 0x10000) >> 10));
-      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      unit(c <= 0xFFFF ? c : 0xFFFD);
-    }
   }
-  unit(0);
+  out.insert(out.end(), {0, 0});
   return out;
 }
 
-// The text up to the first 0 unit or the end of the bytes.
+// The text up to the first 0 unit, or up to the stored byte count when it has no terminator.
 std::wstring reg_text_from_bytes(const std::vector<uint8_t>& bytes) {
-  std::wstring out;
+  std::u16string units;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    uint32_t u = bytes[i] | bytes[i + 1] << 8;
+    const char16_t u = static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
     if (u == 0) break;
-    if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
-      uint32_t low = bytes[i + 2] | bytes[i + 3] << 8;
-      if (low >= 0xDC00 && low < 0xE000) {
-        out.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00)));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(static_cast<wchar_t>(u >= 0xD800 && u < 0xE000 ? 0xFFFD : u));
+    units.push_back(u);
   }
-  return out;
+  return qx::utils::utf8_to_wstring(qx::utils::utf16_to_utf8(units));
 }
 
 }  // namespace
@@ -142,7 +121,7 @@ void RegEdit::enum_uninstall(std::vector<std::pair<std::string, std::string>>& o
     std::wstring display_name, display_version;
     if (query_text(entry.get(), L"DisplayName", kMaxUninstallTextBytes, &display_name) &&
         query_text(entry.get(), L"DisplayVersion", kMaxUninstallTextBytes, &display_version)) {
-      out.emplace_back(reg_utf8(display_name), reg_utf8(display_version));
+      out.emplace_back(reg_name(display_name), reg_name(display_version));
     }
   }
 }

@@ -67,7 +67,7 @@ TEST_F(RegistryStore, NamesCompareWithoutCaseBeyondAscii) {
   EXPECT_TRUE(registry_names_equal("Software\\PalVo", "SOFTWARE\\palvo"));
   EXPECT_TRUE(registry_names_equal("\xC3\x9C" "ber", "\xC3\xBC" "BER"));  // Über / üBER
   EXPECT_FALSE(registry_names_equal("abc", "abcd"));
-  EXPECT_FALSE(registry_names_equal("\xFF", "\xFE"));
+  EXPECT_FALSE(registry_names_equal("\xC3\xA4", "a"));  // ä is not a
 }
 
 TEST_F(RegistryStore, CorruptFileReadsEmptyAndIsNeverOverwritten) {
