@@ -1,7 +1,5 @@
 #include "net/api_reply.h"
 
-#include <json/json.h>
-
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -31,12 +29,6 @@ void for_each_pair(const std::string& params, Visit visit) {
 }
 
 std::string key_of(const std::string& pair) { return pair.substr(0, pair.find('=')); }
-
-bool parse_json(const std::string& text, Json::Value& root) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  return reader->parse(text.data(), text.data() + text.size(), &root, nullptr);
-}
 
 // The server's error code: a number that fits an int (reals are cut toward zero), a bool or null.
 // Texts, arrays and objects are not numbers, whatever the JSON library would make of them.
@@ -72,6 +64,12 @@ bool read_text(const Json::Value& v, std::string& out) {
 
 }  // namespace
 
+bool parse_reply_json(const std::string& reply, Json::Value& root) {
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  return reader->parse(reply.data(), reply.data() + reply.size(), &root, nullptr);
+}
+
 void parse_api_error(const std::string& reply, int transfer_result, long http_status, oa_result_header& header) {
   if (reply.empty()) {
     header.code = transfer_result != 0 ? transfer_result : (http_status >= 400 ? 22 /* CURLE_HTTP_RETURNED_ERROR */ : 0);
@@ -81,7 +79,7 @@ void parse_api_error(const std::string& reply, int transfer_result, long http_st
   }
   header.code = 0;
   Json::Value root;
-  if (!parse_json(reply, root)) {
+  if (!parse_reply_json(reply, root)) {
     header.code = -1;
     header.type = "Json";
     header.description = "JsonParseFailed";

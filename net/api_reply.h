@@ -1,11 +1,16 @@
 #pragma once
 // Reading a web-API reply into its result header, and the parameter text that traces may show.
 
+#include <json/json.h>
+
 #include <string>
 
 #include "net/result_header.h"
 
 namespace qx::utils {
+
+// Parses a reply with the JSON reader's default features; false when it is not JSON.
+bool parse_reply_json(const std::string& reply, Json::Value& root);
 
 // Sets `header` from `reply`:
 //   empty reply: the transfer result (or 22 when it succeeded with an HTTP status >= 400),

@@ -65,6 +65,8 @@ class CCatchException : public qx::common::Singleton<CCatchException> {
   // ends), so a stack overflow on it still reaches the handler. install does it for its thread
   // and the pool's.
   static void prepare_thread();
+  // The callback given to install, for the fault handler.
+  Callback callback_for_handler() const;
 
   // ---- reporter mode (a fresh process started after a crash) ----
   // async: posted to the pool (0 posted, -1 not). Otherwise the report runs here: -1 when

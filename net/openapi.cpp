@@ -1,10 +1,9 @@
 #include "net/openapi.h"
 
-#include <memory>
-
 #include "framework/utils/reg_edit.h"
 #include "framework/utils/service_settings.h"
 #include "framework/utils/text_convert.h"
+#include "net/api_reply.h"
 #include "net/openapi_caller.h"
 #include "net/response_cache.h"
 
@@ -12,12 +11,6 @@ namespace qx::utils {
 namespace {
 
 std::string encode_value(const std::string& value) { return url_encode(value, true); }
-
-bool parse_reply(const std::string& reply, Json::Value& root) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  return reader->parse(reply.data(), reply.data() + reply.size(), &root, nullptr);
-}
 
 }  // namespace
 
@@ -90,7 +83,7 @@ void PalvoOpenApi::perform_operation(const OperationSpec& op, const RequestParam
   if (header.code != 0) return;
   try {
     Json::Value root;
-    if (!parse_reply(reply, root)) throw ReplyShapeError("reply");
+    if (!parse_reply_json(reply, root)) throw ReplyShapeError("reply");
     read(root);
   } catch (const std::exception&) {
     header.code = -3;

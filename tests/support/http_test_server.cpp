@@ -142,6 +142,20 @@ std::string http_date_now() {
 
 constexpr size_t kMaxHeaderBytes = 64 * 1024;
 
+// A TCP socket bound to a free port of 127.0.0.1.
+int bind_loopback(int& port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    throw std::runtime_error("loopback socket");
+  port = ntohs(addr.sin_port);
+  return fd;
+}
+
 }  // namespace
 
 // ---- RecordedRequest ----
@@ -307,16 +321,8 @@ HttpTestServer::HttpTestServer(Scheme scheme) : scheme_(scheme) {
       throw std::runtime_error("test TLS context");
     ssl_ctx_ = ctx;
   }
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (listen_fd_ < 0 || ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(listen_fd_, 64) != 0 || ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
-      ::pipe2(wake_pipe_, O_CLOEXEC) != 0)
-    throw std::runtime_error("test server socket");
-  port_ = ntohs(addr.sin_port);
+  listen_fd_ = bind_loopback(port_);
+  if (::listen(listen_fd_, 64) != 0 || ::pipe2(wake_pipe_, O_CLOEXEC) != 0) throw std::runtime_error("test server socket");
   acceptor_ = std::thread([this] { accept_loop(); });
 }
 
@@ -566,17 +572,9 @@ void HttpTestServer::serve(int fd, int number) {
 // ---- ClosedPort ----
 
 ClosedPort::ClosedPort() {
-  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
   // Bound but never listening: the kernel answers every connect with a reset, and the port
   // cannot be taken by anything else while this object lives.
-  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-    throw std::runtime_error("closed port socket");
-  port_ = ntohs(addr.sin_port);
+  fd_ = bind_loopback(port_);
 }
 
 ClosedPort::~ClosedPort() { ::close(fd_); }
