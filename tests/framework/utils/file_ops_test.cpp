@@ -13,6 +13,7 @@
 
 #include "framework/utils/file_helpers.h"
 #include "framework/utils/text_convert.h"
+#include "tests/framework/utils/file_text.h"
 #include "tests/support/test_env.h"
 
 namespace qx::utils {
@@ -20,16 +21,8 @@ namespace {
 
 using palvo::test::TempDir;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void put(const std::string& path, const std::string& text) {
-  ASSERT_EQ(write_file(text.data(), static_cast<int>(text.size()), path, false), static_cast<int>(text.size())) << path;
-}
+using palvo::test::slurp;
+using palvo::test::put;
 
 // src/top.txt, src/sub/inner.txt
 void make_two_levels(const TempDir& dir) {
