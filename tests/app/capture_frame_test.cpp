@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QWidget>
 
+#include <memory>
+
 #include "app/cap_rubber_band.h"
 #include "app/cut_screen_dlg.h"
 #include "app/frame_geometry.h"
@@ -193,66 +195,62 @@ bool xdotool_click(QPoint at) {
                             QStringLiteral("click"), QStringLiteral("1")}) == 0;
 }
 
-TEST(CaptureFrame, WhileRecordingClicksReachTheWindowBelow) {
-  qt_test_app();
-  Target below(QColor(200, 0, 200));
-  below.setGeometry(200, 150, 400, 300);
-  below.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&below));
-  // as in a recording: the frame is shown while the area is confirmed, then recording starts
-  CutScreenDlg frame;
-  frame.setGeometry(250, 200, 200, 150);
-  frame.set_border_color(QColor(QStringLiteral("#3FA7FF")));
-  frame.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-  frame.set_border_color(QColor(QStringLiteral("#3CFF00")));
-  frame.set_editable(false);
-  QTest::qWait(100);
-  ASSERT_TRUE(frame.isVisible());
+// A window of one colour with a capture frame over it that, as in a recording, was shown while
+// the area was confirmed and then switched to recording.
+struct RecordingFrameOverWindow : testing::Test {
+  const QColor below_colour{200, 0, 200};
+  const QColor border{QStringLiteral("#3CFF00")};
+  const QPoint inside{350, 275};
+  const QPoint on_border{251, 275};
 
-  const QPoint inside(350, 275);
-  const QPoint on_border(251, 275);
+  void SetUp() override {
+    qt_test_app();
+    below = std::make_unique<Target>(below_colour);
+    below->setGeometry(200, 150, 400, 300);
+    below->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(below.get()));
+    frame = std::make_unique<CutScreenDlg>();
+    frame->setGeometry(250, 200, 200, 150);
+    frame->set_border_color(QColor(QStringLiteral("#3FA7FF")));
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    frame->set_border_color(border);
+    frame->set_editable(false);
+    ASSERT_TRUE(frame->isVisible());
+    // once the inside shows the window below, the frame has taken its recording shape
+    ASSERT_TRUE(wait_until([&] {
+      return palvo::test::screen_pixel(on_border.x(), on_border.y()) == border &&
+             palvo::test::screen_pixel(inside.x(), inside.y()) == below_colour;
+    }));
+  }
+
+  std::unique_ptr<Target> below;
+  std::unique_ptr<CutScreenDlg> frame;
+};
+
+TEST_F(RecordingFrameOverWindow, ClicksReachTheWindowBelow) {
   for (QPoint at : {inside, on_border}) {
-    const int before = below.presses;
+    const int before = below->presses;
     ASSERT_TRUE(xdotool_click(at));
-    EXPECT_TRUE(wait_until([&] { return below.presses > before; })) << at.x() << "," << at.y();
+    EXPECT_TRUE(wait_until([&] { return below->presses > before; })) << at.x() << "," << at.y();
   }
 
   // The control group: an editable frame takes the click itself.
-  frame.set_editable(true);
+  frame->set_editable(true);
   QTest::qWait(100);
-  const int before = below.presses;
+  const int before = below->presses;
   ASSERT_TRUE(xdotool_click(inside));
   QTest::qWait(300);
-  EXPECT_EQ(below.presses, before);
+  EXPECT_EQ(below->presses, before);
 }
 
-TEST(CaptureFrame, WhileRecordingAGrabOfTheInsideShowsOnlyTheWindowBelow) {
-  qt_test_app();
-  const QColor helper_colour(200, 0, 200);
-  const QColor border(QStringLiteral("#3CFF00"));
-  Target below(helper_colour);
-  below.setGeometry(200, 150, 400, 300);
-  below.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&below));
-  CutScreenDlg frame;
-  frame.setGeometry(250, 200, 200, 150);
-  frame.set_border_color(QColor(QStringLiteral("#3FA7FF")));
-  frame.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-  frame.set_border_color(border);
-  frame.set_editable(false);
-
-  // The border ring is on screen...
-  ASSERT_TRUE(wait_until([&] {
-    return palvo::test::screen_pixel(251, 275) == border && palvo::test::screen_pixel(350, 275) == helper_colour;
-  }));
+TEST_F(RecordingFrameOverWindow, AGrabOfTheInsideShowsOnlyTheWindowBelow) {
   EXPECT_EQ(palvo::test::screen_pixel(350, 201), border);
-  // ...and the area inside it, as the recording grabs it, is the window below, pixel for pixel.
-  const QImage inside = grab_screen(QRect(254, 204, 192, 142));
-  for (int y = 0; y < inside.height(); ++y) {
-    for (int x = 0; x < inside.width(); ++x) {
-      ASSERT_EQ(inside.pixelColor(x, y), helper_colour) << x << "," << y;
+  // the area inside the border, as the recording grabs it, is the window below, pixel for pixel
+  const QImage grabbed = grab_screen(QRect(254, 204, 192, 142));
+  for (int y = 0; y < grabbed.height(); ++y) {
+    for (int x = 0; x < grabbed.width(); ++x) {
+      ASSERT_EQ(grabbed.pixelColor(x, y), below_colour) << x << "," << y;
     }
   }
 }
