@@ -9,6 +9,7 @@
 
 #include "framework/common/buffer.h"
 #include "framework/utils/md5.h"
+#include "framework/utils/peer_id.h"
 #include "framework/utils/text_convert.h"
 
 namespace qx::utils {
@@ -261,6 +262,12 @@ StdioFile::~StdioFile() { close(); }
 void StdioFile::close() {
   if (file != nullptr) std::fclose(file);
   file = nullptr;
+}
+
+bool get_file_version(const std::string& path, Version& out) {
+  out = Version();
+  if (!same_file(path, "/proc/self/exe")) return false;
+  return out.parse(PALVO_VERSION_TEXT) == 0;
 }
 
 bool is_company_file(const std::wstring& /*path*/) { return false; }

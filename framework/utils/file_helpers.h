@@ -13,6 +13,8 @@ class Buffer;
 
 namespace qx::utils {
 
+struct Version;
+
 // ---- Path text ----
 
 // a + "/" + b; no separator after an a that already ends with one; an empty a gives b.
@@ -97,6 +99,9 @@ class StdioFile {
 
 // ---- Versions and copying ----
 
+// Our own executable carries the build's version (true); other files have no version record:
+// false with out all zero.
+bool get_file_version(const std::string& path, Version& out);
 // No file here carries a maker record: always false.
 bool is_company_file(const std::wstring& path);
 // Copies over an existing destination, making its folder chain. 0; -1 when destination has no

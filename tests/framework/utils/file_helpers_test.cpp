@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/common/buffer.h"
+#include "framework/utils/peer_id.h"
 #include "framework/utils/text_convert.h"
 #include "tests/support/test_env.h"
 
@@ -235,6 +236,19 @@ TEST(WholeFileTest, StdioFileOpensAtStartOrEnd) {
   EXPECT_EQ(at_end.file, nullptr);
   StdioFile missing(dir.file("none").c_str(), true, false);
   EXPECT_EQ(missing.file, nullptr);
+}
+
+TEST(FileVersionTest, OurExecutableReportsTheBuildVersion) {
+  Version version;
+  ASSERT_TRUE(get_file_version("/proc/self/exe", version));
+  EXPECT_EQ(version.to_string(), "1.0.6.8188");
+  TempDir dir;
+  ASSERT_EQ(copy_file("/proc/self/exe", dir.file("copy")), 0);
+  EXPECT_FALSE(get_file_version(dir.file("copy"), version));  // a copy is another file
+  EXPECT_EQ(version.to_string(), "0.0.0.0");
+  version.major = 9;
+  EXPECT_FALSE(get_file_version("/no/such/file", version));
+  EXPECT_EQ(version.to_u64(), 0u);
 }
 
 TEST(CopyFileTest, CopiesOverwritesMakesFoldersAndRefusesBadTargets) {
