@@ -1,0 +1,27 @@
+#include "framework/utils/server_time.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <ctime>
+
+#include "framework/common/memory_io.h"
+#include "framework/utils/service_settings.h"
+#include "framework/utils/text_convert.h"
+#include "framework/utils/wininet_http.h"
+
+namespace qx::utils {
+
+int get_server_time_offset() {
+  const std::string site = service_setting("desktop_site_url", "http://www.palvo.example/");
+  WinInet_Http http;
+  http.set_timeouts(5000, 5000, 5000);
+  qx::common::Memory_Io body;
+  // The body is read only so that the Date header is taken after it; it is discarded.
+  http.get_to_memory(utf8_to_wstring(site), body, 1048576);
+  if (http.server_date() == 0) return 0;
+  const int64_t offset = http.server_date() - static_cast<int64_t>(std::time(nullptr));
+  return static_cast<int>(std::clamp<int64_t>(offset, INT_MIN, INT_MAX));
+}
+
+}  // namespace qx::utils

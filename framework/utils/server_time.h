@@ -1,0 +1,10 @@
+#pragma once
+// The difference between the desktop client's web-site clock and ours.
+
+namespace qx::utils {
+
+// Server time minus local time in seconds, read from the Date header of the site's home page
+// (setting "desktop_site_url"); 0 when no server time was obtained. Blocks up to a few seconds.
+int get_server_time_offset();
+
+}  // namespace qx::utils
