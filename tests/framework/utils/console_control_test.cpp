@@ -1,6 +1,7 @@
 #include "framework/utils/console_control.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -71,11 +72,16 @@ TEST(ConsoleControlTest, TitleGoesToATerminalOnly) {
   EXPECT_EQ(set_console_title("Rec\x07ording"), 0);
   ::dup2(saved, STDOUT_FILENO);
   ::close(saved);
-  char buffer[256] = {};
-  ssize_t n = ::read(master, buffer, sizeof buffer - 1);
-  ASSERT_GT(n, 0);
-  EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)),
-            "\033]0; Palvo Console Window \007\033]0;Rec ording\007");
+  const std::string expected = "\033]0; Palvo Console Window \007\033]0;Rec ording\007";
+  std::string got;
+  // The terminal may hand the two writes over in pieces.
+  for (pollfd p{master, POLLIN, 0}; got.size() < expected.size() && ::poll(&p, 1, 2000) == 1;) {
+    char buffer[256];
+    ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(got, expected);
   ::close(terminal);
   ::close(master);
   EXPECT_EQ(open_console(), 0);

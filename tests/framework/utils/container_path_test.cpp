@@ -120,6 +120,11 @@ TEST_F(ContainerPathTest, SelectionDecisionTable) {
        512 * MiB,
        {disk_line("/", 1024), system_line(documents_), result_line(documents_, 512)}},
   };
+  use({fixed("/", GiB), fixed(d, GiB)});
+  EXPECT_TRUE(is_on_system_drive(get_system_directory() + "/sh"));
+  EXPECT_TRUE(is_on_system_drive("/var"));
+  EXPECT_FALSE(is_on_system_drive(d + "x"));
+  EXPECT_FALSE(is_on_system_drive("relative"));
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     restart_capture();
