@@ -209,7 +209,8 @@ int write_file(const char* data, int len, const std::string& path, bool append) 
 }
 
 int read_file(const std::string& path, qx::common::Buffer& out, bool append) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a FIFO in place of the file must not hang the caller.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -1;
   struct stat st {};
   int result = -1;
@@ -276,7 +277,7 @@ int copy_file(const std::string& source, const std::string& destination) {
   std::string folder, name;
   if (!split_path(destination, folder, name)) return -1;
   if (ensure_directory_path(folder) < 0) return -1;
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO must not hang us
   if (in < 0) return negated_errno();
   struct stat st {};
   int result = 0;
@@ -284,6 +285,8 @@ int copy_file(const std::string& source, const std::string& destination) {
     result = negated_errno();
   } else if (S_ISDIR(st.st_mode)) {
     result = -EISDIR;
+  } else if (!S_ISREG(st.st_mode)) {
+    result = -EINVAL;  // a pipe or a device has no contents to copy
   } else if (same_file(source, destination)) {
     result = -EINVAL;  // opening the destination for writing would empty the source
   } else {

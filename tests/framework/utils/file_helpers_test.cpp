@@ -173,6 +173,10 @@ TEST(WholeFileTest, ReadFileCapsAtTenMebibytes) {
 
   EXPECT_EQ(read_file(dir.file("none"), buffer, false), -1);
   EXPECT_EQ(read_file(dir.path(), buffer, false), -1);  // a folder
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(read_file(dir.file("fifo"), buffer, false), -1);  // and no hang
+  EXPECT_EQ(copy_file(dir.file("fifo"), dir.file("fifo-copy")), -EINVAL);
+  EXPECT_FALSE(path_exists(dir.file("fifo-copy")));
 }
 
 TEST(WholeFileTest, ReadFileAppendsBehindUnreadBytes) {
