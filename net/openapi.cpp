@@ -1,6 +1,8 @@
 #include "net/openapi.h"
 
+#include "framework/utils/device_identity.h"
 #include "framework/utils/reg_edit.h"
+#include "framework/utils/safe_convert.h"
 #include "framework/utils/service_settings.h"
 #include "framework/utils/text_convert.h"
 #include "net/api_reply.h"
@@ -26,7 +28,7 @@ RequestParams& RequestParams::add(const char* key, const std::string& value) {
   return *this;
 }
 
-RequestParams& RequestParams::add(const char* key, int value) { return add(key, std::to_string(value)); }
+RequestParams& RequestParams::add(const char* key, int value) { return add(key, to_string_or_empty<int>(value)); }
 
 RequestParams& RequestParams::add_if_not_empty(const char* key, const std::string& value) {
   return value.empty() ? *this : add(key, value);
@@ -46,6 +48,8 @@ void PalvoOpenApi::set_use_openssl(bool on) {
 std::string PalvoOpenApi::client_id() const { return service_setting("webapi_client_id", "3f9d0a6c7e21b4c8"); }
 
 std::string PalvoOpenApi::client_secret() const { return service_setting("webapi_client_secret", ""); }
+
+std::string PalvoOpenApi::device_id() const { return get_device_id(true); }
 
 std::string PalvoOpenApi::client_id_marked() const {
   mark_client_type();

@@ -38,6 +38,8 @@ class PalvoOpenApi {
   std::string client_id() const;
   std::string client_secret() const;
   std::string get_client_secret() const { return client_secret(); }
+  // The 40-character device identity (peer block allowed).
+  std::string device_id() const;
   // mark_client_type, then the client id.
   std::string client_id_marked() const;
   void remove_response_cache(const std::string& url);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/utils/device_identity.h"
 #include "framework/utils/reg_edit.h"
 #include "net/openapi_caller.h"
 #include "net/response_cache.h"
@@ -32,6 +33,8 @@ TEST(PalvoOpenApi, SettingsAndIdentity) {
   custom.set_retries(4);
   EXPECT_EQ(custom.retries(), 4);
   EXPECT_EQ(api.client_id(), "3f9d0a6c7e21b4c8");
+  EXPECT_EQ(api.device_id().size(), 40u);
+  EXPECT_EQ(api.device_id(), get_device_id(true));
   api.set_use_openssl(true);
   EXPECT_TRUE(UseOpenSslCaller());
   api.set_use_openssl(false);
