@@ -36,11 +36,25 @@ utils::Version get_version(const uint8_t* view, size_t offset) {
           get<uint16_t>(view, offset + 6)};
 }
 
+// Four 16-bit parts from two 32-bit values, low half first.
+utils::Version split_parts(uint32_t a, uint32_t b) {
+  return {static_cast<uint16_t>(a & 0xFFFF), static_cast<uint16_t>(a >> 16), static_cast<uint16_t>(b & 0xFFFF),
+          static_cast<uint16_t>(b >> 16)};
+}
+
 void put_version(uint8_t* view, size_t offset, const utils::Version& v) {
   put<uint16_t>(view, offset, v.major);
   put<uint16_t>(view, offset + 2, v.minor);
   put<uint16_t>(view, offset + 4, v.third);
   put<uint16_t>(view, offset + 6, v.fourth);
+}
+
+// Runs a setter's writes when the block is open for writing: 0, else -1.
+template <typename Write>
+int store(uint8_t* view, Write write) {
+  if (view == nullptr) return -1;
+  write(view);
+  return 0;
 }
 
 int64_t now_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
@@ -103,6 +117,8 @@ PeerBlock::PeerBlock(std::string name) : name_(std::move(name)) {}
 const uint8_t* PeerBlock::view() const { return view_; }
 
 bool PeerBlock::can_write() const { return view_ != nullptr && memory_.writable(); }
+
+uint8_t* PeerBlock::writable_view() const { return can_write() ? view_.load() : nullptr; }
 
 int PeerBlock::open(int flags) {
   std::lock_guard<std::mutex> guard(open_lock_);
@@ -279,14 +295,14 @@ std::string& PeerBlock::get_short_text(std::string& out, int kind) const {
 }
 
 int PeerBlock::set_heartbeat(int64_t time, int32_t count) {
-  if (!can_write()) return -1;
-  put<int64_t>(view_, L::kHeartbeat, time);
-  put<int32_t>(view_, L::kActiveCount, count);
-  if (count <= 0) {
-    put<int64_t>(view_, L::kFirstTotal, 0);
-    put<int64_t>(view_, L::kSecondTotal, 0);
-  }
-  return 0;
+  return store(writable_view(), [&](uint8_t* v) {
+    put<int64_t>(v, L::kHeartbeat, time);
+    put<int32_t>(v, L::kActiveCount, count);
+    if (count <= 0) {
+      put<int64_t>(v, L::kFirstTotal, 0);
+      put<int64_t>(v, L::kSecondTotal, 0);
+    }
+  });
 }
 
 int PeerBlock::update_totals(int32_t value, int64_t first, int64_t second, int mode) {
@@ -320,59 +336,51 @@ int PeerBlock::update_totals(int32_t value, int64_t first, int64_t second, int m
 }
 
 int PeerBlock::set_value_70(int32_t value) {
-  if (!can_write()) return -1;
-  put<int32_t>(view_, L::kValue70, value);
-  return 0;
+  return store(writable_view(), [&](uint8_t* v) { put<int32_t>(v, L::kValue70, value); });
 }
 
 int PeerBlock::set_value_74(int32_t value) {
-  if (!can_write()) return -1;
-  put<int32_t>(view_, L::kValue74, value);
-  return 0;
+  return store(writable_view(), [&](uint8_t* v) { put<int32_t>(v, L::kValue74, value); });
 }
 
 int PeerBlock::set_flags(int32_t flags) {
-  if (!can_write()) return -1;
-  put<int32_t>(view_, L::kFlags, flags);
-  return 0;
+  return store(writable_view(), [&](uint8_t* v) { put<int32_t>(v, L::kFlags, flags); });
 }
 
 int PeerBlock::set_info(const PeerInfo& info) {
-  if (!can_write()) return -1;
-  put<uint16_t>(view_, L::kInfo, info.kind);
-  put<int32_t>(view_, L::kInfo + 2, info.first);
-  put<int32_t>(view_, L::kInfo + 6, info.second);
-  return 0;
+  return store(writable_view(), [&](uint8_t* v) {
+    put<uint16_t>(v, L::kInfo, info.kind);
+    put<int32_t>(v, L::kInfo + 2, info.first);
+    put<int32_t>(v, L::kInfo + 6, info.second);
+  });
 }
 
 int PeerBlock::set_peer_id(const utils::PeerId& id) {
-  if (!can_write()) return -1;
-  put<int64_t>(view_, L::kWriterPid, static_cast<int64_t>(::getpid()));
-  std::memcpy(view_ + L::kPeerId, id.data(), utils::PeerId::kSize);
-  return 0;
+  return store(writable_view(), [&](uint8_t* v) {
+    put<int64_t>(v, L::kWriterPid, static_cast<int64_t>(::getpid()));
+    std::memcpy(v + L::kPeerId, id.data(), utils::PeerId::kSize);
+  });
 }
 
 int PeerBlock::set_version(uint32_t a, uint32_t b) {
-  if (!can_write()) return -1;
-  put_version(view_, L::kVersion,
-              {static_cast<uint16_t>(a & 0xFFFF), static_cast<uint16_t>(a >> 16), static_cast<uint16_t>(b & 0xFFFF),
-               static_cast<uint16_t>(b >> 16)});
-  return 0;
+  return store(writable_view(), [&](uint8_t* v) {
+    put_version(v, L::kVersion, split_parts(a, b));
+  });
 }
 
 int PeerBlock::set_peer_version(const char* text) {
-  if (!can_write()) return -1;
-  utils::Version version = get_version(view_, L::kPeerVersion);
-  version.parse(text);
-  put_version(view_, L::kPeerVersion, version);
-  return 0;
+  return store(writable_view(), [&](uint8_t* v) {
+    utils::Version version = get_version(v, L::kPeerVersion);
+    version.parse(text);
+    put_version(v, L::kPeerVersion, version);
+  });
 }
 
 int PeerBlock::set_ports(uint16_t local, uint16_t second) {
-  if (!can_write()) return -1;
-  put<uint16_t>(view_, L::kLocalPort, local);
-  put<uint16_t>(view_, L::kSecondPort, second);
-  return 0;
+  return store(writable_view(), [&](uint8_t* v) {
+    put<uint16_t>(v, L::kLocalPort, local);
+    put<uint16_t>(v, L::kSecondPort, second);
+  });
 }
 
 int PeerBlock::set_remote_endpoint(const char* address, uint16_t port) {
@@ -389,24 +397,20 @@ int PeerBlock::set_remote_endpoint(const char* address, uint16_t port) {
 }
 
 int PeerBlock::set_parts_836(uint32_t a, uint32_t b) {
-  if (!can_write()) return -1;
-  put_version(view_, L::kParts836,
-              {static_cast<uint16_t>(a & 0xFFFF), static_cast<uint16_t>(a >> 16), static_cast<uint16_t>(b & 0xFFFF),
-               static_cast<uint16_t>(b >> 16)});
-  return 0;
+  return store(writable_view(), [&](uint8_t* v) {
+    put_version(v, L::kParts836, split_parts(a, b));
+  });
 }
 
 int PeerBlock::set_pair_828(uint16_t first, uint16_t second) {
-  if (!can_write()) return -1;
-  put<uint16_t>(view_, L::kPairFirst, first);
-  put<uint16_t>(view_, L::kPairSecond, second);
-  return 0;
+  return store(writable_view(), [&](uint8_t* v) {
+    put<uint16_t>(v, L::kPairFirst, first);
+    put<uint16_t>(v, L::kPairSecond, second);
+  });
 }
 
 int PeerBlock::set_time_820(int64_t time) {
-  if (!can_write()) return -1;
-  put<int64_t>(view_, L::kTime820, time);
-  return 0;
+  return store(writable_view(), [&](uint8_t* v) { put<int64_t>(v, L::kTime820, time); });
 }
 
 int PeerBlock::set_short_text(const char* text, int kind) {

@@ -160,6 +160,7 @@ class PeerBlock {
 
  private:
   bool can_write() const;
+  uint8_t* writable_view() const;  // null unless open for writing
   int fill_locked();
   void clear_stale_filler();
 

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -29,6 +31,43 @@ bool url_has_forbidden_characters(const std::wstring& url) {
 bool starts_with_nocase(const std::string& text, const char* prefix) {
   const size_t n = std::strlen(prefix);
   return text.size() >= n && qx::utils::compare_nocase(text.substr(0, n).c_str(), prefix) == 0;
+}
+
+// The process-wide cookie store every request shares, as the system's internet library has one.
+class CookieStore {
+ public:
+  static CURLSH* share() {
+    static CookieStore* store = new CookieStore;  // used by requests on threads that outlive exit
+    return store->share_;
+  }
+
+ private:
+  CookieStore() {
+    qx::utils::ensure_curl_global_init();
+    share_ = curl_share_init();
+    if (share_ == nullptr) return;
+    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CookieStore::lock);
+    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CookieStore::unlock);
+    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+  }
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+    static_cast<CookieStore*>(self)->locks_[data % kLocks].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* self) {
+    static_cast<CookieStore*>(self)->locks_[data % kLocks].unlock();
+  }
+
+  static constexpr int kLocks = 8;
+  std::mutex locks_[kLocks];
+  CURLSH* share_ = nullptr;
+};
+
+// Enables the cookie engine on a handle, on the shared store.
+bool use_cookie_store(CURL* easy) {
+  CURLSH* share = CookieStore::share();
+  return share != nullptr && curl_easy_setopt(easy, CURLOPT_SHARE, share) == CURLE_OK &&
+         curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "") == CURLE_OK;
 }
 
 }  // namespace
@@ -219,7 +258,7 @@ int WinInet_Http::start(const std::wstring& url, const char* method, const std::
             curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, &t) == CURLE_OK &&
             curl_easy_setopt(t.easy, CURLOPT_XFERINFOFUNCTION, &Transfer::on_progress) == CURLE_OK &&
             curl_easy_setopt(t.easy, CURLOPT_XFERINFODATA, &t) == CURLE_OK &&
-            curl_easy_setopt(t.easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+            curl_easy_setopt(t.easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK && use_cookie_store(t.easy);
   const std::string ca_bundle = qx::utils::service_setting("ca_bundle", "");
   if (ok && !ca_bundle.empty()) ok = curl_easy_setopt(t.easy, CURLOPT_CAINFO, ca_bundle.c_str()) == CURLE_OK;
   if (ok && !proxy_host_.empty()) {
@@ -442,4 +481,31 @@ int WinInet_Http::post_form(const std::wstring& url, const void* body, size_t le
   }
   close_handles();
   return result;
+}
+
+int WinInet_Http::expire_cookie(const std::string& url, const std::string& cookie) {
+  std::wstring host, path;
+  int port = 0;
+  const std::wstring wide_url = qx::utils::utf8_to_wstring(url);
+  if (url_has_forbidden_characters(wide_url) || !split_url(wide_url, host, path, port)) return 0;
+  // A year ago, in the RFC 1123 form.
+  time_t now = std::time(nullptr);
+  struct tm utc;
+  gmtime_r(&now, &utc);
+  utc.tm_year -= 1;
+  char expires[64];
+  std::strftime(expires, sizeof expires, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+  std::string line = "Set-Cookie: " + cookie + "; expires=" + expires;
+  const std::string lowered = [&] {
+    std::string l = cookie;
+    qx::utils::to_lower(&l[0], static_cast<int>(l.size()));
+    return l;
+  }();
+  if (lowered.find("domain=") == std::string::npos) line += "; domain=" + qx::utils::wstring_to_utf8(host);
+  if (lowered.find("path=") == std::string::npos) line += "; path=/";
+  CURL* easy = curl_easy_init();
+  if (easy == nullptr) return 0;
+  if (use_cookie_store(easy)) curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.c_str());
+  curl_easy_cleanup(easy);
+  return 0;
 }

@@ -77,6 +77,9 @@ class WinInet_Http {
   // The reply's status line and header lines, CRLF separated; empty when none.
   std::wstring raw_response_headers() const;
   void close_handles();
+  // Expires `cookie` ("name=value", optionally with its path or domain) for the URL's host in
+  // the cookie store all requests share. Returns 0.
+  static int expire_cookie(const std::string& url, const std::string& cookie);
 
   int status() const { return status_; }
   int64_t bytes_read() const { return bytes_read_; }

@@ -235,6 +235,18 @@ TEST_F(WinInetHttp, HttpsIsVerifiedAgainstTheConfiguredBundle) {
 
 enum class DateForm { rfc1123, rfc850, asctime };
 
+TEST_F(WinInetHttp, CookiesAreSharedUntilExpired) {
+  server_.on("/login", Reply::text(200, "in").with_header("Set-Cookie", "sid=abc123; Path=/"));
+  server_.on("/page", Reply::text(200, "page"));
+  ASSERT_EQ(0, WinInet_Http().get(wide(server_.url("/login"))));
+  ASSERT_EQ(0, WinInet_Http().get(wide(server_.url("/page"))));
+  EXPECT_EQ("sid=abc123", server_.requests()[1].header("Cookie"));
+  EXPECT_EQ(0, WinInet_Http::expire_cookie(server_.url("/page"), "sid=abc123"));
+  ASSERT_EQ(0, WinInet_Http().get(wide(server_.url("/page"))));
+  ASSERT_EQ(3u, server_.request_count());
+  EXPECT_FALSE(server_.requests()[2].has_header("Cookie"));
+}
+
 std::string format_date(time_t when, DateForm form) {
   struct tm utc;
   gmtime_r(&when, &utc);
