@@ -58,11 +58,12 @@ class PalvoOpenApi {
     perform_operation(op, params, result->header, [&](const Json::Value& root) { read(root, *result); }, use_cache);
     if (callback && !stopped_) callback(boost::any(*result));
   }
-
- private:
+  // The request and the reading of run_operation, for operations whose callback gets something
+  // other than a copy of their record.
   void perform_operation(const OperationSpec& op, const RequestParams& params, oa_result_header& header,
                          const std::function<void(const Json::Value&)>& read, bool use_cache);
 
+ private:
   bool use_openssl_ = false;
   int retries_ = 3;
   int timeout_ = 5;
