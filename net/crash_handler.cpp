@@ -269,10 +269,12 @@ void handle_crash(int signal, const siginfo_t* info, const ucontext_t* context) 
     parts.frame_count = static_cast<uint32_t>(facts.frame_count);
     parts.maps = g_maps_block;
     parts.maps_length = facts.maps_length;
+    // After a stack overflow the stack pointer lies just below the stack's mapping.
     qx::net::MapEntry stack;
-    if (qx::net::find_mapping(g_maps_block, facts.maps_length, regs.sp, stack)) {
-      parts.stack_start = regs.sp;
-      uint64_t left = stack.end - regs.sp;
+    if (qx::net::find_mapping_at_or_above(g_maps_block, facts.maps_length, regs.sp, stack) &&
+        stack.start <= regs.sp + qx::net::kDumpStackBytes) {
+      parts.stack_start = stack.start > regs.sp ? stack.start : regs.sp;
+      uint64_t left = stack.end - parts.stack_start;
       parts.stack_length = static_cast<size_t>(left < qx::net::kDumpStackBytes ? left : qx::net::kDumpStackBytes);
     }
     qx::net::write_crash_dump(fd, parts);

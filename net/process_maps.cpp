@@ -103,6 +103,18 @@ bool find_mapping(const char* maps, size_t length, uint64_t address, MapEntry& o
   return found;
 }
 
+bool find_mapping_at_or_above(const char* maps, size_t length, uint64_t address, MapEntry& out) {
+  bool found = false;
+  for_each_line(maps, length, [&](const MapEntry& entry) {
+    if (entry.end > address && (!found || entry.start < out.start)) {
+      out = entry;
+      found = true;
+    }
+    return true;
+  });
+  return found;
+}
+
 uint64_t module_base(const char* maps, size_t length, const MapEntry& entry) {
   if (entry.path == nullptr) return 0;
   uint64_t lowest = entry.start;

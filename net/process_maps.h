@@ -23,6 +23,9 @@ size_t read_self_maps(char* block, size_t capacity);
 // The mapping that holds address; false when none does.
 bool find_mapping(const char* maps, size_t length, uint64_t address, MapEntry& out);
 
+// The mapping that holds address, else the lowest one above it; false when there is none.
+bool find_mapping_at_or_above(const char* maps, size_t length, uint64_t address, MapEntry& out);
+
 // The load base of entry's file: the start of the mapping of the same path at file offset 0,
 // else the lowest start of that path. 0 for anonymous memory.
 uint64_t module_base(const char* maps, size_t length, const MapEntry& entry);

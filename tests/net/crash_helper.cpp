@@ -3,8 +3,7 @@
 // it installs the crash handler with the tag "PalvoKorvel", writes "expect.txt" (the address of
 // the function that will fault and the load base of its module) into $CRASH_HELPER_RECORD_DIR
 // and faults as the mode says. Started again by the handler (--crash-report ...), it writes its
-// arguments, NUL-separated, to "relaunch_<pid>.args" there, and with $CRASH_HELPER_RUN_REPORTER
-// set it runs the reporter and writes the result to "report_result.txt".
+// arguments, NUL-separated, to "relaunch_<pid>.args" there.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -65,6 +64,7 @@ volatile char* g_mapped = nullptr;
 extern "C" __attribute__((noinline)) int crash_here_bus() { return g_mapped[16]; }
 
 extern "C" __attribute__((noinline)) int crash_here_recurse(int depth) {
+  if (depth < 0) return 0;  // never: only there so the recursion has an end in principle
   volatile char pad[256];
   pad[0] = static_cast<char>(depth);
   return crash_here_recurse(depth + 1) + pad[0];
@@ -91,11 +91,10 @@ int record_relaunch(int argc, char** argv) {
     text += argv[i];
     text += '\0';
   }
-  write_text(record_path(("relaunch_" + std::to_string(::getpid()) + ".args").c_str()), text);
-  if (std::getenv("CRASH_HELPER_RUN_REPORTER") != nullptr && argc == 6) {
-    int result = CCatchException::instance()->report_crash(argv[3], argv[5], false);
-    write_text(record_path("report_result.txt"), std::to_string(result));
-  }
+  // Renamed into place whole, so a reader never sees half a record.
+  std::string name = record_path(("relaunch_" + std::to_string(::getpid()) + ".args").c_str());
+  write_text(name + ".part", text);
+  std::rename((name + ".part").c_str(), name.c_str());
   return 0;
 }
 
