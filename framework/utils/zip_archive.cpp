@@ -150,9 +150,13 @@ zip_fileinfo entry_time_now() {
   return info;
 }
 
-bool append_to(qx::common::Buffer& out, const std::vector<uint8_t>& bytes) {
-  if (bytes.empty()) return true;
-  return out.append(bytes.data(), static_cast<uint32_t>(bytes.size())) == bytes.size();
+// Appends the current entry's bytes to `out`: 0, or -1 with `out` unchanged.
+int append_current_entry(unzFile archive, size_t archive_size, const std::string& password,
+                         qx::common::Buffer& out) {
+  std::vector<uint8_t> bytes;
+  if (!read_current_entry(archive, archive_size, password, bytes)) return -1;
+  if (bytes.empty()) return 0;
+  return out.append(bytes.data(), static_cast<uint32_t>(bytes.size())) == bytes.size() ? 0 : -1;
 }
 
 // A name that stays below the destination: relative, no drive, no ".." part ("\" separates
@@ -232,10 +236,7 @@ int zip_buffer(const void* data, uint32_t length, qx::common::Buffer& out, const
 int unzip_first(const void* data, uint32_t length, qx::common::Buffer& out, const std::string& password) {
   Zip_Memory_File file(data, length);
   Unzip_Handle archive = open_archive(file);
-  if (!archive) return -1;
-  std::vector<uint8_t> bytes;
-  if (!read_current_entry(archive.get(), file.size(), password, bytes)) return -1;
-  return append_to(out, bytes) ? 0 : -1;
+  return archive ? append_current_entry(archive.get(), file.size(), password, out) : -1;
 }
 
 int unzip_entry(const void* data, uint32_t length, const std::string& entry_name, qx::common::Buffer& out,
@@ -248,10 +249,9 @@ int unzip_entry(const void* data, uint32_t length, const std::string& entry_name
   for (int at = unzGoToFirstFile(archive.get()); at == UNZ_OK; at = unzGoToNextFile(archive.get())) {
     unz_file_info64 info{};
     std::string name;
-    if (!current_name(archive.get(), info, name) || compare_nocase(name.c_str(), entry_name.c_str()) != 0) continue;
-    std::vector<uint8_t> bytes;
-    if (!read_current_entry(archive.get(), file.size(), password, bytes)) return -1;
-    return append_to(out, bytes) ? 0 : -1;
+    if (current_name(archive.get(), info, name) && compare_nocase(name.c_str(), entry_name.c_str()) == 0) {
+      return append_current_entry(archive.get(), file.size(), password, out);
+    }
   }
   return -1;
 }
