@@ -77,6 +77,7 @@ int SharedMemory::open_existing(const std::string& name, size_t size, bool writa
   if (path.empty()) return -EINVAL;
   int fd = ::shm_open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return -errno;
+  system_name_ = path;
   return map(fd, size, writable);
 }
 
@@ -89,7 +90,13 @@ int SharedMemory::create(const std::string& name, size_t size, bool* created) {
   if (fd < 0 && errno == EEXIST) return open_existing(name, size, true);
   if (fd < 0) return -errno;
   *created = true;
+  system_name_ = path;
   return map(fd, size, true);
+}
+
+int SharedMemory::remove_name() const {
+  if (system_name_.empty()) return -ENOENT;
+  return ::shm_unlink(system_name_.c_str()) == 0 ? 0 : -errno;
 }
 
 int SharedMemory::remove(const std::string& name) {

@@ -28,6 +28,9 @@ class SharedMemory {
   size_t size() const { return size_; }
   bool writable() const { return writable_; }
 
+  // Removes the name of the object this holds (as it was when opened); the mapping stays valid.
+  // 0 or -errno.
+  int remove_name() const;
   // Removes the name; mappings stay valid until closed. 0 or -errno.
   static int remove(const std::string& name);
   // The system name of an object ("/palvo-<uid>-<session>-<name>"); "" for an unusable name.
@@ -36,6 +39,7 @@ class SharedMemory {
  private:
   int map(int fd, size_t size, bool writable);
 
+  std::string system_name_;
   uint8_t* data_ = nullptr;
   size_t size_ = 0;
   bool writable_ = false;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -112,6 +113,23 @@ PeerBlock& PeerBlock::instance() {
   return *record;
 }
 
+namespace {
+
+// Shared memory outlives its processes, unlike the original block, which died with its last
+// holder. A process that filled the block itself, with no accelerator keeping it alive, takes
+// its name away at exit: processes still mapping it keep their view, and the next reader
+// creates and fills a fresh one from the same registry values.
+void release_own_block() {
+  PeerBlock& block = PeerBlock::instance();
+  const uint8_t* view = block.view();
+  if (view == nullptr || block.is_alive()) return;
+  if (get<int32_t>(view, L::kOwnerPid) == static_cast<int32_t>(::getpid())) block.remove_name();
+}
+
+}  // namespace
+
+int PeerBlock::remove_name() const { return memory_.remove_name(); }
+
 PeerBlock::PeerBlock(std::string name) : name_(std::move(name)) {}
 
 const uint8_t* PeerBlock::view() const { return view_; }
@@ -201,6 +219,10 @@ int PeerBlock::fill_locked() {
     fill_dword(view_, L::kStubInterval, key.get(), "sdl-start-stub-timeval");
     fill_dword(view_, L::kPacHint, key.get(), "sdl-pac-hint");
     fill_dword(view_, L::kUrlDispatchType, key.get(), "url-dispatch-type");
+  }
+  if (this == &instance()) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(release_own_block); });
   }
   std::unique_ptr<reg::RegistryKey> player;
   if (reg::RegistryKey::open(reg::RegistryRoot::local_machine,

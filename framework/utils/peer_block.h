@@ -120,6 +120,8 @@ class PeerBlock {
   // stale no longer counts: its block is cleared and filled again.
   int fill_from_registry();
   int close();
+  // Removes the block's name from the session (the mapping stays). 0 or -errno.
+  int remove_name() const;
   // Copies the peer id, the info record and the accelerator version (each may be null); 0, or
   // -1 when not open.
   int get_info(utils::PeerId* id, PeerInfo* info, utils::Version* version) const;

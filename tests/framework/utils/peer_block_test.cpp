@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -354,6 +355,25 @@ TEST_F(PeerBlockTest, DeviceIdPrefersThePeerIdOfTheProcessBlock) {
   PeerBlock::instance().close();
   platform::SharedMemory::remove(PeerBlock::kDefaultName);
   platform::set_adapter_source(nullptr);
+}
+
+// Shared memory would outlive the process; a block this process filled itself goes with it.
+TEST_F(PeerBlockTest, AProcessThatFilledTheBlockTakesItsNameAtExit) {
+  platform::SharedMemory::remove(PeerBlock::kDefaultName);
+  seed_accelerator(L"00112233445566778899aabbccddeeff00112233");
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const bool ok = utils::get_device_id(true) == "00112233445566778899AABBCCDDEEFF00112233";
+    platform::SharedMemory seen;
+    std::exit(ok && seen.open_existing(PeerBlock::kDefaultName, L::kSize, false) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  platform::SharedMemory left;
+  EXPECT_EQ(-ENOENT, left.open_existing(PeerBlock::kDefaultName, L::kSize, false));
 }
 
 TEST_F(PeerBlockTest, RegistryPeerRecordRoundTrip) {
