@@ -78,6 +78,7 @@ class CEncoder {
   // The first failed write's FFmpeg error (AVERROR(ENOSPC) ...); AVERROR(ENODATA) when not one
   // frame was recorded (the empty file is removed); else 0.
   int write_error = 0;
+  int queue_high_water = 0;  // the most frames that waited for the encoder at once
 
   // Test hook: the encoder thread waits this long after each frame it encodes, so that a test
   // can build a backlog without a slow machine. 0 in the product.

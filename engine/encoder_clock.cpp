@@ -1,6 +1,8 @@
 // The frame clock: asks the recording thread for a frame every 40 ms, stamps what it gets with
 // the recording time less the paused time and queues it for the encoder thread.
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/frame.h>
 }
@@ -24,6 +26,7 @@ void CEncoder::start() {
   pause_mark = 0;
   qx::common::Singleton<CAudioMixer>::instance()->start();
   frame_count = 0;
+  queue_high_water = 0;
   frames_copied = 0;
   frames_queued = 0;
   frames_pushed = 0;
@@ -127,6 +130,7 @@ void CEncoder::grab_thread() {
       } else {
         queue.push_back(QueuedFrame{copy, pts});
         ++frames_queued;
+        queue_high_water = std::max(queue_high_water, static_cast<int>(queue.size()));
       }
     }
 

@@ -22,6 +22,12 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DPALVO_SANITIZE=ON -DPALVO_GUI=OFF -DPALVO_BENCH=OFF -DPALVO_FUZZ=ON >/dev/null
 cmake --build build/sanitize -j "$jobs"
 
+echo "== build: thread sanitizer (engine tests only)"
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DPALVO_TSAN=ON -DPALVO_GUI=OFF -DPALVO_BENCH=OFF >/dev/null
+cmake --build build/tsan -j "$jobs" --target engine_tests engine_recording_tests
+
 source scripts/test-services.sh
 trap services_stop EXIT
 services_start
@@ -34,6 +40,8 @@ echo "== tests: release"
 ctest --test-dir build/release --output-on-failure -j "$jobs" || status=1
 echo "== tests: sanitizers"
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs" || status=1
+echo "== tests: thread sanitizer (engine)"
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -L engine --output-on-failure -j "$jobs" || status=1
 
 echo "== fuzz targets (${fuzz_seconds}s each)"
 for target in build/sanitize/fuzz/*_fuzz; do
