@@ -2,12 +2,6 @@
 // The QApplication of an app test process. Each process gets a private X server, so the
 // screenshots and clicks of one test never meet the windows of another test running beside it.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QColor>
 #include <QElapsedTimer>
@@ -17,48 +11,10 @@
 #include <QScreen>
 #include <QTest>
 
-#include <cstdlib>
-#include <stdexcept>
-#include <string>
-
 #include "app/ui_runtime.h"
+#include "tests/support/private_x_server.h"
 
 namespace palvo::test {
-
-class PrivateXServer {
- public:
-  PrivateXServer() {
-    int ready[2];
-    if (::pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      ::dup2(ready[1], 3);  // dup2 clears close-on-exec
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(ready[1]);
-    std::string number;
-    char c = 0;
-    while (::read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(ready[0]);
-    if (pid_ < 0 || number.empty()) throw std::runtime_error("Xvfb did not start");
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
-  }
-  ~PrivateXServer() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 inline QApplication& qt_test_app() {
   static PrivateXServer server;
