@@ -67,6 +67,12 @@ TEST(OsInfo, SystemVersionBitsAndRights) {
   EXPECT_STREQ("limited", elevation_type_name(3));
   EXPECT_STREQ("unknown", elevation_type_name(0));
   EXPECT_EQ(-1, shutdown_system());
+  // The process-wide record asks the kernel.
+  Os_Info* shared = qx::common::Singleton<Os_Info>::instance();
+  const std::string release = u.release;
+  const size_t last = release.rfind('.');
+  EXPECT_EQ(release.find('.') != last ? "win_" + release.substr(0, last) : std::string("win_unknown"),
+            shared->os_version());
 }
 
 TEST(Ipv4Class, Table) {

@@ -165,6 +165,36 @@ TEST_F(WinInetHttp, ABodyInDelayedPiecesArrivesWholeWithProgress) {
   EXPECT_EQ(std::make_pair(2, 0), seen.calls.back());
 }
 
+// Records the size of every block written to it.
+class BlockStream : public qx::common::Memory_Io {
+ public:
+  int64_t write(const void* source, size_t n) override {
+    blocks.push_back(n);
+    return Memory_Io::write(source, n);
+  }
+  std::vector<size_t> blocks;
+};
+
+TEST_F(WinInetHttp, ThrottledReadsComeInBlocksAndTheCallbackCanStop) {
+  server_.on("/blocks", Reply::large(8192, Reply::Framing::content_length));
+  WinInet_Http http;
+  http.set_throttle(10, 1024);
+  BlockStream stream;
+  ASSERT_EQ(0, http.get_to_memory(wide(server_.url("/blocks")), stream, 0));
+  EXPECT_EQ(8192u, stream.buffer().size());
+  EXPECT_GE(stream.blocks.size(), 8u);
+  for (size_t n : stream.blocks) EXPECT_LE(n, 1024u);
+
+  // A negative answer stops reading; what arrived so far counts as delivered.
+  WinInet_Http stopping;
+  stopping.set_throttle(0, 1024);
+  stopping.set_progress_callback([](int kind, int, void*) { return kind == 1 ? -1 : 0; }, nullptr);
+  BlockStream partial;
+  EXPECT_EQ(0, stopping.get_to_memory(wide(server_.url("/blocks")), partial, 0));
+  EXPECT_EQ(1u, partial.blocks.size());
+  EXPECT_LT(partial.buffer().size(), 8192u);
+}
+
 TEST_F(WinInetHttp, AServerThatNeverAnswersTimesOut) {
   server_.on("/stall", Reply::stalled(20s, Reply::text(200, "late")));
   WinInet_Http http;
