@@ -85,6 +85,7 @@ struct WinInet_Http::Transfer {
   CURLcode result = CURLE_OK;
   bool reading = false;  // the body goes to `sink`; before that the transfer pauses on it
   bool paused = false;
+  bool refused = false;  // the sink said stop: nothing more reaches it
   // Takes a block of the body; false aborts the transfer.
   std::function<bool(const char*, size_t)> sink;
   Clock::time_point last_activity = Clock::now();
@@ -126,11 +127,13 @@ struct WinInet_Http::Transfer {
       t->paused = true;
       return CURL_WRITEFUNC_PAUSE;
     }
+    if (t->refused) return 0;
     try {
-      return t->sink && t->sink(data, n) ? n : 0;
+      if (t->sink && t->sink(data, n)) return n;
     } catch (...) {  // nothing may cross the library's frames
-      return 0;
     }
+    t->refused = true;
+    return 0;
   }
 
   static int on_progress(void* self, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
