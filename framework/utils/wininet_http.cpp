@@ -358,7 +358,10 @@ int WinInet_Http::read_response(qx::common::Io* stream, int limit) {
         return false;
       }
     }
-    if (pause_ms_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms_));
+    if (pause_ms_ > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms_));
+      t.last_activity = Clock::now();  // our own pause is not the server's silence
+    }
     return true;
   };
   t.reading = true;
