@@ -30,7 +30,7 @@ std::string Os_Info::os_version(bool /*init_com*/) {
   const size_t last = version.rfind('.');
   std::string kept;
   if (first != std::string::npos && first != last) kept = version.substr(0, last);
-  cached_ = "win_" + (kept.empty() ? std::string("unknown") : kept);
+  cached_ = kOsVersionPrefix + (kept.empty() ? std::string("unknown") : kept);
   return cached_;
 }
 

@@ -9,6 +9,9 @@
 
 namespace qx::utils {
 
+// The prefix the usage-report service expects before the version ("win_6.1").
+constexpr const char kOsVersionPrefix[] = "win_";
+
 class Os_Info {
  public:
   // The system's version text ("6.1.0-13-amd64"); "" when unknown.

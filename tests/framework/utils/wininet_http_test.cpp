@@ -206,6 +206,18 @@ TEST_F(WinInetHttp, AServerThatNeverAnswersTimesOut) {
   EXPECT_EQ(1u, server_.request_count());
 }
 
+TEST_F(WinInetHttp, ASetProxyCarriesTheRequestAndItsCredentials) {
+  HttpTestServer proxy;
+  WinInet_Http http;
+  http.set_proxy(L"127.0.0.1", proxy.port(), L"user", L"pa:ss");
+  EXPECT_EQ(0, http.get(L"http://reports.palvo.example/clt_capture?x=1"));
+  ASSERT_EQ(1u, proxy.request_count());
+  const auto seen = proxy.requests()[0];
+  EXPECT_EQ("http://reports.palvo.example/clt_capture?x=1", seen.target);
+  EXPECT_EQ("Basic dXNlcjpwYTpzcw==", seen.header("Proxy-Authorization"));
+  EXPECT_EQ("ZEB/3.0", seen.header("User-Agent"));
+}
+
 TEST_F(WinInetHttp, ConnectFailureCodes) {
   palvo::test::ClosedPort closed;
   WinInet_Http http;
