@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/utils/peer_id.h"
+#include "framework/utils/reg_edit.h"
 #include "platform/network_adapters.h"
 #include "tests/support/test_env.h"
 
@@ -131,6 +132,19 @@ TEST_F(AdapterTable, GeneratedPeerIdLayout) {
   EXPECT_NE(0, std::memcmp(a.at(15), b.at(15), 4));
 }
 
+TEST(DeviceIdentity, HardwareIdsWrittenByTheClient) {
+  palvo::test::TempDir dir;
+  ::setenv("PALVO_REGISTRY_DIR", (dir.path() + "/registry").c_str(), 1);
+  EXPECT_EQ("", read_bios_id());
+  RegEdit client(HKEY_CURRENT_USER, L"Software\\PalVo\\PalvoClient", true);
+  ASSERT_TRUE(client.write_string(L"bios_id", L"BIOS-1"));
+  ASSERT_TRUE(client.write_string(L"cpu_id", L"BFEBFBFF000906EA"));
+  ASSERT_TRUE(client.write_string(L"disk_id", L"S4EV \u00e9"));
+  EXPECT_EQ("BIOS-1", read_bios_id());
+  EXPECT_EQ("BFEBFBFF000906EA", read_cpu_id());
+  EXPECT_EQ("S4EV \xC3\xA9", read_disk_id());
+}
+
 TEST(DeviceIdentity, PadsAndCutsToForty) {
   EXPECT_EQ("001a2b3c4d5e" + std::string(28, '0'), pad_device_id("001a2b3c4d5e"));
   EXPECT_EQ(std::string(40, 'A'), pad_device_id(std::string(45, 'A')));
@@ -213,6 +227,8 @@ TEST_F(HardwareTree, DiskNumbersAndSerials) {
   read_ata_serial(serial, 2);  // the virtual disk is not counted
   EXPECT_STREQ("", serial);
   EXPECT_EQ("WD-12345678", get_disk_serial());
+  EXPECT_EQ(-1, get_storage_device_number(L""));
+  EXPECT_EQ(-1, get_storage_device_number(L"/missing"));
 }
 
 TEST_F(HardwareTree, FirmwareSerialAndProcessorId) {
