@@ -13,6 +13,8 @@
 #include <fstream>
 #include <mutex>
 
+#include "platform/sysfs_text.h"
+
 namespace qx::platform {
 namespace {
 
@@ -20,13 +22,6 @@ std::mutex g_source_lock;
 AdapterSource& installed_source() {
   static AdapterSource source;
   return source;
-}
-
-std::string first_line(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
 }
 
 bool under_virtual_devices(const std::string& entry) {
@@ -93,7 +88,7 @@ bool read_system_adapters(std::vector<NetworkAdapter>* out, const std::string& s
     NetworkAdapter adapter;
     adapter.name = a->ifa_name;
     const std::string entry = sysfs_net + "/" + adapter.name;
-    const std::string type_text = first_line(entry + "/type");
+    const std::string type_text = read_first_line(entry + "/type");
     const int arphrd = type_text.empty() ? static_cast<int>(link->sll_hatype) : std::atoi(type_text.c_str());
     adapter.type = adapter_type_of_link(arphrd);
     adapter.description = describe(adapter.name, arphrd, entry);

@@ -21,6 +21,7 @@
 #include "framework/utils/reg_edit.h"
 #include "framework/utils/text_convert.h"
 #include "platform/network_adapters.h"
+#include "platform/sysfs_text.h"
 
 namespace qx::utils {
 namespace {
@@ -31,14 +32,6 @@ std::string g_hardware_root;
 std::string hardware_path(const std::string& path) {
   std::lock_guard<std::mutex> guard(g_root_lock);
   return g_hardware_root + path;
-}
-
-std::string first_line(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t')) line.pop_back();
-  return line;
 }
 
 bool has_description_word(const std::string& description) {
@@ -137,8 +130,8 @@ std::string read_cpu_id() { return registry_client_value(L"cpu_id"); }
 std::string read_disk_id() { return registry_client_value(L"disk_id"); }
 
 bool query_wmi_hardware_ids(std::string& bios_serial, std::string& processor_id) {
-  bios_serial = first_line(hardware_path("/sys/class/dmi/id/product_serial"));
-  if (bios_serial.empty()) bios_serial = first_line(hardware_path("/sys/class/dmi/id/board_serial"));
+  bios_serial = platform::read_first_line(hardware_path("/sys/class/dmi/id/product_serial"));
+  if (bios_serial.empty()) bios_serial = platform::read_first_line(hardware_path("/sys/class/dmi/id/board_serial"));
   processor_id.clear();
 #if defined(__x86_64__) || defined(__i386__)
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -176,10 +169,10 @@ void read_ata_serial(char* out, int drive_number) {
   const std::vector<std::string> disks = physical_disks();
   if (drive_number < 0 || static_cast<size_t>(drive_number) >= disks.size()) return;
   const std::string entry = hardware_path("/sys/block/" + disks[drive_number]);
-  std::string serial = first_line(entry + "/device/serial");
+  std::string serial = platform::read_first_line(entry + "/device/serial");
   if (serial.empty()) {
     // The device manager's record of the disk holds the serial of disks sysfs does not show.
-    const std::string dev = first_line(entry + "/dev");
+    const std::string dev = platform::read_first_line(entry + "/dev");
     std::ifstream in(hardware_path("/run/udev/data/b" + dev));
     const std::string tag = "E:ID_SERIAL_SHORT=";
     for (std::string line; serial.empty() && std::getline(in, line);) {
