@@ -1,42 +1,290 @@
 #include "app/korvel.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QListView>
+#include <QMetaType>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariant>
+
+#include <cmath>
+
+#include "app/korvel_imp.h"
+#include "app/no_focus_delegate.h"
+#include "framework/utils/data_folders.h"
+#include "framework/utils/file_helpers.h"
+#include "framework/utils/single_instance.h"
+#include "framework/utils/window_message.h"
+#include "net/crash_handler.h"
+#include "platform/pulse/source_list.h"
+#include "platform/x11/screen_grabber.h"
+#include "platform/x11/xfixes_cursor.h"
+
 Korvel* g_main_window = nullptr;
 
-Korvel::Korvel(QWidget* parent) : QMainWindow(parent) {
+namespace {
+
+constexpr char kInstanceName[] = "PalvoKorvelCapture";
+constexpr char kIdleIcon[] = ":/Korvel/skin/右下角2.png";
+constexpr int kDragStripHeight = 38;
+
+}  // namespace
+
+Korvel::Korvel(QWidget* parent) : QMainWindow(parent), imp_(std::make_shared<Imp>()) {
+  CCatchException::instance()->install(0, "PalvoKorvel", nullptr);
   g_main_window = this;
-  setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_TranslucentBackground);
   ui.setupUi(this);
+  qRegisterMetaType<QVariant>("QVariant");
+  setWindowTitle(QString::fromLatin1(kInstanceName));
+  init_ui();
+  init_combo_boxes();
+  init_connections();
+  init_window_messages();
+  // The keyboard hook is installed here once the hotkeys exist.
 }
 
 Korvel::~Korvel() {
+  qx::utils::SingleInstance::instance()->release(std::string(), kInstanceName);
+  CCatchException::instance()->uninstall();
+  // A recording still running ends here with its file finished.
+  stop_recording_now();
   if (g_main_window == this) g_main_window = nullptr;
 }
 
-void Korvel::refresh_capture_devices() {}
+void Korvel::init_ui() {
+  const std::string settings_path = qx::utils::path_join(qx::utils::get_app_data_path(1, true), "setting.ini");
+  imp_->settings = new QSettings(QString::fromStdString(settings_path), QSettings::IniFormat);
+  imp_->settings->setIniCodec("UTF-8");
 
-void Korvel::slot_end_capture() {}
+  imp_->tray_icon = new QSystemTrayIcon(this);
+  imp_->tray_icon->setIcon(QIcon(QString::fromUtf8(kIdleIcon)));
+  imp_->tray_icon->setToolTip(QStringLiteral("Vistrel"));
+  imp_->tray_icon->show();
+  imp_->action_min = new QAction(QStringLiteral("最小化 (&I)"), this);
+  imp_->action_restore = new QAction(QStringLiteral("还原 (&R)"), this);
+  imp_->action_quit = new QAction(QStringLiteral("退出 (&Q)"), this);
+  connect(imp_->action_min, &QAction::triggered, this, &QWidget::hide);
+  connect(imp_->action_restore, &QAction::triggered, this, &QWidget::showNormal);
+  connect(imp_->action_quit, &QAction::triggered, this, &Korvel::slot_close);
+  imp_->tray_menu = new QMenu(this);
+  imp_->tray_menu->addAction(imp_->action_min);
+  imp_->tray_menu->addAction(imp_->action_restore);
+  imp_->tray_menu->addSeparator();
+  imp_->tray_menu->addAction(imp_->action_quit);
+  imp_->tray_icon->setContextMenu(imp_->tray_menu);
+
+  // Created here first, so these modes hold for every later opener.
+  imp_->grab_event = create_named_event("Palvo_CaptureGrap", false);
+  imp_->ready_event = create_named_event("Palvo_CaptureReady", false);
+  imp_->pause_event = create_named_event("Palvo_CapturePause", true);
+  imp_->pause_event->set();
+
+  imp_->screen = QGuiApplication::primaryScreen();
+
+  imp_->screenshot_label = new QLabel();
+  imp_->cut_screen_dlg = new CutScreenDlg(this);
+  imp_->overlay_label = new QLabel(imp_->screenshot_label);
+  imp_->overlay_label->setStyleSheet(QStringLiteral("background-color: rgb(0, 0, 0, 100)"));
+  imp_->rubber_band = new CapRubberBand(QRubberBand::Rectangle, imp_->overlay_label);
+  imp_->magnifier = new magnifierdlg(imp_->overlay_label);
+  imp_->screenshot_label->installEventFilter(this);
+  imp_->overlay_label->installEventFilter(this);
+  imp_->overlay_label->setMouseTracking(true);
+
+  imp_->control_bar = new controlbar(imp_->cut_screen_dlg);
+
+  const QRect screen = imp_->screen != nullptr ? imp_->screen->geometry() : QRect();
+  m_nScreenWidth = screen.width();
+  m_nScreenHeight = screen.height();
+}
+
+void Korvel::init_combo_boxes() {
+  struct ListSetup {
+    QComboBox* box;
+    const QStringList& items;
+  };
+  const ListSetup lists[] = {{ui.comboBox_mic, sound_list_items()},
+                             {ui.comboBox_quality, quality_list_items()},
+                             {ui.comboBox_type, file_type_list_items()}};
+  for (const ListSetup& list : lists) {
+    list.box->blockSignals(true);
+    list.box->addItems(list.items);
+    list.box->setView(new QListView(list.box));
+    list.box->setItemDelegate(new NoFocusDelegate());
+  }
+  load_setting();
+  ui.label_logo->setPixmap(QPixmap(QStringLiteral(":/Korvel/skin/LOGO.png")));
+  imp_->control_bar->hide();
+  show_info_bar(1);
+  for (const ListSetup& list : lists) list.box->blockSignals(false);
+  ui.pushButton_setsound->hide();
+}
+
+void Korvel::init_connections() {
+  connect(imp_->tray_icon, &QSystemTrayIcon::activated, this, &Korvel::trayiconActivated);
+  connect(this, &Korvel::sig_begin_capture, this, &Korvel::slot_begin_area_capture);
+  connect(this, &Korvel::sig_cancel_select, this, &Korvel::slot_cancel_select_area);
+  connect(this, &Korvel::sig_pause_capture, this, &Korvel::slot_pause_capture);
+  connect(this, &Korvel::sig_stop_capture, this, &Korvel::slot_stop_capture);
+  connect(this, &Korvel::sig_continue_capture, this, &Korvel::slot_continue_capture);
+  connect(this, &Korvel::sig_shortcut_change, this, &Korvel::slot_refresh_shortcut);
+  // Queued, not blocking: the recording thread leaves at once after an error, so the GUI
+  // thread can always join it.
+  connect(this, &Korvel::sig_show_error_widget, this, &Korvel::show_error_widget, Qt::QueuedConnection);
+  connect(imp_->cut_screen_dlg, &CutScreenDlg::signal_move, this, &Korvel::slot_move_screendlg);
+}
+
+// Another start of the program asks through the window's socket for the window to come to the
+// front; a full disk stops the recording.
+void Korvel::init_window_messages() {
+  const std::string path = qx::platform::window_socket_path(kInstanceName);
+  if (path.empty()) return;
+  auto listener = std::make_unique<qx::platform::WindowMessageListener>(
+      path, std::vector<int32_t>{qx::utils::kMsgBringToFront, qx::utils::kMsgDiskFull});
+  if (!listener->ok()) return;
+  imp_->messages = std::move(listener);
+  imp_->message_notifier = new QSocketNotifier(imp_->messages->fd(), QSocketNotifier::Read, this);
+  connect(imp_->message_notifier, &QSocketNotifier::activated, this, [this] {
+    qx::platform::WindowMessage message;
+    while (imp_->messages->receive(0, message)) {
+      if (message.msg == qx::utils::kMsgBringToFront) {
+        showNormal();
+        raise();
+        activateWindow();
+      } else if (message.msg == qx::utils::kMsgDiskFull) {
+        show_error_widget(capture_error_message(ERROR_DISK_FULL), ERROR_DISK_FULL);
+      }
+    }
+  });
+}
+
+void Korvel::refresh_capture_devices() {
+  selected_capture_device_ = nullptr;
+  capture_devices_.clear();
+  int index = 0;
+  for (const qx::platform::CaptureSourceInfo& source : qx::platform::list_capture_sources())
+    capture_devices_.push_back(DeviceEntry{index++, source.name, source.description});
+}
+
+bool Korvel::select_capture_device(int sound_type) {
+  if (sound_type == SOUND_COMPUTER) return true;
+  const int wanted = sound_type == SOUND_MICROPHONE ? 1 : sound_type == SOUND_BOTH ? 2 : 0;
+  selected_capture_device_ = nullptr;
+  for (const DeviceEntry& entry : capture_devices_)
+    if (entry.index == wanted) selected_capture_device_ = &entry;
+  return selected_capture_device_ != nullptr;
+}
+
+int Korvel::capture_state() const { return imp_->state; }
+
+std::wstring Korvel::last_file() const { return imp_->last_file; }
+
+void Korvel::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  for (int i = 0; i < 8; ++i) {
+    const int inset = 8 - i;
+    painter.setPen(QColor(0, 0, 0, static_cast<int>(150 - 50 * std::sqrt(static_cast<double>(i)))));
+    painter.drawRect(inset, inset, width() - 2 * inset, height() - 2 * inset);
+  }
+  QMainWindow::paintEvent(event);
+}
+
+void Korvel::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && event->y() <= kDragStripHeight) {
+    imp_->dragging = true;
+    imp_->drag_offset = event->globalPos() - pos();
+  }
+  QMainWindow::mousePressEvent(event);
+}
+
+void Korvel::mouseMoveEvent(QMouseEvent* event) {
+  if (imp_->dragging) move(event->globalPos() - imp_->drag_offset);
+  QMainWindow::mouseMoveEvent(event);
+}
+
+void Korvel::mouseReleaseEvent(QMouseEvent* event) {
+  imp_->dragging = false;
+  QMainWindow::mouseReleaseEvent(event);
+}
+
+void Korvel::slot_min() {
+  // Without a tray there would be no way back to a hidden window.
+  if (QSystemTrayIcon::isSystemTrayAvailable())
+    hide();
+  else
+    showMinimized();
+}
+
+void Korvel::trayiconActivated(QSystemTrayIcon::ActivationReason reason) {
+  if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) {
+    showNormal();
+    raise();
+  }
+}
+
+void Korvel::slot_change_sound_setting(int) {}
+
+void Korvel::slot_close() { close_and_quit(); }
+
+void Korvel::close_and_quit() {
+  // Finished here, not through the queued stop: the event loop may end before a queued stop
+  // would run, and the file would stay unfinished.
+  if (imp_->state == CAPTURE_RECORDING || imp_->state == CAPTURE_PAUSED) imp_->control_bar->slot_stop();
+  save_setting();
+  close();
+  QApplication::quit();
+}
+
+void Korvel::slot_confirm_select_area() {
+  imp_->cut_screen_dlg->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  imp_->cut_screen_dlg->show();
+  imp_->rubber_band->hide();
+  imp_->screenshot_label->hide();
+  imp_->magnifier->hide();
+  imp_->control_bar->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  imp_->control_bar->set_mode(0);
+  imp_->cut_screen_dlg->set_border_color(QColor(QStringLiteral("#3FA7FF")));
+  imp_->state = CAPTURE_AREA_CHOSEN;
+}
+
+void Korvel::slot_cancel_select_area() {
+  imp_->cut_screen_dlg->hide();
+  imp_->control_bar->hide();
+  show();
+  imp_->state = CAPTURE_IDLE;
+}
+
+void Korvel::slot_move_screendlg(QPoint pt) {
+  const int fw = imp_->cut_screen_dlg->width();
+  const int fh = imp_->cut_screen_dlg->height();
+  const int bw = imp_->control_bar->width();
+  const int bh = imp_->control_bar->height();
+  const int sh = m_nScreenHeight;
+  int y = pt.y() + fh;
+  if (sh < fh + bh || (pt.y() < bh && pt.y() + fh + bh >= sh))
+    y = pt.y();
+  else if (pt.y() + fh + bh > sh)
+    y = pt.y() - bh;
+  imp_->control_bar->move(pt.x() + (fw - bw) / 2, y);
+}
+
+// Left to the selection, the folder choice, the saved-file bar, the hotkeys and the feedback
+// dialog, which build on this window.
+void Korvel::slot_end_capture() { imp_->stop = true; }
 void Korvel::slot_select_area() {}
-void Korvel::slot_begin_area_capture() {}
 void Korvel::slot_open_dir() {}
 void Korvel::slot_select_folder() {}
 void Korvel::slot_capture() {}
-void Korvel::slot_confirm_select_area() {}
-void Korvel::slot_cancel_select_area() {}
-void Korvel::slot_pause_capture() {}
-void Korvel::slot_stop_capture() {}
-void Korvel::slot_continue_capture() {}
 void Korvel::slot_help() {}
-void Korvel::slot_min() {}
-void Korvel::slot_close() {}
 void Korvel::slot_feedback() {}
 void Korvel::slot_info_play() {}
 void Korvel::slot_info_close() {}
-void Korvel::trayiconActivated(QSystemTrayIcon::ActivationReason) {}
-void Korvel::slot_change_sound_setting(int) {}
 void Korvel::slot_refresh_shortcut(QString&) {}
 void Korvel::slot_config_sound() {}
 void Korvel::slot_upload_file() {}
 void Korvel::slot_upload_file_dir() {}
 void Korvel::upload_zeb(std::string) {}
-void Korvel::slot_move_screendlg(QPoint) {}

@@ -4,12 +4,34 @@
 
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QSystemTrayIcon>
 
+#include <memory>
 #include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
 
 #include "app/korvel_form.h"
+#include "app/recording_choices.h"
+
+struct AVFrame;
+namespace qx::platform::x11 {
+class ScreenGrabber;
+class XfixesCursorReader;
+}  // namespace qx::platform::x11
+
+// One sound-capture source as the sound server lists it; informational only (a recording always
+// asks the engine for the default source).
+struct DeviceEntry {
+  int index = 0;            // from 0 in the server's order
+  std::string name;         // the server's source name
+  std::string description;  // text for people, UTF-8
+};
+
+class FeedbackDlg;
 
 class Korvel : public QMainWindow {
   Q_OBJECT
@@ -20,6 +42,27 @@ class Korvel : public QMainWindow {
 
   // Empties the list of sound-capture devices and enumerates them again.
   void refresh_capture_devices();
+  // 201: true. Otherwise whether the entry for the sound type (index 1 for 202, 2 for 203, 0
+  // for others) exists; it then becomes the selected device.
+  bool select_capture_device(int sound_type);
+  const std::vector<DeviceEntry>& capture_devices() const { return capture_devices_; }
+
+  // The red bar with msg; a code other than 0 is also reported. A recording still running is
+  // stopped (queued, after this returns).
+  void show_error_widget(QString msg, int errorcode);
+  // 101 recording look of the tray and the controls, 103 idle look; other values do nothing.
+  void set_tray_mode(int mode);
+  // 0 shows the info bar, 1 hides it; other values do nothing.
+  void show_info_bar(int mode);
+
+  // The recording state (a CaptureState) and the file of the last recording.
+  int capture_state() const;
+  std::wstring last_file() const;
+
+  // Ends a running recording and waits until its file is finished, saves the settings, reports
+  // the exit and quits the application. The close button, the tray's exit entry and a session
+  // end (SIGTERM, SIGINT) all come here.
+  void close_and_quit();
 
  signals:
   void sig_begin_capture();
@@ -30,7 +73,7 @@ class Korvel : public QMainWindow {
   void sig_continue_capture();
   void sig_shortcut_change(QString& keystr);
   void sig_controlbar_stop_capture();
-  void sig_show_error_widget(QString& msg, int errorcode = 0);
+  void sig_show_error_widget(QString msg, int errorcode = 0);
   void sig_cutscreen_move();
 
  private slots:
@@ -60,8 +103,49 @@ class Korvel : public QMainWindow {
   void upload_zeb(std::string file_name);
   void slot_move_screendlg(QPoint pt);
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+
  private:
+  struct Imp;
+
+  void init_ui();
+  void init_combo_boxes();
+  void init_connections();
+  void init_window_messages();
+  void load_setting();
+  void save_setting();
+  void stop_recording_now();
+  void show_saved_or_failed();
+
+  // The recording thread and what only it touches while a recording runs.
+  void grab_area_thread(SettingData settingData);
+  bool open_grab_resources();
+  void release_grab_resources();
+  void grab_frame(int x, int y, int width, int height);
+  void draw_cursor(cv::Mat* image);
+  void report_thread_error(int code, const char* trace);
+
   Ui_KorvelClass ui;
+  QPointer<FeedbackDlg> feedback_dlg_;  // the last feedback window opened
+  std::shared_ptr<Imp> imp_;
+  std::vector<DeviceEntry> capture_devices_;
+  const DeviceEntry* selected_capture_device_ = nullptr;
+
+ public:
+  int m_nCapWidth = 0;
+  int m_nCapHeight = 0;
+  int m_nScreenWidth = 0;
+  int m_nScreenHeight = 0;
+
+ private:
+  std::unique_ptr<qx::platform::x11::ScreenGrabber> m_hSrcDC;  // the screen, on the recording thread's connection
+  cv::Mat m_hMemDC;                                             // the grabbed BGRA pixels, one picture per recording
+  std::unique_ptr<qx::platform::x11::XfixesCursorReader> m_hCursor;
+  AVFrame* m_pFrame = nullptr;
 };
 
 // The one main window, set by its constructor; null before and after its life.

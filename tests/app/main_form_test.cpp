@@ -27,14 +27,17 @@ TEST(MainForm, NameSizeGeometryAndTexts) {
   qt_test_app();
   Korvel window;
   EXPECT_EQ(window.objectName(), QStringLiteral("KorvelClass"));
-  EXPECT_EQ(window.size(), QSize(383, 302));
-  EXPECT_EQ(window.windowTitle(), QStringLiteral("Korvel"));
+  // The window starts with its info bar hidden, under the title the second instance looks for.
+  EXPECT_EQ(window.size(), QSize(383, 266));
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("PalvoKorvelCapture"));
 
   QMainWindow named;
   named.setObjectName(QStringLiteral("kept"));
   Ui_KorvelClass form;
   form.setupUi(&named);
   EXPECT_EQ(named.objectName(), QStringLiteral("kept"));
+  EXPECT_EQ(named.size(), QSize(383, 302));
+  EXPECT_EQ(named.windowTitle(), QStringLiteral("Korvel"));
 
   const struct {
     const char* name;

@@ -103,7 +103,7 @@ TEST(MetaObjects, MainWindowSignalsAndSlotsInOrder) {
   const char* const expected[] = {
       "sig_begin_capture()", "sig_cancel_select()", "sig_stop_capture()", "sig_pause_capture()",
       "sig_create_capture()", "sig_continue_capture()", "sig_shortcut_change(QString&)",
-      "sig_controlbar_stop_capture()", "sig_show_error_widget(QString&,int)", "sig_show_error_widget(QString&)",
+      "sig_controlbar_stop_capture()", "sig_show_error_widget(QString,int)", "sig_show_error_widget(QString)",
       "sig_cutscreen_move()", "slot_end_capture()", "slot_select_area()", "slot_begin_area_capture()",
       "slot_open_dir()", "slot_select_folder()", "slot_capture()", "slot_confirm_select_area()",
       "slot_cancel_select_area()", "slot_pause_capture()", "slot_stop_capture()", "slot_continue_capture()",
@@ -123,7 +123,7 @@ TEST(MetaObjects, MainWindowSignalsAndSlotsInOrder) {
       EXPECT_EQ(method.access(), QMetaMethod::Private);
     }
   }
-  EXPECT_EQ(meta->indexOfSignal("sig_show_error_widget(QString&)") - offset, 9);
+  EXPECT_EQ(meta->indexOfSignal("sig_show_error_widget(QString)") - offset, 9);
 }
 
 TEST(MetaObjects, ControlBarAndFrameMethods) {
@@ -160,7 +160,7 @@ TEST(MetaObjects, ErrorSignalWithTheMessageAloneCarriesCodeZero) {
   Korvel window;
   QString got_message;
   int got_code = -1;
-  QObject::connect(&window, &Korvel::sig_show_error_widget, [&](QString& message, int code) {
+  QObject::connect(&window, &Korvel::sig_show_error_widget, [&](const QString& message, int code) {
     got_message = message;
     got_code = code;
   });

@@ -1,0 +1,179 @@
+// The recording thread: opens the screen, configures and starts the engine, and grabs one
+// frame for every grab request of the engine's frame clock until it is asked to stop.
+
+#include <QMetaObject>
+
+#include <cstdlib>
+#include <exception>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
+#include "app/korvel_imp.h"
+#include "engine/cursor_drawing.h"
+#include "engine/encoder.h"
+#include "engine/frame_conversion.h"
+#include "framework/common/debug_trace.h"
+#include "framework/utils/system_helpers.h"
+#include "platform/x11/screen_grabber.h"
+#include "platform/x11/xfixes_cursor.h"
+
+namespace {
+
+// Every wait of the thread is this short, so that it sees a stop request soon even when the
+// engine's clock has stopped setting its events.
+constexpr int kWaitSliceMs = 100;
+
+}  // namespace
+
+void Korvel::grab_area_thread(SettingData settingData) {
+  qx::utils::set_thread_name(0, "GrabAreaThread");
+  const GrabTarget& target = imp_->target;  // fixed until this thread has been joined
+
+  if (!open_grab_resources()) return;
+
+  CEncoder* encoder = qx::common::Singleton<CEncoder>::instance();
+  OutputTarget output;
+  output.path = target.path;
+  output.has_audio = true;
+  output.has_video = true;
+  if (encoder->set_output(output) < 0) {
+    release_grab_resources();
+    report_thread_error(ERROR_ENCODER_OUTPUT, "PALVO::DESKTOP::init encoder failed \n");
+    return;
+  }
+  debug_trace("PALVO::DESKTOP::init encoder succeeded\n");
+
+  VideoParams video;
+  video.width = target.width;
+  video.height = target.height;
+  video.frame_rate = Rational{25, 1};
+  apply_rate_control(settingData.quality, video);
+  AudioParams audio;
+  audio.sample_rate = 44100;
+  audio.channels = 2;
+  audio.channel_layout = 3;
+  audio.sample_fmt = 1;
+  audio.sound_type = settingData.sound_type;
+  debug_trace("PALVO::DESKTOP:: settingData.sound_type  is %d\n", settingData.sound_type);
+
+  // Sound that cannot be opened is no failure: the engine then writes the picture alone.
+  const int started = encoder->init(video, audio);
+  if (started < 0) {
+    release_grab_resources();
+    report_thread_error(encoder_init_error(started), "PALVO::DESKTOP::encoder start is failed\n");
+    return;
+  }
+  debug_trace("PALVO::DESKTOP::encoder start succeeded\n");
+  encoder->start();
+
+  m_pFrame = av_frame_alloc();
+  if (m_pFrame != nullptr) {
+    m_pFrame->width = target.width;
+    m_pFrame->height = target.height;
+    m_pFrame->format = AV_PIX_FMT_YUV420P;
+    if (av_frame_get_buffer(m_pFrame, 32) < 0) av_frame_free(&m_pFrame);
+  }
+
+  // The control bar's clock counts from the moment frames can flow.
+  const int number = imp_->recording_number;
+  QMetaObject::invokeMethod(
+      this,
+      [this, number] {
+        if (number == imp_->recording_number &&
+            (imp_->state == CAPTURE_RECORDING || imp_->state == CAPTURE_PAUSED))
+          imp_->control_bar->start_counting();
+      },
+      Qt::QueuedConnection);
+
+  while (!imp_->stop) {
+    if (!imp_->grab_event->wait(kWaitSliceMs)) continue;
+    while (!imp_->stop && !imp_->pause_event->wait(kWaitSliceMs)) {
+    }
+    if (imp_->stop) break;
+    grab_frame(target.x, target.y, target.width, target.height);
+  }
+  imp_->ready_event->set();
+  encoder->stop();
+  imp_->outcome.write_error = encoder->write_error;
+  imp_->outcome.finished = true;
+  release_grab_resources();
+  // The end-of-recording usage report joins here once the usage reporter is part of the build;
+  // it is posted to the reporter's pool, never waited for on this thread.
+}
+
+bool Korvel::open_grab_resources() {
+  auto grabber = std::make_unique<qx::platform::x11::ScreenGrabber>();
+  if (grabber->status() != qx::platform::x11::ScreenGrabber::kReady) {
+    report_thread_error(ERROR_DISPLAY_CONTEXT, "PALVO::DESKTOP::create m_hSrcDC is failed\n");
+    return false;
+  }
+  m_hSrcDC = std::move(grabber);
+  try {
+    m_hMemDC.create(imp_->target.height, imp_->target.width, CV_8UC4);
+  } catch (const std::exception&) {
+    m_hMemDC.release();
+  }
+  if (m_hMemDC.empty()) {
+    m_hSrcDC.reset();
+    report_thread_error(ERROR_MEMORY_CONTEXT, "PALVO::DESKTOP::create m_hMemDC is failed\n");
+    return false;
+  }
+  m_hCursor = std::make_unique<qx::platform::x11::XfixesCursorReader>();
+  return true;
+}
+
+void Korvel::release_grab_resources() {
+  m_hSrcDC.reset();
+  m_hCursor.reset();
+  m_hMemDC.release();
+  if (m_pFrame != nullptr) av_frame_free(&m_pFrame);
+}
+
+// The error goes to the GUI thread queued: this thread leaves at once and never waits for a
+// GUI thread that may be joining it.
+void Korvel::report_thread_error(int code, const char* trace) {
+  imp_->outcome.error_code = code;
+  debug_trace("%s", trace);
+  emit sig_show_error_widget(capture_error_message(code), code);
+}
+
+void Korvel::grab_frame(int x, int y, int width, int height) {
+  if (!m_hSrcDC) {
+    debug_trace("PALVO::DESKTOP::m_hsrcdc failed \n");
+    return;
+  }
+  if (m_hMemDC.empty() || m_pFrame == nullptr) {
+    debug_trace("PALVO::DESKTOP::m_hMemDC failed \n");
+    return;
+  }
+  try {
+    if (!m_hSrcDC->grab(x, y, width, height, m_hMemDC.data)) debug_trace("PALVO::DESKTOP::BitBlt failed \n");
+    draw_cursor(&m_hMemDC);
+    iplimage_to_avframe(&m_hMemDC, &m_pFrame, AV_PIX_FMT_YUV420P);
+    qx::common::Singleton<CEncoder>::instance()->push_frame(m_pFrame);
+  } catch (const std::exception&) {
+    // The engine's clock must not wait for a frame that will not come.
+    imp_->ready_event->set();
+  }
+}
+
+void Korvel::draw_cursor(cv::Mat* image) {
+  if (!m_hCursor || image == nullptr || image->empty()) return;
+  CursorIconInfo info;
+  if (!m_hCursor->read(info) || !info.showing || info.color.empty()) return;
+  int cw = 0;
+  int ch = 0;
+  uint32_t* pixels = cursor_to_rgba(info, &cw, &ch);
+  if (pixels == nullptr) return;
+  // The cursor picture's corner goes where the pointer is, relative to the grabbed picture.
+  const int x = info.x - imp_->target.x;
+  const int y = info.y - imp_->target.y;
+  if (0 < x && x < image->cols - cw && 0 < y && y < image->rows - ch && cw > 0 && ch > 0) {
+    cv::Mat cursor(ch, cw, CV_8UC4, pixels);
+    blend_cursor(&cursor, image, x, y);
+  }
+  std::free(pixels);
+}

@@ -1,0 +1,179 @@
+// Recording control on the GUI thread: start with its checks, pause, continue, stop, the error
+// bar, the tray's two looks and the info bar.
+
+#include <QColor>
+
+#include "app/korvel_imp.h"
+#include "engine/encoder.h"
+#include "engine/output_naming.h"
+#include "framework/utils/file_helpers.h"
+#include "framework/utils/reg_edit.h"
+#include "framework/utils/text_convert.h"
+
+namespace {
+
+constexpr char kIdleIcon[] = ":/Korvel/skin/右下角2.png";
+constexpr char kRecordingIcon[] = ":/Korvel/skin/右下角.png";
+const QColor kRecordingBorder(0x3C, 0xFF, 0x00);
+const QColor kPausedBorder(0xFF, 0x00, 0x00);
+
+// The folder must exist and take new files, or the recording would fail only when the engine
+// opens its output.
+bool usable_output_folder(const std::string& folder) {
+  return qx::utils::is_directory(folder) && qx::utils::is_writable(folder);
+}
+
+}  // namespace
+
+void Korvel::slot_begin_area_capture() {
+  RegEdit marker(HKEY_CURRENT_USER, L"Software\\Palvo\\PalvoClient", true);
+  marker.write_dword(L"use_capture", 1);
+
+  const std::string folder = ui.lineEdit_path->text().trimmed().toStdString();
+  if (!usable_output_folder(folder)) {
+    show_error_widget(capture_error_message(ERROR_SAVE_PATH), ERROR_SAVE_PATH);
+    return;
+  }
+  CutScreenDlg* frame = imp_->cut_screen_dlg;
+  if (!frame_large_enough(frame->width(), frame->height())) {
+    show_error_widget(capture_error_message(ERROR_AREA_TOO_SMALL), ERROR_AREA_TOO_SMALL);
+    return;
+  }
+
+  imp_->state = CAPTURE_RECORDING;
+  imp_->control_bar->set_mode(1);
+  imp_->stop = false;
+  m_nCapWidth = capture_extent(frame->width());
+  m_nCapHeight = capture_extent(frame->height());
+  imp_->pause_event->set();
+
+  SettingData setting;
+  setting.save_dir = qx::utils::utf8_to_wstring(folder);
+  setting.sound_type = sound_type_for_text(ui.comboBox_mic->currentText());
+  setting.quality = quality_for_text(ui.comboBox_quality->currentText());
+  setting.file_type = file_type_for_text(ui.comboBox_type->currentText());
+
+  // Fixed now, on this thread: where the frame's inside is, and a name no earlier recording has.
+  std::wstring name;
+  make_output_file_name(name, setting.file_type, folder);
+  if (name.empty()) name = L"1.flv";
+  const QPoint origin = frame->pos();
+  imp_->target = GrabTarget{origin.x() + kFrameBorder, origin.y() + kFrameBorder, m_nCapWidth, m_nCapHeight,
+                            qx::utils::path_join(folder, qx::utils::wstring_to_utf8(name))};
+  imp_->last_file = qx::utils::utf8_to_wstring(imp_->target.path);
+  imp_->last_dir = setting.save_dir;
+  imp_->outcome = RecordingOutcome{};
+
+  frame->set_editable(false);
+  frame->set_border_color(kRecordingBorder);
+  set_tray_mode(101);
+  ++imp_->recording_number;
+  imp_->capture_thread = std::make_shared<std::thread>(&Korvel::grab_area_thread, this, setting);
+}
+
+void Korvel::slot_pause_capture() {
+  imp_->pause_event->reset();
+  imp_->control_bar->set_mode(2);
+  imp_->cut_screen_dlg->set_border_color(kPausedBorder);
+  imp_->cut_screen_dlg->set_editable(false);
+  qx::common::Singleton<CEncoder>::instance()->mark_pause();
+  imp_->tray_icon->setIcon(QIcon(QString::fromUtf8(kIdleIcon)));
+  imp_->state = CAPTURE_PAUSED;
+}
+
+void Korvel::slot_continue_capture() {
+  imp_->pause_event->set();
+  imp_->control_bar->set_mode(1);
+  imp_->cut_screen_dlg->set_border_color(kRecordingBorder);
+  imp_->cut_screen_dlg->set_editable(false);
+  imp_->state = CAPTURE_RECORDING;
+  imp_->tray_icon->setIcon(QIcon(QString::fromUtf8(kRecordingIcon)));
+}
+
+// Wakes a paused thread, asks it to stop and waits until its file is finished.
+void Korvel::stop_recording_now() {
+  imp_->pause_event->set();
+  imp_->stop = true;
+  if (imp_->capture_thread) {
+    if (imp_->capture_thread->joinable()) imp_->capture_thread->join();
+    imp_->capture_thread.reset();
+  }
+}
+
+void Korvel::slot_stop_capture() {
+  imp_->control_bar->set_mode(3);
+  const bool had_thread = imp_->capture_thread != nullptr;
+  stop_recording_now();
+  imp_->cut_screen_dlg->set_editable(true);
+  imp_->cut_screen_dlg->hide();
+  imp_->control_bar->hide();
+  if (had_thread && imp_->state != CAPTURE_ERROR_SHOWN) show_saved_or_failed();
+  imp_->state = CAPTURE_IDLE;
+}
+
+// The saved-file bar, but only for a file that is really there and complete.
+void Korvel::show_saved_or_failed() {
+  const RecordingOutcome& outcome = imp_->outcome;
+  const std::string path = qx::utils::wstring_to_utf8(imp_->last_file);
+  int failure = 0;
+  if (outcome.error_code != 0)
+    failure = outcome.error_code;
+  else if (outcome.write_error != 0)
+    failure = write_error_code(outcome.write_error);
+  else if (!outcome.finished || !qx::utils::path_exists(path))
+    failure = ERROR_ENCODER_OUTPUT;
+  if (failure != 0) {
+    imp_->state = CAPTURE_ERROR_SHOWN;  // the recording is over: no further stop is asked for
+    show_error_widget(capture_error_message(failure), failure);
+    return;
+  }
+  ui.pushButton_info_play->show();
+  ui.label_info->setText(QStringLiteral("已保存  ") + QString::fromStdString(qx::utils::file_name_of(path)));
+  ui.widget_info->setStyleSheet(QStringLiteral("background-color: rgba(56, 198, 0, 230);"));
+  show_info_bar(0);
+  set_tray_mode(103);
+  show();
+}
+
+void Korvel::show_error_widget(QString msg, int errorcode) {
+  if (imp_->state == CAPTURE_RECORDING || imp_->state == CAPTURE_PAUSED) emit sig_controlbar_stop_capture();
+  imp_->state = CAPTURE_ERROR_SHOWN;
+  ui.pushButton_info_play->hide();
+  ui.label_info->setText(msg);
+  ui.widget_info->setStyleSheet(QStringLiteral("background-color: rgba(250, 9, 9, 204);"));
+  show_info_bar(0);
+  set_tray_mode(103);
+  show();
+  // The error usage report joins here once the usage reporter is part of the build.
+  (void)errorcode;
+}
+
+void Korvel::set_tray_mode(int mode) {
+  if (mode != 101 && mode != 103) return;
+  const bool idle = mode == 103;
+  imp_->tray_icon->setIcon(QIcon(QString::fromUtf8(idle ? kIdleIcon : kRecordingIcon)));
+  QWidget* const controls[] = {ui.pushButton_record, ui.pushButton_open_dir, ui.pushButton_path,
+                               ui.lineEdit_sc_begin,  ui.lineEdit_sc_pause,  ui.lineEdit_sc_end,
+                               ui.comboBox_mic,       ui.comboBox_quality,   ui.comboBox_type};
+  for (QWidget* control : controls) control->setEnabled(idle);
+  struct Tip {
+    QWidget* widget;
+    const char* text;
+  };
+  const Tip tips[] = {{ui.pushButton_feedback, "反馈"},
+                      {ui.pushButton_min, "最小化"},
+                      {ui.pushButton_close, "关闭"},
+                      {ui.pushButton_help, "帮助"},
+                      {ui.pushButton_open_dir, "打开文件目录"}};
+  for (const Tip& tip : tips) tip.widget->setToolTip(idle ? QString::fromUtf8(tip.text) : QString());
+}
+
+void Korvel::show_info_bar(int mode) {
+  if (mode == 0) {
+    ui.widget_info->show();
+    setFixedHeight(302);
+  } else if (mode == 1) {
+    ui.widget_info->hide();
+    setFixedHeight(266);
+  }
+}

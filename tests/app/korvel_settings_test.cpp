@@ -1,0 +1,114 @@
+// The main window's settings file: defaults on a first start, stored values checked as they
+// load, and the round trip through the close path.
+
+#include <QLineEdit>
+
+#include "app/korvel_imp.h"
+#include "tests/app/korvel_fixture.h"
+
+namespace palvo::test {
+namespace {
+
+using KorvelSettings = KorvelTest;
+
+QString field(Korvel& window, const char* name) { return named_child<QLineEdit>(window, name)->text(); }
+int index_of(Korvel& window, const char* name) { return named_child<QComboBox>(window, name)->currentIndex(); }
+
+TEST_F(KorvelSettings, AFirstStartTakesTheDefaultsAndMakesTheCaptureFolder) {
+  ASSERT_FALSE(qx::utils::path_exists(settings_path()));
+  Korvel& window = open_window(false);
+  const std::string expected = isolated_home() + "/Palvo Files/capture/";
+  EXPECT_EQ(field(window, "lineEdit_path").toStdString(), expected);
+  EXPECT_TRUE(qx::utils::is_directory(expected));
+  EXPECT_EQ(field(window, "lineEdit_sc_begin"), QStringLiteral("F9"));
+  EXPECT_EQ(field(window, "lineEdit_sc_pause"), QStringLiteral("F10"));
+  EXPECT_EQ(field(window, "lineEdit_sc_end"), QStringLiteral("F11"));
+  for (const char* list : {"comboBox_mic", "comboBox_quality", "comboBox_type"}) EXPECT_EQ(index_of(window, list), 0);
+  EXPECT_EQ(named_child<QComboBox>(window, "comboBox_mic")->itemText(2), QStringLiteral("同时录制电脑声音和麦克"));
+  EXPECT_EQ(named_child<QComboBox>(window, "comboBox_quality")->count(), 4);
+  EXPECT_EQ(named_child<QComboBox>(window, "comboBox_type")->itemText(1), QStringLiteral("mp4"));
+}
+
+// What a (possibly hand-edited) file holds, and what the window makes of it after a round trip
+// through its close path.
+TEST_F(KorvelSettings, StoredValuesAreCheckedAsTheyLoadAndSavedOnClose) {
+  struct Case {
+    const char* what;
+    std::map<QString, QVariant> stored;
+    const char* begin_text;
+    int begin_code;
+    const char* pause_text;
+    int pause_code;
+    int sound, quality, type;
+  };
+  const Case cases[] = {
+      {"kept as stored",
+       {{"desktop_begin_sc", "F5"}, {"desktop_begin_sc_key", 116}, {"desktop_sound", 2}, {"desktop_quality", 1},
+        {"desktop_filetype", 1}},
+       "F5", 116, "F10", 121, 2, 1, 1},
+      {"a hotkey without a code", {{"desktop_begin_sc", "F5"}, {"desktop_begin_sc_key", 0}}, "F9", 120, "F10", 121,
+       0, 0, 0},
+      {"a hotkey with a blank text", {{"desktop_pause_sc", "  "}, {"desktop_pause_sc_key", 117}}, "F9", 120, "F10",
+       121, 0, 0, 0},
+      {"two hotkeys on one key",
+       {{"desktop_begin_sc", "F5"}, {"desktop_begin_sc_key", 116}, {"desktop_pause_sc", "F5"},
+        {"desktop_pause_sc_key", 116}},
+       "F9", 120, "F10", 121, 0, 0, 0},
+      {"indexes outside the lists", {{"desktop_sound", 3}, {"desktop_quality", -1}, {"desktop_filetype", 99}}, "F9",
+       120, "F10", 121, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qx::utils::remove_path(settings_path());
+    std::map<QString, QVariant> stored = c.stored;
+    stored[QStringLiteral("desktop_path")] = QString::fromStdString(output_dir_);
+    write_settings(stored);
+    Korvel& window = open_window(false);
+    EXPECT_EQ(field(window, "lineEdit_path").toStdString(), output_dir_);
+    EXPECT_EQ(field(window, "lineEdit_sc_begin"), QString::fromLatin1(c.begin_text));
+    EXPECT_EQ(field(window, "lineEdit_sc_pause"), QString::fromLatin1(c.pause_text));
+    EXPECT_EQ(index_of(window, "comboBox_mic"), c.sound);
+    EXPECT_EQ(index_of(window, "comboBox_quality"), c.quality);
+    EXPECT_EQ(index_of(window, "comboBox_type"), c.type);
+
+    window.close_and_quit();
+    QSettings saved(QString::fromStdString(settings_path()), QSettings::IniFormat);
+    EXPECT_EQ(saved.value("desktop_begin_sc").toString(), QString::fromLatin1(c.begin_text));
+    EXPECT_EQ(saved.value("desktop_begin_sc_key").toInt(), c.begin_code);
+    EXPECT_EQ(saved.value("desktop_pause_sc_key").toInt(), c.pause_code);
+    EXPECT_EQ(saved.value("desktop_end_sc_key").toInt(), 122);
+    EXPECT_EQ(saved.value("desktop_sound").toInt(), c.sound);
+    EXPECT_EQ(saved.value("desktop_quality").toInt(), c.quality);
+    EXPECT_EQ(saved.value("desktop_filetype").toInt(), c.type);
+    EXPECT_EQ(saved.value("desktop_path").toString().toStdString(), output_dir_);
+    window_.reset();
+  }
+}
+
+TEST(KorvelHotkeyRules, DefaultsReplaceUnusableStoredKeys) {
+  struct Case {
+    HotkeySetting begin, pause, end;
+    int want_begin, want_pause, want_end;
+  };
+  const Case cases[] = {
+      {{"F5", 116}, {"F6", 117}, {"F7", 118}, 116, 117, 118},
+      {{"F5", 300}, {"F6", 117}, {"F7", 118}, 120, 117, 118},
+      {{"", 116}, {"F6", 117}, {"F7", 118}, 120, 117, 118},
+      {{"F5", 116}, {"F6", 117}, {"F5", 116}, 120, 121, 122},
+      // begin falls back to F9, which the stored end key already uses
+      {{"F5", 0}, {"F6", 117}, {"F9", 120}, 120, 121, 122},
+  };
+  for (const Case& c : cases) {
+    HotkeySetting begin = c.begin, pause = c.pause, end = c.end;
+    resolve_hotkeys(begin, pause, end);
+    EXPECT_EQ(begin.code, c.want_begin);
+    EXPECT_EQ(pause.code, c.want_pause);
+    EXPECT_EQ(end.code, c.want_end);
+  }
+  EXPECT_EQ(clamp_list_index(2, 3), 2);
+  EXPECT_EQ(clamp_list_index(3, 3), 0);
+  EXPECT_EQ(clamp_list_index(-1, 3), 0);
+}
+
+}  // namespace
+}  // namespace palvo::test
