@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <regex>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -309,6 +311,31 @@ TEST(BrowserTextTest, DefaultAndInstalledBrowsers) {
     for (const auto& [root, name] : c.programs) add_program(root, L"p" + std::to_wstring(++id), name);
     EXPECT_EQ(log.browser_list(), c.expected) << c.expected;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The first value of `key` in a "key : value" file of the kernel; "" when missing.
+std::string kernel_value(const char* file, const std::string& key) {
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || line.compare(0, key.size(), key) != 0) continue;
+    const size_t start = line.find_first_not_of(" \t", colon + 1);
+    return start == std::string::npos ? "" : line.substr(start);
+  }
+  return "";
+}
+
+TEST(MachineValuesTest, ProcessorMemoryAndAddressComeFromTheKernel) {
+  const std::string model = kernel_value("/proc/cpuinfo", "model name");
+  EXPECT_EQ(big_data_Log::cpu_name(), model.empty() ? "0" : model);
+  // "MemTotal:  16315772 kB"
+  const long long total_kib = std::stoll(kernel_value("/proc/meminfo", "MemTotal"));
+  EXPECT_EQ(big_data_Log::memory_size(), std::to_string(total_kib / 1024));
+  EXPECT_TRUE(std::regex_match(big_data_Log::mac_hex(), std::regex("[0-9a-f]{12}"))) << big_data_Log::mac_hex();
 }
 
 }  // namespace
