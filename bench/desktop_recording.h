@@ -69,11 +69,7 @@ struct DesktopRecording {
       cv::Mat image(height, width, CV_8UC4);
       const DesktopPainter painter(width, height);
       const cv::Mat cursor = make_cursor();
-      AVFrame* frame = av_frame_alloc();
-      frame->width = width;
-      frame->height = height;
-      frame->format = AV_PIX_FMT_YUV420P;
-      av_frame_get_buffer(frame, 32);
+      AVFrame* frame = alloc_encoder_frame(width, height);
       auto last_request = std::chrono::steady_clock::now();
       while (!stop) {
         if (!grab->wait(20) || !pause->wait(20)) continue;

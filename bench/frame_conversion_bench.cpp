@@ -7,13 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-extern "C" {
-#include <libavutil/frame.h>
-}
-
-#include "bench/synthetic_desktop.h"
-#include "engine/cursor_drawing.h"
-#include "engine/frame_conversion.h"
+#include "bench/desktop_recording.h"
 
 static void BM_CursorAndConversion(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
@@ -21,11 +15,7 @@ static void BM_CursorAndConversion(benchmark::State& state) {
   cv::Mat image(height, width, CV_8UC4);
   DesktopPainter(width, height).paint(image, 0);
   const cv::Mat cursor = make_cursor();
-  AVFrame* frame = av_frame_alloc();
-  frame->width = width;
-  frame->height = height;
-  frame->format = AV_PIX_FMT_YUV420P;
-  av_frame_get_buffer(frame, 32);
+  AVFrame* frame = alloc_encoder_frame(width, height);
   int n = 0;
   for (auto _ : state) {
     blend_cursor(&cursor, &image, (n * 5) % (width - 20), (n * 3) % (height - 30));

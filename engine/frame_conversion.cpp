@@ -53,4 +53,14 @@ int bgra_to_avframe(const uint8_t* bits, int image_width, int image_height, int 
   return 0;
 }
 
+AVFrame* alloc_encoder_frame(int width, int height) {
+  AVFrame* frame = av_frame_alloc();
+  if (frame == nullptr) return nullptr;
+  frame->width = width;
+  frame->height = height;
+  frame->format = AV_PIX_FMT_YUV420P;
+  if (av_frame_get_buffer(frame, 32) < 0) av_frame_free(&frame);
+  return frame;
+}
+
 cv::Rect make_rect(int x, int y, int width, int height) { return cv::Rect(x, y, width, height); }

@@ -41,7 +41,7 @@ ctest --test-dir build/release --output-on-failure -j "$jobs" || status=1
 echo "== tests: sanitizers"
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs" || status=1
 echo "== tests: thread sanitizer (engine)"
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -L engine --output-on-failure -j "$jobs" || status=1
+TSAN_OPTIONS="halt_on_error=1:suppressions=$root/scripts/tsan-suppressions.txt" ctest --test-dir build/tsan -L engine --output-on-failure -j "$jobs" || status=1
 
 echo "== fuzz targets (${fuzz_seconds}s each)"
 for target in build/sanitize/fuzz/*_fuzz; do

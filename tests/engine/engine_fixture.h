@@ -26,6 +26,7 @@ extern "C" {
 }
 
 #include "engine/encoder.h"
+#include "engine/frame_conversion.h"
 #include "framework/common/named_event.h"
 #include "tests/support/test_env.h"
 
@@ -190,13 +191,7 @@ inline int count_open_descriptors() {
 // one grey level (a new level per frame, far from the last) and pushes it.
 class Producer {
  public:
-  Producer(int width, int height) : width_(width), height_(height) {
-    frame_ = av_frame_alloc();
-    frame_->width = width;
-    frame_->height = height;
-    frame_->format = AV_PIX_FMT_YUV420P;
-    av_frame_get_buffer(frame_, 32);
-  }
+  Producer(int width, int height) : width_(width), height_(height), frame_(alloc_encoder_frame(width, height)) {}
   ~Producer() {
     finish();
     av_frame_free(&frame_);

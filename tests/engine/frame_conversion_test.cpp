@@ -13,15 +13,6 @@ extern "C" {
 namespace palvo::test {
 namespace {
 
-AVFrame* yuv_frame(int width, int height) {
-  AVFrame* frame = av_frame_alloc();
-  frame->width = width;
-  frame->height = height;
-  frame->format = AV_PIX_FMT_YUV420P;
-  av_frame_get_buffer(frame, 32);
-  return frame;
-}
-
 // A picture with gradients, hard edges and noise, so every chroma and luma path is exercised.
 cv::Mat test_picture(int width, int height) {
   cv::Mat image(height, width, CV_8UC4);
@@ -67,7 +58,7 @@ TEST(FrameConversion, MatchesTheFfmpegCommandByteForByte) {
                                      expected_path});
     ASSERT_EQ(cli.status, 0) << geometry;
 
-    AVFrame* frame = yuv_frame(size.width, size.height);
+    AVFrame* frame = alloc_encoder_frame(size.width, size.height);
     ASSERT_EQ(iplimage_to_avframe(&image, &frame, AV_PIX_FMT_YUV420P), 0) << geometry;
     EXPECT_TRUE(planes_of(frame) == read_all(expected_path)) << geometry << ": differs from the ffmpeg command";
     av_frame_free(&frame);
@@ -75,7 +66,7 @@ TEST(FrameConversion, MatchesTheFfmpegCommandByteForByte) {
 }
 
 TEST(FrameConversion, RefusesWhatDoesNotFitTheFrame) {
-  AVFrame* frame = yuv_frame(64, 48);
+  AVFrame* frame = alloc_encoder_frame(64, 48);
   std::memset(frame->data[0], 7, static_cast<size_t>(frame->linesize[0]) * 48);
   cv::Mat fits = test_picture(64, 48);
   cv::Mat larger = test_picture(128, 96);
@@ -116,7 +107,7 @@ struct RowsImage {
 
 TEST(FrameConversion, ScalesAPictureAndNeverFreesTheCallersFrame) {
   RowsImage picture{cv::Mat(96, 128, CV_8UC4, cv::Scalar(255, 255, 255, 255))};
-  AVFrame* frame = yuv_frame(64, 48);
+  AVFrame* frame = alloc_encoder_frame(64, 48);
   AVFrame* const original = frame;
   ASSERT_EQ(qimage_to_avframe(&picture, &frame, AV_PIX_FMT_YUV420P, 64, 48), 0);
   EXPECT_EQ(frame, original);

@@ -155,6 +155,40 @@ TEST_F(Recording, StopEncodesEveryQueuedFrame) {
   EXPECT_EQ(static_cast<int>(probe_packet_times(path).size()), queued) << "queued frames missing from the file";
 }
 
+TEST_F(Recording, TheQueueHoldsAtMost101Frames) {
+  TraceCapture trace;
+  const std::string path = dir_.file("bounded.flv");
+  engine().set_test_encode_delay_ms(2000);  // the encoder nearly stands still: the queue fills
+  begin(path);
+  sleep_ms(5000);
+  engine().set_test_encode_delay_ms(0);
+  end();
+  EXPECT_LE(engine().queue_high_water, 101);
+  if (kTimingIsMeasurable) EXPECT_EQ(engine().queue_high_water, 101);
+  const std::regex counters("vv_count is (\\d+) and ff_count is (\\d+)");
+  const std::string text = trace.text();
+  std::smatch m;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), counters); it != std::sregex_iterator(); ++it) m = *it;
+  ASSERT_FALSE(m.empty());
+  const int queued = std::stoi(m[1]);
+  if (kTimingIsMeasurable) EXPECT_LT(queued, std::stoi(m[2])) << "nothing was dropped while the queue was full";
+  EXPECT_EQ(static_cast<int>(probe_packet_times(path).size()), queued) << "a queued frame is missing from the file";
+}
+
+TEST_F(Recording, StopWhilePausedFinishesTheFile) {
+  const std::string path = dir_.file("stopped-paused.mp4");
+  begin(path);
+  sleep_ms(500);
+  pause();
+  sleep_ms(300);
+  end();  // the gate is still closed: stop must not wait for it
+  resume();
+  EXPECT_EQ(engine().write_error, 0);
+  EXPECT_EQ(static_cast<int>(probe_packet_times(path).size()), engine().frame_count);
+  EXPECT_GT(engine().frame_count, 0);
+  EXPECT_GT(engine().duration, 0);
+}
+
 TEST_F(Recording, DurationReadBackMatchesTheFile) {
   for (const char* name : {"probe.flv", "probe.mp4"}) {
     const std::string path = dir_.file(name);
