@@ -95,7 +95,8 @@ void copy_text(char* out, size_t capacity, const std::string& text) {
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
   ::syscall(SYS_tgkill, ::getpid(), current_tid(), signal);
   // Only reached when the signal could not end us.
-  ::_exit(128 + signal);
+  ::syscall(SYS_exit_group, 128 + signal);
+  for (;;) ::pause();
 }
 
 struct Registers {
@@ -181,11 +182,12 @@ void relaunch() {
   if (g_prepared.exe_path[0] == '\0') return;
   long child = ::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
   if (child == 0) {
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execve(g_prepared.exe_path, g_prepared.argv, environ);
-    ::_exit(127);
+    // Raw system calls only: a library wrapper may take a lock some other thread of the parent
+    // held at the moment of the copy.
+    uint64_t no_signals = 0;
+    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &no_signals, nullptr, sizeof no_signals);
+    ::syscall(SYS_execve, g_prepared.exe_path, g_prepared.argv, environ);
+    ::syscall(SYS_exit_group, 127);
   }
   if (child < 0) return;
   for (int waited = 0; waited < kRelaunchWaitMs; waited += 10) {

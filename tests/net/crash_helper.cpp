@@ -3,7 +3,9 @@
 // it installs the crash handler with the tag "PalvoKorvel", writes "expect.txt" (the address of
 // the function that will fault and the load base of its module) into $CRASH_HELPER_RECORD_DIR
 // and faults as the mode says. Started again by the handler (--crash-report ...), it writes its
-// arguments, NUL-separated, to "relaunch_<pid>.args" there.
+// arguments, NUL-separated, to "relaunch_<pid>.args" there, and with $CRASH_HELPER_RUN_REPORTER
+// set it runs the reporter as the program's entry does and writes the result to
+// "report_result.txt".
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -95,11 +97,16 @@ int record_relaunch(int argc, char** argv) {
   std::string name = record_path(("relaunch_" + std::to_string(::getpid()) + ".args").c_str());
   write_text(name + ".part", text);
   std::rename((name + ".part").c_str(), name.c_str());
+  if (std::getenv("CRASH_HELPER_RUN_REPORTER") != nullptr && argc == 6) {
+    int result = CCatchException::instance()->report_crash(argv[3], argv[5], false);
+    write_text(record_path("report_result.txt"), std::to_string(result));
+  }
   return 0;
 }
 
 }  // namespace
 
+// Every plain form goes through the one locked allocator, so news and deletes always pair.
 void* operator new(size_t size) {
   std::lock_guard<std::mutex> guard(g_allocator_lock);
   if (g_fault_in_allocator) crash_here_null_write();
@@ -107,8 +114,21 @@ void* operator new(size_t size) {
   if (block == nullptr) throw std::bad_alloc();
   return block;
 }
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
 void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, size_t) noexcept { std::free(block); }
+void operator delete[](void* block, size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--crash-report") == 0) return record_relaunch(argc, argv);
