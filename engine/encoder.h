@@ -23,7 +23,9 @@ struct AVFormatContext;
 struct AVStream;
 struct AVCodecContext;
 struct AVCodec;
+struct AVPacket;
 struct AVFrame;
+struct SwrContext;
 
 struct OutputTarget {
   std::string path;  // UTF-8, with its extension (".mp4" or ".flv" chooses the muxer)
@@ -107,6 +109,14 @@ class CEncoder {
   void video_out();
   void encode_queued_frame(OutputStream& video, AVFrame* frame, int64_t pts);
   int encode_video(OutputStream& os, AVFrame* frame);
+  // Encodes one frame of 16-bit interleaved samples (none: drain). 1 when a packet was written,
+  // -1 when none was, or the write's error.
+  int encode_audio(OutputStream& os, AVFrame* frame);
+  // Moves the sound gathered since the last pass into the encoder; `final` also encodes the
+  // last short frame, padded with silence.
+  void take_sound(OutputStream& audio, bool final);
+  void encode_raw_audio(OutputStream& audio, bool final);
+  int write_packets(OutputStream& os, AVPacket* packet);
   void note_write_result(int result);
   void finish();
   void read_duration();
@@ -139,9 +149,14 @@ class CEncoder {
   int64_t last_video_pts = 0;
   bool first_frame_ = true;
   int64_t audio_samples = 0;
-  AVFrame* audio_frame = nullptr;
+  AVFrame* audio_frame = nullptr;  // one encoder frame of 16-bit interleaved samples
   uint8_t* audio_frame_buffer = nullptr;
   int audio_frame_bytes = 0;
+  // The AAC encoder takes planar float: each frame is converted in front of it.
+  SwrContext* to_encoder_format_ = nullptr;
+  AVFrame* encoder_frame_ = nullptr;
+  std::vector<uint8_t> raw_audio;  // sound taken on the direct paths, not yet a whole frame
+  std::vector<uint8_t> taken_;     // reused for each take from the mixer
   std::atomic<bool> writing_stopped_{false};
 
   // The hand-over: push_frame copies into pending_frame, the clock takes it whole.

@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
+#include <libswresample/swresample.h>
 }
 
 #include "engine/audio_mixer.h"
@@ -132,7 +133,10 @@ int CEncoder::configure_stream(int i) {
   if (os.codec == nullptr) return AVERROR(EINVAL);
   AVCodecContext* ctx = os.codec_ctx;
   if (os.codec->type == AVMEDIA_TYPE_AUDIO) {
-    ctx->sample_fmt = static_cast<AVSampleFormat>(audio_params.sample_fmt);
+    // The engine hands over 16-bit interleaved samples; the encoder gets its own format (planar
+    // float for AAC), converted in front of it.
+    ctx->sample_fmt = os.codec->sample_fmts != nullptr ? os.codec->sample_fmts[0]
+                                                       : static_cast<AVSampleFormat>(audio_params.sample_fmt);
     ctx->sample_rate = audio_params.sample_rate;
     av_channel_layout_uninit(&ctx->ch_layout);
     if (av_channel_layout_from_mask(&ctx->ch_layout, static_cast<uint64_t>(audio_params.channel_layout)) < 0)
@@ -176,18 +180,35 @@ int CEncoder::alloc_audio_frame() {
   OutputStream* audio = find_stream(STREAM_AUDIO);
   if (audio == nullptr) return -1;
   AVCodecContext* ctx = audio->codec_ctx;
+  const auto input_format = static_cast<AVSampleFormat>(audio_params.sample_fmt);
+  const int samples = ctx->frame_size > 0 ? ctx->frame_size : 1024;
   audio_frame = av_frame_alloc();
   if (audio_frame == nullptr) return -1;
-  audio_frame->nb_samples = ctx->frame_size;
-  audio_frame->format = ctx->sample_fmt;
+  audio_frame->nb_samples = samples;
+  audio_frame->format = input_format;
+  audio_frame->sample_rate = ctx->sample_rate;
   if (av_channel_layout_copy(&audio_frame->ch_layout, &ctx->ch_layout) < 0) return -1;
-  audio_frame_bytes = av_samples_get_buffer_size(nullptr, ctx->ch_layout.nb_channels, ctx->frame_size,
-                                                 ctx->sample_fmt, 0);
+  audio_frame_bytes = av_samples_get_buffer_size(nullptr, ctx->ch_layout.nb_channels, samples, input_format, 0);
   if (audio_frame_bytes <= 0) return -1;
   audio_frame_buffer = static_cast<uint8_t*>(av_malloc(static_cast<size_t>(audio_frame_bytes)));
   if (audio_frame_buffer == nullptr) return -1;
-  return avcodec_fill_audio_frame(audio_frame, ctx->ch_layout.nb_channels, ctx->sample_fmt, audio_frame_buffer,
-                                  audio_frame_bytes, 0);
+  int result = avcodec_fill_audio_frame(audio_frame, ctx->ch_layout.nb_channels, input_format, audio_frame_buffer,
+                                        audio_frame_bytes, 0);
+  if (result < 0) return result;
+
+  encoder_frame_ = av_frame_alloc();
+  if (encoder_frame_ == nullptr) return -1;
+  encoder_frame_->nb_samples = samples;
+  encoder_frame_->format = ctx->sample_fmt;
+  encoder_frame_->sample_rate = ctx->sample_rate;
+  if (av_channel_layout_copy(&encoder_frame_->ch_layout, &ctx->ch_layout) < 0) return -1;
+  if ((result = av_frame_get_buffer(encoder_frame_, 0)) < 0) return result;
+  if ((result = swr_alloc_set_opts2(&to_encoder_format_, &ctx->ch_layout, ctx->sample_fmt, ctx->sample_rate,
+                                    &ctx->ch_layout, input_format, ctx->sample_rate, 0, nullptr)) < 0)
+    return result;
+  raw_audio.clear();
+  raw_audio.reserve(2 * CAudioMixer::kSourceBufferBytes);
+  return swr_init(to_encoder_format_);
 }
 
 OutputStream* CEncoder::find_stream(int type) {
@@ -209,4 +230,6 @@ void CEncoder::release_output() {
   av_frame_free(&audio_frame);
   av_freep(&audio_frame_buffer);
   audio_frame_bytes = 0;
+  av_frame_free(&encoder_frame_);
+  swr_free(&to_encoder_format_);
 }

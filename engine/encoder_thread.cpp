@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/mathematics.h>
+#include <libswresample/swresample.h>
 }
 
 #include "engine/audio_mixer.h"
@@ -56,6 +58,7 @@ void CEncoder::video_out() {
   writing_stopped_ = false;
   if (!streams.empty()) {
     OutputStream* video = find_stream(STREAM_VIDEO);
+    OutputStream* audio = find_stream(STREAM_AUDIO);
     for (;;) {
       if (!stop_encode) {
         if (!pause_event->wait(kGateSliceMs)) continue;  // paused: nothing is encoded
@@ -65,17 +68,21 @@ void CEncoder::video_out() {
       }
       AVFrame* frame = nullptr;
       int64_t pts = 0;
-      if (!pop_frame(&frame, &pts)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        continue;
+      const bool got_frame = pop_frame(&frame, &pts);
+      if (got_frame) {
+        ++frame_count;
+        if (video != nullptr && !writing_stopped_) encode_queued_frame(*video, frame, pts);
+        av_frame_free(&frame);
+        if (int delay = test_encode_delay_ms_.load(); delay > 0)
+          std::this_thread::sleep_for(std::chrono::milliseconds(delay));
       }
-      ++frame_count;
-      if (video != nullptr && !writing_stopped_) encode_queued_frame(*video, frame, pts);
-      av_frame_free(&frame);
-      if (int delay = test_encode_delay_ms_.load(); delay > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      if (audio != nullptr && !writing_stopped_) take_sound(*audio, false);
+      if (!got_frame) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    // The sound held at stop is part of the recording too, the last short frame padded.
+    if (audio != nullptr && !writing_stopped_) take_sound(*audio, true);
     if (video != nullptr && !writing_stopped_) encode_video(*video, nullptr);
+    if (audio != nullptr && !writing_stopped_) encode_audio(*audio, nullptr);
     finish();
   }
   reset();
@@ -98,12 +105,42 @@ int CEncoder::encode_video(OutputStream& os, AVFrame* frame) {
   if (result < 0 && result != AVERROR_EOF) return result;
   AVPacket* packet = av_packet_alloc();
   if (packet == nullptr) return AVERROR(ENOMEM);
+  result = write_packets(os, packet);
+  av_packet_free(&packet);
+  return result;
+}
+
+int CEncoder::encode_audio(OutputStream& os, AVFrame* frame) {
+  AVFrame* input = nullptr;
+  if (frame != nullptr) {
+    if (av_frame_make_writable(encoder_frame_) < 0) return -1;
+    const int converted = swr_convert(to_encoder_format_, encoder_frame_->data, encoder_frame_->nb_samples,
+                                      const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    if (converted != frame->nb_samples) return -1;
+    // Frames are stamped by the samples fed, so the encoder's priming never gives two frames one
+    // stamp; packets keep the stamps the encoder gives them.
+    encoder_frame_->pts = audio_samples;
+    audio_samples += frame->nb_samples;
+    input = encoder_frame_;
+  }
+  int result = avcodec_send_frame(os.codec_ctx, input);
+  if (result < 0 && result != AVERROR_EOF) return -1;
+  AVPacket* packet = av_packet_alloc();
+  if (packet == nullptr) return -1;
+  result = write_packets(os, packet);
+  av_packet_free(&packet);
+  return result;
+}
+
+int CEncoder::write_packets(OutputStream& os, AVPacket* packet) {
+  int result = 0;
   bool produced = false;
   for (;;) {
     result = avcodec_receive_packet(os.codec_ctx, packet);
     if (result < 0) break;
     produced = true;
-    if (packet->duration <= 0) packet->duration = 1;  // one frame period: the last frame keeps its length
+    // One frame period: the last picture keeps its length.
+    if (packet->duration <= 0 && os.type == STREAM_VIDEO) packet->duration = 1;
     av_packet_rescale_ts(packet, os.codec_ctx->time_base, os.stream->time_base);
     packet->stream_index = os.index;
     if (!writing_stopped_) {
@@ -113,9 +150,46 @@ int CEncoder::encode_video(OutputStream& os, AVFrame* frame) {
     }
     av_packet_unref(packet);
   }
-  av_packet_free(&packet);
   if (result != AVERROR(EAGAIN) && result != AVERROR_EOF) return result;
   return produced ? 1 : -1;
+}
+
+void CEncoder::take_sound(OutputStream& audio, bool final) {
+  CAudioMixer* mixer = qx::common::Singleton<CAudioMixer>::instance();
+  if (sound_type == SOUND_BOTH) {
+    // Everything mixed so far; at the end the inputs are closed so the graph hands out its rest.
+    if (final) mixer->end_inputs();
+    AVFrame* mixed = av_frame_alloc();
+    while (mixed != nullptr && mixer->pull_mixed_frame(mixed) >= 0) {
+      const int bytes = av_samples_get_buffer_size(nullptr, mixed->ch_layout.nb_channels, mixed->nb_samples,
+                                                   static_cast<AVSampleFormat>(mixed->format), 1);
+      if (bytes > 0) raw_audio.insert(raw_audio.end(), mixed->data[0], mixed->data[0] + bytes);
+      av_frame_unref(mixed);
+    }
+    av_frame_free(&mixed);
+  } else if (mixer->take_source_bytes(taken_, sound_type) > 0) {
+    raw_audio.insert(raw_audio.end(), taken_.begin(), taken_.end());
+  }
+  encode_raw_audio(audio, final);
+}
+
+void CEncoder::encode_raw_audio(OutputStream& audio, bool final) {
+  if (audio_frame == nullptr || audio_frame_bytes <= 0) return;
+  const size_t frame_bytes = static_cast<size_t>(audio_frame_bytes);
+  size_t consumed = 0;
+  while (raw_audio.size() - consumed >= frame_bytes && !writing_stopped_) {
+    std::memcpy(audio_frame_buffer, raw_audio.data() + consumed, frame_bytes);
+    consumed += frame_bytes;
+    encode_audio(audio, audio_frame);
+  }
+  if (final && raw_audio.size() > consumed && !writing_stopped_) {
+    const size_t rest = raw_audio.size() - consumed;
+    std::memcpy(audio_frame_buffer, raw_audio.data() + consumed, rest);
+    std::memset(audio_frame_buffer + rest, 0, frame_bytes - rest);
+    consumed = raw_audio.size();
+    encode_audio(audio, audio_frame);
+  }
+  raw_audio.erase(raw_audio.begin(), raw_audio.begin() + static_cast<std::ptrdiff_t>(consumed));
 }
 
 void CEncoder::note_write_result(int result) {
@@ -191,4 +265,7 @@ void CEncoder::flush_queue() {
   av_frame_free(&audio_frame);
   av_freep(&audio_frame_buffer);
   audio_frame_bytes = 0;
+  av_frame_free(&encoder_frame_);
+  swr_free(&to_encoder_format_);
+  raw_audio.clear();
 }

@@ -1,5 +1,6 @@
 #include "tests/support/tone.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace palvo::test {
@@ -22,6 +23,30 @@ double tone_share(const std::vector<int16_t>& interleaved, int channels, int sam
   const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
   // A sine of amplitude A over N samples gives power (A N / 2)^2 and energy A^2 N / 2.
   return power / (energy * static_cast<double>(frames) / 2.0);
+}
+
+std::vector<double> tone_shares(const std::vector<int16_t>& interleaved, int channels, int sample_rate,
+                                double frequency, int window_frames) {
+  std::vector<double> shares;
+  const size_t step = static_cast<size_t>(window_frames) * static_cast<size_t>(channels);
+  for (size_t first = 0; step > 0 && first + step <= interleaved.size(); first += step) {
+    std::vector<int16_t> window(interleaved.begin() + static_cast<std::ptrdiff_t>(first),
+                                interleaved.begin() + static_cast<std::ptrdiff_t>(first + step));
+    shares.push_back(tone_share(window, channels, sample_rate, frequency));
+  }
+  return shares;
+}
+
+double average(const std::vector<double>& values) {
+  double sum = 0;
+  for (double v : values) sum += v;
+  return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
+double maximum(const std::vector<double>& values) {
+  double top = 0;
+  for (double v : values) top = std::max(top, v);
+  return top;
 }
 
 std::vector<int16_t> to_s16(const std::vector<int32_t>& samples) {

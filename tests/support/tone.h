@@ -12,6 +12,13 @@ namespace palvo::test {
 // frequency, close to 0 when the frequency is absent.
 double tone_share(const std::vector<int16_t>& interleaved, int channels, int sample_rate, double frequency);
 
+// The share of `frequency` in each window of `window_frames` frames. A tone whose phase jumps
+// (sound cut out of a recording) is measured per window, where it is continuous.
+std::vector<double> tone_shares(const std::vector<int16_t>& interleaved, int channels, int sample_rate,
+                                double frequency, int window_frames = 4410);
+double average(const std::vector<double>& values);
+double maximum(const std::vector<double>& values);
+
 // Interleaved samples of 32-bit data reduced to 16 bits (keeps the top half).
 std::vector<int16_t> to_s16(const std::vector<int32_t>& samples);
 

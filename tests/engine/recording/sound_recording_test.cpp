@@ -1,0 +1,202 @@
+// Recordings with sound from the test sound server (a 440 Hz tone plays into the default output,
+// the default input carries 1000 Hz), decoded with ffmpeg and measured.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/engine/engine_fixture.h"
+#include "tests/support/tone.h"
+
+namespace palvo::test {
+namespace {
+
+// Samples of the first audio stream, decoded to 16-bit stereo at 44.1 kHz.
+std::vector<int16_t> decode_audio(const std::string& path) {
+  ProgramResult r = run_program({"ffmpeg", "-v", "error", "-i", path, "-map", "0:a:0", "-f", "s16le", "-ac", "2",
+                                 "-ar", "44100", "-"});
+  std::vector<int16_t> samples(r.out.size() / 2);
+  std::memcpy(samples.data(), r.out.data(), samples.size() * 2);
+  return samples;
+}
+
+// Packet stamps (seconds) and the end of the last packet of one stream ("v:0" or "a:0").
+struct StreamTimes {
+  std::vector<double> stamps;
+  double end = 0;
+};
+
+StreamTimes stream_times(const std::string& path, const std::string& stream) {
+  ProgramResult r = run_program({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+                                 "packet=pts_time,duration_time", "-of", "csv=p=0", path});
+  StreamTimes times;
+  for (const std::string& line : split_lines(r.out)) {
+    const double pts = std::atof(line.c_str());
+    const size_t comma = line.find(',');
+    const double duration = comma == std::string::npos ? 0 : std::atof(line.c_str() + comma + 1);
+    times.stamps.push_back(pts);
+    times.end = std::max(times.end, pts + duration);
+  }
+  return times;
+}
+
+std::string probe_audio(const std::string& path, const std::string& entry) {
+  ProgramResult r = run_program({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", entry, "-of",
+                                 "default=noprint_wrappers=1:nokey=1", path});
+  std::vector<std::string> lines = split_lines(r.out);
+  return lines.empty() ? std::string() : lines.front();
+}
+
+int stream_count(const std::string& path) {
+  ProgramResult r = run_program({"ffprobe", "-v", "error", "-show_entries", "format=nb_streams", "-of",
+                                 "default=noprint_wrappers=1:nokey=1", path});
+  return std::atoi(r.out.c_str());
+}
+
+// Plays a tone into the default output for `seconds` through the sound server's own client.
+void play_tone(double frequency, double seconds) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], 0);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
+  const char* argv[] = {"pacat", "--raw", "--format=s16le", "--rate=44100", "--channels=2", "--latency-msec=20",
+                        nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_fds[0]);
+  const int frames = static_cast<int>(44100 * seconds);
+  std::vector<int16_t> samples(static_cast<size_t>(frames) * 2);
+  for (int i = 0; i < frames; ++i)
+    samples[2 * i] = samples[2 * i + 1] = static_cast<int16_t>(12000 * std::sin(2 * M_PI * frequency * i / 44100.0));
+  const char* data = reinterpret_cast<const char*>(samples.data());
+  size_t left = samples.size() * 2;
+  while (left > 0) {
+    ssize_t n = ::write(pipe_fds[1], data, left);
+    if (n <= 0) break;
+    data += n;
+    left -= static_cast<size_t>(n);
+  }
+  ::close(pipe_fds[1]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+}
+
+class SoundRecording : public EngineTest {
+ protected:
+  void begin(const std::string& path, int sound_type) {
+    AudioParams audio = stereo_audio();
+    audio.sound_type = sound_type;
+    ASSERT_EQ(engine().set_output(target_for(path)), 0);
+    ASSERT_GE(engine().init(small_video(), audio), 0);
+    engine().start();
+    producer_ = std::make_unique<Producer>(160, 120);
+    producer_->start();
+  }
+  void end() {
+    producer_->finish();
+    engine().stop();
+  }
+  std::unique_ptr<Producer> producer_;
+};
+
+struct SoundCase {
+  const char* file;
+  int sound_type;
+  bool has_440;
+  bool has_1000;
+};
+
+TEST_F(SoundRecording, EachSoundTypeRecordsItsSourcesInStepWithThePicture) {
+  const SoundCase cases[] = {
+      {"computer.mp4", SOUND_COMPUTER, true, false},
+      {"microphone.flv", SOUND_MICROPHONE, false, true},
+      {"both.mp4", SOUND_BOTH, true, true},
+      {"both.flv", SOUND_BOTH, true, true},
+  };
+  for (const SoundCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = dir_.file(c.file);
+    begin(path, c.sound_type);
+    sleep_ms(2500);
+    end();
+    ASSERT_EQ(engine().write_error, 0);
+    EXPECT_EQ(stream_count(path), 2);
+    EXPECT_EQ(probe_audio(path, "stream=codec_name"), "aac");
+    EXPECT_EQ(probe_audio(path, "stream=sample_rate"), "44100");
+    EXPECT_EQ(probe_audio(path, "stream=channels"), "2");
+
+    std::vector<int16_t> samples = decode_audio(path);
+    // The first 300 ms may still be the sources settling.
+    std::vector<int16_t> steady(samples.begin() + std::min<size_t>(samples.size(), 44100 * 2 * 3 / 10), samples.end());
+    const std::vector<double> shares_440 = tone_shares(steady, 2, 44100, 440);
+    const std::vector<double> shares_1000 = tone_shares(steady, 2, 44100, 1000);
+    // A tone that is there fills its share (both share the power in a mix); one that is not
+    // stays out of every window.
+    EXPECT_EQ(average(shares_440) > (c.has_1000 ? 0.2 : 0.8), c.has_440);
+    EXPECT_EQ(maximum(shares_440) < 0.02, !c.has_440);
+    EXPECT_EQ(average(shares_1000) > (c.has_440 ? 0.2 : 0.8), c.has_1000);
+    EXPECT_EQ(maximum(shares_1000) < 0.02, !c.has_1000);
+
+    const StreamTimes video = stream_times(path, "v:0");
+    const StreamTimes audio = stream_times(path, "a:0");
+    ASSERT_FALSE(audio.stamps.empty());
+    if (kTimingIsMeasurable) {
+      EXPECT_NEAR(audio.end, video.end, 0.1) << "sound and picture end together";
+    }
+    for (size_t i = 1; i < audio.stamps.size(); ++i)
+      ASSERT_GT(audio.stamps[i], audio.stamps[i - 1]) << "audio packet " << i << " repeats a stamp";
+  }
+}
+
+TEST_F(SoundRecording, SoundPlayedDuringAPauseIsNotRecorded) {
+  const std::string path = dir_.file("paused.mp4");
+  begin(path, SOUND_COMPUTER);
+  sleep_ms(1000);
+  capture_events().pause->reset();
+  engine().mark_pause();
+  play_tone(880, 1.0);
+  sleep_ms(300);
+  capture_events().pause->set();
+  sleep_ms(1000);
+  end();
+  std::vector<int16_t> samples = decode_audio(path);
+  EXPECT_LT(maximum(tone_shares(samples, 2, 44100, 880)), 0.02) << "the paused stretch reached the file";
+  EXPECT_GT(average(tone_shares(samples, 2, 44100, 440)), 0.8);
+  const StreamTimes video = stream_times(path, "v:0");
+  const StreamTimes audio = stream_times(path, "a:0");
+  if (kTimingIsMeasurable) {
+    EXPECT_NEAR(audio.end, video.end, 0.15);
+    EXPECT_NEAR(video.end, 2.0, 0.2) << "the pause is not part of the recording";
+  }
+}
+
+TEST_F(SoundRecording, WithoutASoundServerTheRecordingHasPictureOnly) {
+  ::setenv("PULSE_SERVER", "unix:/nonexistent/native", 1);
+  const std::string path = dir_.file("silent.flv");
+  AudioParams audio = stereo_audio();
+  audio.sound_type = SOUND_BOTH;
+  ASSERT_EQ(engine().set_output(target_for(path)), 0);
+  const auto before = std::chrono::steady_clock::now();
+  ASSERT_GE(engine().init(small_video(), audio), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(kTimingIsMeasurable ? 3 : 10));
+  engine().start();
+  Producer producer(160, 120);
+  producer.start();
+  sleep_ms(800);
+  producer.finish();
+  engine().stop();
+  EXPECT_EQ(engine().write_error, 0);
+  EXPECT_EQ(stream_count(path), 1);
+}
+
+}  // namespace
+}  // namespace palvo::test
