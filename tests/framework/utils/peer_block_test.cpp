@@ -186,6 +186,10 @@ TEST_F(PeerBlockTest, GoldenLayout) {
   }
   std::string text;
   EXPECT_EQ("-a|b|", block.get_short_text(text, 2));
+  std::string host_port;
+  uint16_t port = 0;
+  EXPECT_STREQ("10.0.0.9:8443", block.get_endpoint(&host_port, nullptr, &port));
+  EXPECT_EQ(8443, port);
   EXPECT_EQ("-012345678901234567890123456789", block.get_short_text(text, 7));
 }
 
