@@ -139,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CrashMode{"bus_error", SIGBUS, 0xC0000006, "crash_helper"},
                       CrashMode{"stack_overflow", SIGSEGV, 0xC00000FD, "crash_helper"},
                       CrashMode{"thread_fault", SIGSEGV, 0xC0000005, "crash_helper"},
+                      CrashMode{"thread_stack_overflow", SIGSEGV, 0xC00000FD, "crash_helper"},
                       CrashMode{"library_fault", SIGSEGV, 0xC0000005, "libcrash_helper_lib.so"},
                       // operator new faults while holding its lock: the handler takes no lock.
                       CrashMode{"allocator_lock", SIGSEGV, 0xC0000005, "crash_helper"}),

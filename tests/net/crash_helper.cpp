@@ -160,6 +160,13 @@ int main(int argc, char** argv) {
     expect_fault_in(reinterpret_cast<void*>(&crash_here_null_write));
     std::thread worker([] { crash_here_null_write(); });
     worker.join();
+  } else if (mode == "thread_stack_overflow") {
+    expect_fault_in(reinterpret_cast<void*>(&crash_here_recurse));
+    std::thread worker([] {
+      CCatchException::prepare_thread();
+      crash_here_recurse(0);
+    });
+    worker.join();
   } else if (mode == "library_fault") {
     qx::utils::ModuleHandle library = qx::utils::load_library(CRASH_HELPER_LIB);
     void* function = qx::utils::get_proc_address(library, "crash_helper_library_fault");

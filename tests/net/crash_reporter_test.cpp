@@ -229,6 +229,22 @@ TEST(CrashReporter, RefusedUploadsAndClosedPortStillDeleteTheFiles) {
   EXPECT_FALSE(file_exists(dump_path()));
 }
 
+TEST(CrashReporter, AsynchronousFormRunsOnTheHandlersPool) {
+  HttpTestServer server;
+  server.on(kQuery, Reply::text(200, policy("1", "DUMP"), "text/xml"));
+  server.on(kUpload, Reply::text(200, "ok"));
+  CrashServices settings(server.base_url());
+  write_crash_files(true, true);
+  CCatchException* handler = CCatchException::instance();
+  ASSERT_EQ(handler->install(0, "PalvoKorvel", nullptr), 0);
+  EXPECT_EQ(handler->report_crash("PalvoKorvel", kInfo, true), 0);
+  EXPECT_TRUE(server.wait_for_requests(2, std::chrono::seconds(10)));
+  for (int i = 0; i < 200 && file_exists(log_path()); ++i) ::usleep(20000);
+  EXPECT_FALSE(file_exists(log_path()));
+  EXPECT_FALSE(file_exists(dump_path()));
+  handler->uninstall();
+}
+
 TEST(CrashReporter, TimeTextIsLocalTimeInDashedFields) {
   std::string text = CCatchException::format_time(86400 * 365);
   EXPECT_TRUE(std::regex_match(text, std::regex("197[01]-\\d{2}-\\d{2}-\\d{2}-\\d{2}-\\d{2}"))) << text;
