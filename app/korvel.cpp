@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "app/keyboard_hook.h"
 #include "app/korvel_imp.h"
 #include "app/no_focus_delegate.h"
 #include "framework/utils/data_folders.h"
@@ -43,10 +44,11 @@ Korvel::Korvel(QWidget* parent) : QMainWindow(parent), imp_(std::make_shared<Imp
   init_combo_boxes();
   init_connections();
   init_window_messages();
-  // The keyboard hook is installed here once the hotkeys exist.
+  install_keyboard_hook();
 }
 
 Korvel::~Korvel() {
+  uninstall_keyboard_hook();
   qx::utils::SingleInstance::instance()->release(std::string(), kInstanceName);
   CCatchException::instance()->uninstall();
   // A recording still running ends here with its file finished.
@@ -239,51 +241,15 @@ void Korvel::close_and_quit() {
   QApplication::quit();
 }
 
-void Korvel::slot_confirm_select_area() {
-  imp_->cut_screen_dlg->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  imp_->cut_screen_dlg->show();
-  imp_->rubber_band->hide();
-  imp_->screenshot_label->hide();
-  imp_->magnifier->hide();
-  imp_->control_bar->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  imp_->control_bar->set_mode(0);
-  imp_->cut_screen_dlg->set_border_color(QColor(QStringLiteral("#3FA7FF")));
-  imp_->state = CAPTURE_AREA_CHOSEN;
-}
-
-void Korvel::slot_cancel_select_area() {
-  imp_->cut_screen_dlg->hide();
-  imp_->control_bar->hide();
-  show();
-  imp_->state = CAPTURE_IDLE;
-}
-
-void Korvel::slot_move_screendlg(QPoint pt) {
-  const int fw = imp_->cut_screen_dlg->width();
-  const int fh = imp_->cut_screen_dlg->height();
-  const int bw = imp_->control_bar->width();
-  const int bh = imp_->control_bar->height();
-  const int sh = m_nScreenHeight;
-  int y = pt.y() + fh;
-  if (sh < fh + bh || (pt.y() < bh && pt.y() + fh + bh >= sh))
-    y = pt.y();
-  else if (pt.y() + fh + bh > sh)
-    y = pt.y() - bh;
-  imp_->control_bar->move(pt.x() + (fw - bw) / 2, y);
-}
-
 // Left to the selection, the folder choice, the saved-file bar, the hotkeys and the feedback
 // dialog, which build on this window.
 void Korvel::slot_end_capture() { imp_->stop = true; }
-void Korvel::slot_select_area() {}
 void Korvel::slot_open_dir() {}
 void Korvel::slot_select_folder() {}
-void Korvel::slot_capture() {}
 void Korvel::slot_help() {}
 void Korvel::slot_feedback() {}
 void Korvel::slot_info_play() {}
 void Korvel::slot_info_close() {}
-void Korvel::slot_refresh_shortcut(QString&) {}
 void Korvel::slot_config_sound() {}
 void Korvel::slot_upload_file() {}
 void Korvel::slot_upload_file_dir() {}

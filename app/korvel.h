@@ -16,6 +16,7 @@
 
 #include "app/korvel_form.h"
 #include "app/recording_choices.h"
+#include "app/selection_geometry.h"
 
 struct AVFrame;
 namespace qx::platform::x11 {
@@ -64,6 +65,15 @@ class Korvel : public QMainWindow {
   // end (SIGTERM, SIGINT) all come here.
   void close_and_quit();
 
+  // A key pressed anywhere on the desktop, as its virtual-key code, on the GUI thread.
+  void on_desktop_key(int code);
+  // The global hotkeys: 201 begin, 202 pause, 203 end; each acts only in its recording states.
+  void on_hotkey(int action);
+  // Escape cancels a chosen area; in other states it does nothing.
+  void on_escape_key();
+  // The focused hotkey field reports its key's code just before it sends the key's name.
+  void take_hotkey_code(int code);
+
  signals:
   void sig_begin_capture();
   void sig_cancel_select();
@@ -104,6 +114,7 @@ class Korvel : public QMainWindow {
   void slot_move_screendlg(QPoint pt);
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -116,6 +127,13 @@ class Korvel : public QMainWindow {
   void init_combo_boxes();
   void init_connections();
   void init_window_messages();
+
+  // Choosing the area.
+  void update_magnifier();
+  bool hover_window_at(QPoint pos);
+  void end_selection_layer();
+  void show_selection_frame();
+  QPoint screen_origin() const;
   void load_setting();
   void save_setting();
   void stop_recording_now();
@@ -133,6 +151,8 @@ class Korvel : public QMainWindow {
   QPointer<FeedbackDlg> feedback_dlg_;  // the last feedback window opened
   std::shared_ptr<Imp> imp_;
   std::vector<DeviceEntry> capture_devices_;
+  std::vector<WindowEntry> windows_;  // topmost first, the whole screen last; rebuilt per selection
+  int pending_hotkey_code_ = 0;
   const DeviceEntry* selected_capture_device_ = nullptr;
 
  public:

@@ -22,6 +22,8 @@ packages=(
   libpulse-dev pulseaudio pulseaudio-utils
   # X11
   libx11-dev libxext-dev libxfixes-dev libxtst-dev xvfb x11-utils xdotool
+  # a light window manager for the desktop tests
+  openbox
   # a font with CJK glyphs for the interface texts
   fonts-wqy-zenhei
   # test helpers

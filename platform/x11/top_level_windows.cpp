@@ -1,0 +1,114 @@
+#include "platform/x11/top_level_windows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+
+namespace qx::platform::x11 {
+
+namespace {
+
+// A property of 32-bit items (windows or cardinals); empty when the window lacks it.
+std::vector<unsigned long> long_property(Display* d, Window w, const char* name, Atom type) {
+  std::vector<unsigned long> values;
+  Atom actual_type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  const Atom atom = XInternAtom(d, name, False);
+  if (XGetWindowProperty(d, w, atom, 0, 1 << 16, False, type, &actual_type, &format, &count, &remaining, &data) ==
+          Success &&
+      actual_type == type && format == 32 && data != nullptr) {
+    const auto* items = reinterpret_cast<const unsigned long*>(data);  // Xlib hands 32-bit items as longs
+    values.assign(items, items + count);
+  }
+  if (data != nullptr) XFree(data);
+  return values;
+}
+
+// A window manager that follows the desktop conventions names a check window that names itself.
+bool window_manager_runs(Display* d, Window root) {
+  const std::vector<unsigned long> check = long_property(d, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+  if (check.size() != 1) return false;
+  const std::vector<unsigned long> self = long_property(d, check[0], "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+  return self.size() == 1 && self[0] == check[0];
+}
+
+bool is_own(const std::vector<unsigned long>& own, Window w) {
+  return std::find(own.begin(), own.end(), w) != own.end();
+}
+
+// Managed clients: their position comes from the root, their frame from `_NET_FRAME_EXTENTS`.
+void add_client(Display* d, Window root, Window w, std::vector<TopLevelWindow>& out) {
+  XWindowAttributes a;
+  if (XGetWindowAttributes(d, w, &a) == 0 || a.map_state != IsViewable) return;
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  if (!XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child)) return;
+  TopLevelWindow entry{w, x, y, x + a.width, y + a.height};
+  const std::vector<unsigned long> frame = long_property(d, w, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+  if (frame.size() == 4) {  // left, right, top, bottom
+    entry.left -= static_cast<int>(frame[0]);
+    entry.right += static_cast<int>(frame[1]);
+    entry.top -= static_cast<int>(frame[2]);
+    entry.bottom += static_cast<int>(frame[3]);
+  }
+  out.push_back(entry);
+}
+
+bool viewable(Display* d, Window w) {
+  XWindowAttributes a;
+  return XGetWindowAttributes(d, w, &a) != 0 && a.map_state == IsViewable;
+}
+
+}  // namespace
+
+bool shown_on_screen(Display* d, unsigned long window) {
+  Window w = window;
+  for (;;) {
+    if (viewable(d, w)) return true;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return false;
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == 0) return false;
+    w = parent;
+  }
+}
+
+std::vector<TopLevelWindow> list_top_level_windows(Display* d, const std::vector<unsigned long>& own) {
+  std::vector<TopLevelWindow> windows;
+  if (d == nullptr) return windows;
+  const Window root = DefaultRootWindow(d);
+
+  if (window_manager_runs(d, root)) {
+    const std::vector<unsigned long> stacking = long_property(d, root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+    if (!stacking.empty()) {
+      for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)  // the list runs bottom to top
+        if (!is_own(own, *it)) add_client(d, root, *it, windows);
+      return windows;
+    }
+  }
+
+  Window root_back = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d, root, &root_back, &parent, &children, &count)) return windows;
+  for (unsigned int i = count; i-- > 0;) {  // bottom to top as well
+    const Window w = children[i];
+    XWindowAttributes a;
+    if (is_own(own, w) || XGetWindowAttributes(d, w, &a) == 0) continue;
+    if (a.map_state != IsViewable || a.override_redirect) continue;
+    const int outer = 2 * a.border_width;
+    windows.push_back(TopLevelWindow{w, a.x, a.y, a.x + a.width + outer, a.y + a.height + outer});
+  }
+  if (children != nullptr) XFree(children);
+  return windows;
+}
+
+}  // namespace qx::platform::x11

@@ -1,0 +1,26 @@
+#pragma once
+// The visible top-level windows of the screen, topmost first, with their rectangles in root
+// coordinates. With a window manager these are its client windows (`_NET_CLIENT_LIST_STACKING`)
+// grown by their frames; without one, the root's mapped children that are not override-redirect.
+
+#include <vector>
+
+#include "platform/x11/x_display.h"
+
+namespace qx::platform::x11 {
+
+struct TopLevelWindow {
+  unsigned long window = 0;
+  int left = 0;
+  int top = 0;
+  int right = 0;   // just outside the window
+  int bottom = 0;
+};
+
+// `own`: windows of this process, left out so that none of ours can be picked.
+std::vector<TopLevelWindow> list_top_level_windows(Display* display, const std::vector<unsigned long>& own);
+
+// Whether the window, or the frame a window manager put around it, is still mapped on the screen.
+bool shown_on_screen(Display* display, unsigned long window);
+
+}  // namespace qx::platform::x11

@@ -1,0 +1,111 @@
+// The key observer on private X servers: presses typed with xdotool arrive as keysyms while the
+// focused window still gets them; a server without RECORD leaves one trace line and no thread.
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+// After the test framework: Xlib's macros clash with its names.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include "platform/x11/key_observer.h"
+#include "tests/support/private_x_server.h"
+#include "tests/support/test_env.h"
+
+namespace qx::platform::x11 {
+namespace {
+
+using palvo::test::PrivateXServer;
+
+class SeenKeys {
+ public:
+  KeyObserver::KeyPressed sink() {
+    return [this](unsigned long keysym) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      keys_.push_back(keysym);
+    };
+  }
+  // Waits until `count` keys arrived, then gives them all.
+  std::vector<unsigned long> wait_for(size_t count) {
+    for (int i = 0; i < 300; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (keys_.size() >= count) return keys_;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    return keys_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<unsigned long> keys_;
+};
+
+TEST(KeyObserver, SeesPressesOfTheWholeDisplayWithModifiersApplied) {
+  PrivateXServer server;
+  SeenKeys seen;
+  KeyObserver observer(seen.sink());
+  ASSERT_TRUE(observer.running());
+  ASSERT_EQ(std::system("xdotool key F9 a shift+b Escape"), 0);
+  // Shift itself is a press too.
+  EXPECT_EQ(seen.wait_for(5), (std::vector<unsigned long>{XK_F9, XK_a, XK_Shift_L, XK_B, XK_Escape}));
+}
+
+TEST(KeyObserver, TheFocusedWindowStillGetsTheKeys) {
+  PrivateXServer server;
+  XDisplay display;
+  Display* d = display.get();
+  const Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 200, 100, 0, 0, 0);
+  XSelectInput(d, window, KeyPressMask);
+  XMapRaised(d, window);
+  XSync(d, False);
+  XSetInputFocus(d, window, RevertToParent, CurrentTime);
+  XSync(d, False);
+
+  SeenKeys seen;
+  KeyObserver observer(seen.sink());
+  ASSERT_TRUE(observer.running());
+  ASSERT_EQ(std::system("xdotool key F10"), 0);
+  EXPECT_EQ(seen.wait_for(1), (std::vector<unsigned long>{XK_F10}));
+
+  bool received = false;
+  for (int i = 0; i < 300 && !received; ++i) {
+    while (XPending(d) > 0) {
+      XEvent event;
+      XNextEvent(d, &event);
+      if (event.type == KeyPress && XLookupKeysym(&event.xkey, 0) == XK_F10) received = true;
+    }
+    if (!received) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(received);
+}
+
+TEST(KeyObserver, WithoutRecordOneTraceLineAndNoThread) {
+  PrivateXServer server("1280x720x24", "RECORD");
+  palvo::test::TraceCapture trace;
+  SeenKeys seen;
+  KeyObserver first(seen.sink());
+  KeyObserver second(seen.sink());
+  EXPECT_FALSE(first.running());
+  EXPECT_FALSE(second.running());
+  int lines = 0;
+  for (const std::string& line : trace.lines())
+    if (line.find("no RECORD extension") != std::string::npos) ++lines;
+  EXPECT_EQ(lines, 1);
+}
+
+TEST(KeyObserver, NoDisplayObservesNothing) {
+  SeenKeys seen;
+  KeyObserver observer(seen.sink(), ":999");
+  EXPECT_FALSE(observer.running());
+}
+
+}  // namespace
+}  // namespace qx::platform::x11

@@ -1,0 +1,166 @@
+// The top-level window list on private X servers, without and with a window manager: mapped
+// windows topmost first, nothing unmapped, override-redirect or of our own; with a manager the
+// rectangles are those of the frames it draws.
+
+#include <algorithm>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+// After the test framework: Xlib's macros clash with its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "platform/x11/top_level_windows.h"
+#include "tests/support/private_window_manager.h"
+#include "tests/support/private_x_server.h"
+
+namespace qx::platform::x11 {
+namespace {
+
+using palvo::test::PrivateWindowManager;
+using palvo::test::PrivateXServer;
+
+Window make_window(Display* d, int x, int y, int w, int h, bool override_redirect = false, bool map = true) {
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = override_redirect ? True : False;
+  const Window window = XCreateWindow(d, DefaultRootWindow(d), x, y, w, h, 0, CopyFromParent, InputOutput,
+                                      CopyFromParent, CWOverrideRedirect, &attributes);
+  // Where the manager should put it: exactly where asked.
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize;
+  hints.x = x;
+  hints.y = y;
+  hints.width = w;
+  hints.height = h;
+  XSetWMNormalHints(d, window, &hints);
+  if (map) XMapRaised(d, window);
+  XSync(d, False);
+  return window;
+}
+
+std::vector<unsigned long> ids(const std::vector<TopLevelWindow>& list) {
+  std::vector<unsigned long> out;
+  for (const TopLevelWindow& w : list) out.push_back(w.window);
+  return out;
+}
+
+bool listed(const std::vector<TopLevelWindow>& list, unsigned long window) {
+  return std::any_of(list.begin(), list.end(), [&](const TopLevelWindow& w) { return w.window == window; });
+}
+
+// Lists until every wanted window is there (a manager maps windows a moment later).
+std::vector<TopLevelWindow> list_when_present(Display* d, const std::vector<unsigned long>& own,
+                                              const std::vector<unsigned long>& wanted) {
+  std::vector<TopLevelWindow> list;
+  for (int i = 0; i < 300; ++i) {
+    list = list_top_level_windows(d, own);
+    if (std::all_of(wanted.begin(), wanted.end(), [&](unsigned long w) { return listed(list, w); })) return list;
+    usleep(10000);
+  }
+  return list;
+}
+
+struct ClientBox {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+ClientBox client_box(Display* d, Window w) {
+  ClientBox box;
+  XWindowAttributes a;
+  Window child = 0;
+  if (XGetWindowAttributes(d, w, &a) != 0 && XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &box.x, &box.y, &child)) {
+    box.width = a.width;
+    box.height = a.height;
+  }
+  return box;
+}
+
+Window root_child_holding(Display* d, Window w) {
+  for (;;) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return w;
+    if (children != nullptr) XFree(children);
+    if (parent == root) return w;
+    w = parent;
+  }
+}
+
+TEST(TopLevelWindows, WithoutAManagerTheMappedRootChildrenTopmostFirst) {
+  PrivateXServer server;
+  XDisplay display;
+  Display* d = display.get();
+  const Window bottom = make_window(d, 10, 20, 300, 200);
+  const Window middle = make_window(d, 100, 120, 400, 300);
+  const Window top = make_window(d, -50, 600, 200, 300);
+  const Window hidden = make_window(d, 0, 0, 50, 50, false, false);
+  const Window menu = make_window(d, 0, 0, 60, 60, true);
+  const Window own = make_window(d, 700, 10, 80, 80);
+
+  const std::vector<TopLevelWindow> list = list_top_level_windows(d, {own});
+  EXPECT_EQ(ids(list), (std::vector<unsigned long>{top, middle, bottom}));
+  for (Window absent : {hidden, menu, own}) EXPECT_FALSE(listed(list, absent));
+  ASSERT_EQ(list.size(), 3u);
+  // Root coordinates, right and bottom just outside; cutting to the screen is the caller's.
+  EXPECT_EQ(list[0].left, -50);
+  EXPECT_EQ(list[0].top, 600);
+  EXPECT_EQ(list[0].right, 150);
+  EXPECT_EQ(list[0].bottom, 900);
+  EXPECT_EQ(list[2].left, 10);
+  EXPECT_EQ(list[2].right, 310);
+
+  // Raising the bottom one puts it first.
+  XRaiseWindow(d, bottom);
+  XSync(d, False);
+  EXPECT_EQ(ids(list_top_level_windows(d, {own})), (std::vector<unsigned long>{bottom, top, middle}));
+}
+
+TEST(TopLevelWindows, WithAManagerTheClientsWithTheirFrames) {
+  PrivateXServer server;
+  PrivateWindowManager manager;
+  XDisplay display;
+  Display* d = display.get();
+  const Window first = make_window(d, 200, 150, 320, 240);
+  const Window second = make_window(d, 400, 300, 300, 200);
+  const Window own = make_window(d, 50, 50, 100, 100);
+  const Window menu = make_window(d, 0, 0, 60, 60, true);
+
+  // The manager frames, places and sizes a window in several steps; wait until both frames hold
+  // their clients with a title bar above.
+  std::vector<TopLevelWindow> list;
+  for (int i = 0; i < 300; ++i) {
+    list = list_when_present(d, {own}, {first, second});
+    if (std::all_of(list.begin(), list.end(), [&](const TopLevelWindow& entry) {
+          const ClientBox client = client_box(d, entry.window);
+          return entry.left <= client.x && entry.top < client.y && entry.right >= client.x + client.width &&
+                 entry.bottom >= client.y + client.height;
+        }))
+      break;
+    usleep(10000);
+  }
+  // A window mapped later stands above the earlier one.
+  EXPECT_EQ(ids(list), (std::vector<unsigned long>{second, first}));
+  for (Window absent : {own, menu}) EXPECT_FALSE(listed(list, absent));
+
+  // Each rectangle is the manager's frame: the root child that holds the client.
+  for (const TopLevelWindow& entry : list) {
+    const Window frame_window = root_child_holding(d, entry.window);
+    ASSERT_NE(frame_window, entry.window) << "the manager did not frame the window";
+    XWindowAttributes frame;
+    ASSERT_TRUE(XGetWindowAttributes(d, frame_window, &frame));
+    EXPECT_EQ(entry.left, frame.x);
+    EXPECT_EQ(entry.top, frame.y);
+    EXPECT_EQ(entry.right, frame.x + frame.width + 2 * frame.border_width);
+    EXPECT_EQ(entry.bottom, frame.y + frame.height + 2 * frame.border_width);
+    const ClientBox client = client_box(d, entry.window);
+    EXPECT_LT(entry.top, client.y);  // the title bar counts
+    EXPECT_GE(entry.bottom, client.y + client.height);
+  }
+}
+
+TEST(TopLevelWindows, NoDisplayListsNothing) { EXPECT_TRUE(list_top_level_windows(nullptr, {}).empty()); }
+
+}  // namespace
+}  // namespace qx::platform::x11

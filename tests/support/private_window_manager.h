@@ -1,0 +1,62 @@
+#pragma once
+// A light window manager (openbox) on the display that DISPLAY names, for tests that must behave
+// alike with and without one. It is running once the constructor returns.
+
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace palvo::test {
+
+class PrivateWindowManager {
+ public:
+  PrivateWindowManager() {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    // It announces itself before it handles windows; it is ready once it framed a probe window.
+    if (!probe_framed()) throw std::runtime_error("the window manager did not start");
+  }
+  ~PrivateWindowManager() {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  PrivateWindowManager(const PrivateWindowManager&) = delete;
+  PrivateWindowManager& operator=(const PrivateWindowManager&) = delete;
+
+ private:
+  static bool probe_framed() {
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr) return false;
+    const Window root = DefaultRootWindow(d);
+    const Window probe = XCreateSimpleWindow(d, root, 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(d, probe);
+    bool framed = false;
+    for (int i = 0; i < 1000 && !framed; ++i) {
+      Window root_back = 0, parent = 0;
+      Window* children = nullptr;
+      unsigned int count = 0;
+      if (XQueryTree(d, probe, &root_back, &parent, &children, &count) && parent != root) framed = true;
+      if (children != nullptr) XFree(children);
+      if (!framed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    XDestroyWindow(d, probe);
+    XCloseDisplay(d);
+    return framed;
+  }
+
+  pid_t pid_ = -1;
+};
+
+}  // namespace palvo::test
