@@ -198,18 +198,72 @@ void relaunch() {
   }
 }
 
-void handle_crash(int signal, const siginfo_t* info, const ucontext_t* context) {
+// Both files: the crash text as built, and the dump.
+void write_dump_files(int signal, const siginfo_t* info, const Registers& regs, const CrashFacts& facts,
+                      const FixedText& text) {
+  make_folder_chain(g_prepared.folder);
+  int fd = create_private_file(g_prepared.log_path);
+  if (fd >= 0) {
+    write_all(fd, text.data(), text.size());
+    ::close(fd);
+  }
+  fd = create_private_file(g_prepared.dump_path);
+  if (fd < 0) return;
+  qx::net::DumpSignal record;
+  record.signal = static_cast<uint64_t>(signal);
+  record.si_code = static_cast<uint64_t>(static_cast<int64_t>(info->si_code));
+  record.si_errno = static_cast<uint64_t>(static_cast<int64_t>(info->si_errno));
+  record.exception_code = facts.code;
+  record.fault_address = reinterpret_cast<uint64_t>(info->si_addr);
+  record.exception_address = facts.address;
+  record.pid = static_cast<uint64_t>(::getpid());
+  record.tid = static_cast<uint64_t>(current_tid());
+  record.time = static_cast<uint64_t>(facts.now);
+  record.instruction_pointer = regs.ip;
+  record.stack_pointer = regs.sp;
+  record.frame_pointer = regs.fp;
+  if (!facts.has_record) {
+    record.sender_pid = static_cast<uint64_t>(info->si_pid);
+    record.sender_uid = static_cast<uint64_t>(info->si_uid);
+  }
+  qx::net::DumpParts parts;
+  parts.signal = &record;
+  parts.architecture = regs.architecture;
+  parts.registers = regs.all;
+  parts.register_count = regs.count;
+  parts.frames = facts.frames;
+  parts.frame_count = static_cast<uint32_t>(facts.frame_count);
+  parts.maps = facts.maps;
+  parts.maps_length = facts.maps_length;
+  // After a stack overflow the stack pointer lies just below the stack's mapping.
+  qx::net::MapEntry stack;
+  if (qx::net::find_mapping_at_or_above(facts.maps, facts.maps_length, regs.sp, stack) &&
+      stack.start <= regs.sp + qx::net::kDumpStackBytes) {
+    parts.stack_start = stack.start > regs.sp ? stack.start : regs.sp;
+    uint64_t left = stack.end - parts.stack_start;
+    parts.stack_length = static_cast<size_t>(left < qx::net::kDumpStackBytes ? left : qx::net::kDumpStackBytes);
+  }
+  qx::net::write_crash_dump(fd, parts);
+  ::close(fd);
+}
+
+// The handler's body on the first faulting thread: stack section, callback, the rest of the
+// crash text and the crash info, both files, the relaunch.
+void on_exception(int signal, const siginfo_t* info, const ucontext_t* context) {
   Registers regs = registers_of(context);
   CrashFacts facts;
   facts.has_record = info->si_code > 0;
-  uint64_t fault_address = reinterpret_cast<uint64_t>(info->si_addr);
   facts.address = regs.ip;
 #if defined(__x86_64__)
   // int3 reports the instruction behind it.
   if (signal == SIGTRAP && (info->si_code == SI_KERNEL || info->si_code == TRAP_BRKPT)) facts.address = regs.ip - 1;
 #endif
-  if (facts.has_record) facts.code = CCatchException::exception_code_for(signal, info->si_code, fault_address, regs.sp);
-  else facts.address = 0;
+  if (facts.has_record) {
+    facts.code = CCatchException::exception_code_for(signal, info->si_code, reinterpret_cast<uint64_t>(info->si_addr),
+                                                     regs.sp);
+  } else {
+    facts.address = 0;
+  }
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME, &now);
   facts.now = now.tv_sec;
@@ -235,57 +289,13 @@ void handle_crash(int signal, const siginfo_t* info, const ucontext_t* context) 
   setting.extra = g_extra_block;
   setting.extra_length = g_extra_length.load(std::memory_order_acquire);
   FixedText info_text(g_info_block, sizeof g_info_block);
-  qx::net::append_crash_log(text, info_text, facts, setting);
+  qx::net::write_crash_log(text, info_text, facts, setting);
 
-  make_folder_chain(g_prepared.folder);
-  int fd = create_private_file(g_prepared.log_path);
-  if (fd >= 0) {
-    write_all(fd, text.data(), text.size());
-    ::close(fd);
-  }
-  fd = create_private_file(g_prepared.dump_path);
-  if (fd >= 0) {
-    qx::net::DumpSignal record;
-    record.signal = static_cast<uint64_t>(signal);
-    record.si_code = static_cast<uint64_t>(static_cast<int64_t>(info->si_code));
-    record.si_errno = static_cast<uint64_t>(static_cast<int64_t>(info->si_errno));
-    record.exception_code = facts.code;
-    record.fault_address = fault_address;
-    record.exception_address = facts.address;
-    record.pid = static_cast<uint64_t>(::getpid());
-    record.tid = static_cast<uint64_t>(current_tid());
-    record.time = static_cast<uint64_t>(facts.now);
-    record.instruction_pointer = regs.ip;
-    record.stack_pointer = regs.sp;
-    record.frame_pointer = regs.fp;
-    if (!facts.has_record) {
-      record.sender_pid = static_cast<uint64_t>(info->si_pid);
-      record.sender_uid = static_cast<uint64_t>(info->si_uid);
-    }
-    qx::net::DumpParts parts;
-    parts.signal = &record;
-    parts.architecture = regs.architecture;
-    parts.registers = regs.all;
-    parts.register_count = regs.count;
-    parts.frames = g_frames;
-    parts.frame_count = static_cast<uint32_t>(facts.frame_count);
-    parts.maps = g_maps_block;
-    parts.maps_length = facts.maps_length;
-    // After a stack overflow the stack pointer lies just below the stack's mapping.
-    qx::net::MapEntry stack;
-    if (qx::net::find_mapping_at_or_above(g_maps_block, facts.maps_length, regs.sp, stack) &&
-        stack.start <= regs.sp + qx::net::kDumpStackBytes) {
-      parts.stack_start = stack.start > regs.sp ? stack.start : regs.sp;
-      uint64_t left = stack.end - parts.stack_start;
-      parts.stack_length = static_cast<size_t>(left < qx::net::kDumpStackBytes ? left : qx::net::kDumpStackBytes);
-    }
-    qx::net::write_crash_dump(fd, parts);
-    ::close(fd);
-  }
+  write_dump_files(signal, info, regs, facts, text);
   relaunch();
 }
 
-void on_fault(int signal, siginfo_t* info, void* context) {
+void unhandled_exception_filter(int signal, siginfo_t* info, void* context) {
   pid_t self = current_tid();
   pid_t expected = 0;
   if (!g_owner.compare_exchange_strong(expected, self)) {
@@ -294,7 +304,7 @@ void on_fault(int signal, siginfo_t* info, void* context) {
   }
   g_first_signal.store(signal);
   ::alarm(kHandlerLimitSeconds);
-  handle_crash(signal, info, static_cast<const ucontext_t*>(context));
+  on_exception(signal, info, static_cast<const ucontext_t*>(context));
   end_process(signal);
 }
 
@@ -399,7 +409,7 @@ int CCatchException::install(int /*unused*/, const char* tag, Callback callback)
   prepare_thread();
 
   struct sigaction action {};
-  action.sa_sigaction = on_fault;
+  action.sa_sigaction = unhandled_exception_filter;
   // SA_NODEFER: a fault inside the handler comes back to it, which then ends the process
   // with the first signal instead of the kernel's choice.
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;

@@ -132,7 +132,7 @@ void append_stack_section(FixedText& text, const CrashFacts& facts) {
   }
 }
 
-void append_crash_log(FixedText& text, FixedText& info, const CrashFacts& facts, const CrashSetting& setting) {
+void write_crash_log(FixedText& text, FixedText& info, const CrashFacts& facts, const CrashSetting& setting) {
   if (!facts.has_record) return;
   text.append(kCrLf);
   text.append(kCrLf);

@@ -38,7 +38,7 @@ struct CrashSetting {
 // One line per frame: "ADDRESS (module): : " with the address as 16 upper-case hex digits.
 void append_stack_section(FixedText& text, const CrashFacts& facts);
 // The rest of the crash text after the stack section, and the crash info.
-void append_crash_log(FixedText& text, FixedText& info, const CrashFacts& facts, const CrashSetting& setting);
+void write_crash_log(FixedText& text, FixedText& info, const CrashFacts& facts, const CrashSetting& setting);
 // Index of the first module named between the parentheses of one of the first 99 lines; -1.
 int find_trigger_index(const char* text, size_t length, const std::vector<std::string>& modules);
 
