@@ -1,0 +1,139 @@
+// Choosing an area through the real main window on a private X server, with the pointer and keys
+// of xdotool, once without a window manager and once with one: the window under the pointer is
+// lit up, a click puts the frame on it with the bar below, a drag in either direction gives the
+// same frame, the magnifier shows the pixels under the pointer, and Escape gives the window back.
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+#include <memory>
+
+#include "app/cap_rubber_band.h"
+#include "app/magnifierdlg.h"
+#include "tests/app/korvel_fixture.h"
+#include "tests/app/desktop_helpers.h"
+#include "tests/support/private_window_manager.h"
+
+namespace palvo::test {
+namespace {
+
+const QColor kBand(0x3F, 0xA7, 0xFF);
+constexpr unsigned long kForeignRgb = 0xFF00FF;
+
+class AreaSelection : public KorvelTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    KorvelTest::SetUp();
+    if (GetParam()) manager_ = std::make_unique<PrivateWindowManager>();
+    Korvel& window = open_window();
+    // Out of the way of the foreign window.
+    window.move(1280 - window.width(), 720 - window.height());
+    foreign_ = std::make_unique<ForeignWindow>(QRect(60, 80, 320, 200), kForeignRgb);
+    ASSERT_TRUE(wait_until([&] { return foreign_->viewable(); }));
+    QTest::qWait(200);
+  }
+  void TearDown() override {
+    foreign_.reset();
+    KorvelTest::TearDown();
+    manager_.reset();
+  }
+
+  // The full-screen still picture of a selection, when it is shown.
+  QLabel* screenshot_label() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && label->isVisible()) return label;
+    return nullptr;
+  }
+  // Presses the record button as the user does and waits for the frozen screen.
+  void start_selection() {
+    auto* record = named_child<QPushButton>(*window_, "pushButton_record");
+    ASSERT_TRUE(move_pointer(record->mapToGlobal(record->rect().center())));
+    QTest::qWait(100);
+    ASSERT_TRUE(xdotool("click 1"));
+    ASSERT_TRUE(wait_until([&] { return screenshot_label() != nullptr && !window_->isVisible(); }));
+    QTest::qWait(300);
+  }
+
+  std::unique_ptr<PrivateWindowManager> manager_;
+  std::unique_ptr<ForeignWindow> foreign_;
+};
+
+TEST_P(AreaSelection, AClickOnAWindowPutsTheFrameOnItAndTheBarBelow) {
+  const QRect target = foreign_->outer_rect();
+  const QPoint pointer = target.topLeft() + QPoint(1, target.height() / 2);  // beside the window's left edge
+  const QImage before = grab_screen(QRect(0, 0, 1280, 720));
+  start_selection();
+  ASSERT_TRUE(move_pointer(pointer));
+
+  // The band lies around the window, with the window's own colours inside it.
+  ASSERT_TRUE(wait_until([&] { return screen_pixel(target.x() + 1, target.y() + 1) == kBand; }))
+      << screen_pixel(target.x() + 1, target.y() + 1).name().toStdString();
+  EXPECT_EQ(screen_pixel(target.right() - 1, target.bottom() - 1), kBand);
+  EXPECT_EQ(screen_pixel(target.center().x(), target.center().y()), QColor(0xFF, 0x00, 0xFF));
+  // The magnifier shows the still picture around the pointer, three times enlarged.
+  auto* magnifier = screenshot_label()->findChild<magnifierdlg*>();
+  ASSERT_TRUE(wait_until([&] { return magnifier->isVisible(); }));
+  EXPECT_EQ(magnifier->pos(), magnifier_box_position(pointer, QSize(1280, 720)));
+  const QImage zoom = magnifier->findChild<QLabel*>(QStringLiteral("label_zoom"))->pixmap(Qt::ReturnByValue).toImage();
+  for (int dx : {-2, -1, 0, 1, 2})
+    EXPECT_EQ(zoom.pixelColor(60 + 3 * dx, 45 + 3 * 2), before.pixelColor(pointer.x() + dx, pointer.y() + 2)) << dx;
+
+  ASSERT_TRUE(xdotool("click 1"));
+  ASSERT_TRUE(wait_until([&] { return frame().isVisible() && bar().isVisible(); }));
+  QTest::qWait(200);
+  EXPECT_EQ(frame().geometry(), target);
+  EXPECT_EQ(bar().pos(), QPoint(target.x() + (target.width() - bar().width()) / 2, target.y() + target.height()));
+  EXPECT_EQ(window_->capture_state(), 100);
+  EXPECT_EQ(screenshot_label(), nullptr);
+  EXPECT_FALSE(window_->isVisible());
+}
+
+TEST_P(AreaSelection, ADragUpAndLeftGivesTheSameFrameAsDownAndRight) {
+  const QRect wanted(400, 150, 500, 350);
+  struct Drag {
+    QPoint from;
+    QPoint to;
+  };
+  for (const Drag& drag : {Drag{wanted.topLeft(), wanted.topLeft() + QPoint(500, 350)},
+                           Drag{wanted.topLeft() + QPoint(500, 350), wanted.topLeft()}}) {
+    start_selection();
+    ASSERT_TRUE(move_pointer(drag.from));
+    QTest::qWait(100);
+    ASSERT_TRUE(xdotool("mousedown 1"));
+    QTest::qWait(100);
+    ASSERT_TRUE(move_pointer((drag.from + drag.to) / 2));
+    QTest::qWait(100);
+    ASSERT_TRUE(move_pointer(drag.to));
+    QTest::qWait(100);
+    ASSERT_TRUE(xdotool("mouseup 1"));
+    ASSERT_TRUE(wait_until([&] { return frame().isVisible() && bar().isVisible(); }));
+    QTest::qWait(200);
+    EXPECT_EQ(frame().geometry(), wanted);
+    EXPECT_EQ(window_->capture_state(), 100);
+    EXPECT_EQ(screenshot_label(), nullptr);
+    // Back to the main window for the next drag.
+    ASSERT_TRUE(QMetaObject::invokeMethod(window_.get(), "slot_cancel_select_area"));
+    ASSERT_TRUE(wait_until([&] { return window_->isVisible() && !frame().isVisible(); }));
+  }
+}
+
+TEST_P(AreaSelection, EscapeGivesTheMainWindowBackWithoutAChange) {
+  const int state = window_->capture_state();
+  start_selection();
+  ASSERT_TRUE(move_pointer(foreign_->outer_rect().center()));
+  QTest::qWait(200);
+  ASSERT_TRUE(xdotool("key Escape"));
+  ASSERT_TRUE(wait_until([&] { return window_->isVisible() && screenshot_label() == nullptr; }));
+  EXPECT_EQ(window_->capture_state(), state);
+  EXPECT_FALSE(frame().isVisible());
+  EXPECT_FALSE(bar().isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, AreaSelection, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "WithOpenbox" : "WithoutManager");
+                         });
+
+}  // namespace
+}  // namespace palvo::test

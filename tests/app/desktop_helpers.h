@@ -1,0 +1,87 @@
+#pragma once
+// Another program's windows and the user's hands for the main-window tests: a plain X window of
+// one colour created on a connection of its own (so the recorder sees a foreign window), the
+// rectangle it takes on the screen with its frame, and xdotool for the pointer and the keys.
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <cstdlib>
+#include <string>
+
+// Last: Xlib's macros clash with Qt's and the test framework's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace palvo::test {
+
+class ForeignWindow {
+ public:
+  ForeignWindow(const QRect& area, unsigned long rgb) {
+    display_ = XOpenDisplay(nullptr);
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), area.x(), area.y(), area.width(),
+                                  area.height(), 0, 0, rgb);
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = area.x();
+    hints.y = area.y();
+    hints.width = area.width();
+    hints.height = area.height();
+    XSetWMNormalHints(display_, window_, &hints);
+    XSelectInput(display_, window_, KeyPressMask);
+    XMapRaised(display_, window_);
+    XSync(display_, False);
+  }
+  ~ForeignWindow() { XCloseDisplay(display_); }
+  ForeignWindow(const ForeignWindow&) = delete;
+  ForeignWindow& operator=(const ForeignWindow&) = delete;
+
+  // The window with the frame a window manager drew around it, in root coordinates.
+  QRect outer_rect() const {
+    Window w = window_;
+    for (;;) {
+      Window root = 0, parent = 0;
+      Window* children = nullptr;
+      unsigned int count = 0;
+      if (!XQueryTree(display_, w, &root, &parent, &children, &count)) break;
+      if (children != nullptr) XFree(children);
+      if (parent == root) break;
+      w = parent;
+    }
+    XWindowAttributes a;
+    XGetWindowAttributes(display_, w, &a);
+    return QRect(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
+  }
+  bool viewable() const {
+    XWindowAttributes a;
+    return XGetWindowAttributes(display_, window_, &a) != 0 && a.map_state == IsViewable;
+  }
+  void take_focus() {
+    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+    XSync(display_, False);
+  }
+  // Whether a press of the key with that keysym arrived since the last call.
+  bool received_key(unsigned long keysym) {
+    bool seen = false;
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type == KeyPress && XLookupKeysym(&event.xkey, 0) == keysym) seen = true;
+    }
+    return seen;
+  }
+
+ private:
+  Display* display_ = nullptr;
+  Window window_ = 0;
+};
+
+// Runs xdotool with these arguments on the test's display; true when it succeeded.
+inline bool xdotool(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()) == 0; }
+
+inline bool move_pointer(QPoint p) {
+  return xdotool("mousemove " + std::to_string(p.x()) + " " + std::to_string(p.y()));
+}
+
+}  // namespace palvo::test
