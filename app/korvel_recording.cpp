@@ -26,6 +26,8 @@ bool usable_output_folder(const std::string& folder) {
 }  // namespace
 
 void Korvel::slot_begin_area_capture() {
+  // One recording at a time: a second start would drop a thread that still runs.
+  if (imp_->capture_thread) return;
   RegEdit marker(HKEY_CURRENT_USER, L"Software\\Palvo\\PalvoClient", true);
   marker.write_dword(L"use_capture", 1);
 

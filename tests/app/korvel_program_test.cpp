@@ -1,0 +1,223 @@
+// The korvel executable: one instance per session, a new start after a killed one, the crash
+// handler's relaunch line, and a session end (SIGTERM) while recording.
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QTimer>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "app/program_entry.h"
+#include "framework/utils/single_instance.h"
+#include "platform/named_mutex.h"
+#include "platform/window_socket.h"
+#include "tests/app/korvel_fixture.h"
+
+extern char** environ;
+
+namespace palvo::test {
+namespace {
+
+constexpr char kInstance[] = "PalvoKorvelCapture";
+
+pid_t start_program(const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> args = {KORVEL_EXECUTABLE};
+  args.insert(args.end(), extra.begin(), extra.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The wait status once the process has ended, or -1 when it still runs after timeout_ms.
+int wait_end(pid_t pid, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+    if (std::chrono::steady_clock::now() > deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+template <typename Condition>
+bool poll_until(Condition done, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+bool window_is_up() { return qx::utils::path_exists(qx::platform::window_socket_path(kInstance)); }
+
+// The program on a private X server, with an output folder in its settings.
+class KorvelProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_settings({{QStringLiteral("desktop_path"), QString::fromStdString(out_.path())}});
+  }
+  void TearDown() override {
+    for (pid_t pid : started_) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+  pid_t run(const std::vector<std::string>& extra = {}) {
+    const pid_t pid = start_program(extra);
+    if (pid > 0) started_.push_back(pid);
+    return pid;
+  }
+  void forget(pid_t pid) { started_.erase(std::remove(started_.begin(), started_.end(), pid), started_.end()); }
+
+  PrivateXServer x_;
+  TempDir out_;
+  std::vector<pid_t> started_;
+};
+
+TEST_F(KorvelProgram, ASecondStartEndsAtOnceAndTheFirstSavesItsSettingsOnSigterm) {
+  const pid_t first = run();
+  ASSERT_TRUE(poll_until(window_is_up, 20000));
+  EXPECT_EQ(qx::utils::SingleInstance::instance()->probe("", kInstance), 0);
+
+  const pid_t second = run();
+  const int status = wait_end(second, 20000);
+  forget(second);
+  ASSERT_NE(status, -1) << "the second start did not end";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_EQ(::kill(first, 0), 0) << "the first instance must go on";
+
+  ::kill(first, SIGTERM);
+  const int first_status = wait_end(first, 20000);
+  forget(first);
+  ASSERT_NE(first_status, -1);
+  EXPECT_TRUE(WIFSIGNALED(first_status) && WTERMSIG(first_status) == SIGTERM);
+  QSettings saved(QString::fromStdString(settings_path()), QSettings::IniFormat);
+  EXPECT_EQ(saved.value("desktop_begin_sc").toString(), QStringLiteral("F9"));
+  EXPECT_EQ(saved.value("desktop_begin_sc_key").toInt(), 120);
+}
+
+TEST_F(KorvelProgram, AStartAfterTheFirstWasKilledRuns) {
+  const pid_t first = run();
+  ASSERT_TRUE(poll_until(window_is_up, 20000));
+  ::kill(first, SIGKILL);
+  ASSERT_NE(wait_end(first, 10000), -1);
+  forget(first);
+  EXPECT_EQ(qx::utils::SingleInstance::instance()->probe("", kInstance), -1) << "the kernel dropped the lock";
+
+  const pid_t next = run();
+  ASSERT_TRUE(poll_until([] { return qx::utils::SingleInstance::instance()->probe("", kInstance) == 0; }, 20000));
+  // It holds the instance now: yet another start gives way to it.
+  const pid_t third = run();
+  const int status = wait_end(third, 20000);
+  forget(third);
+  ASSERT_TRUE(status != -1 && WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_EQ(::kill(next, 0), 0);
+}
+
+TEST_F(KorvelProgram, TheCrashReportLineStartsNothingOfTheRecorder) {
+  const pid_t reporter = run({"--crash-report", "--pid=", "PalvoKorvel", "--crashinfo=", "info"});
+  const int status = wait_end(reporter, 20000);
+  forget(reporter);
+  ASSERT_TRUE(status != -1 && WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_FALSE(window_is_up());
+  EXPECT_FALSE(qx::platform::NamedMutex::is_held(kInstance));
+  QSettings saved(QString::fromStdString(settings_path()), QSettings::IniFormat);
+  EXPECT_FALSE(saved.contains("desktop_begin_sc")) << "no window saved its settings";
+}
+
+TEST(KorvelCommandLine, ReporterModeAndBootOrigin) {
+  auto argv_of = [](std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return argv;
+  };
+  struct Case {
+    std::vector<std::string> args;
+    bool reporter;
+    const char* origin;
+  };
+  const Case cases[] = {
+      {{"korvel", "--crash-report", "--pid=", "PalvoKorvel", "--crashinfo=", "x"}, true, "Korvel"},
+      {{"korvel", "--crash-report", "--pid=", "PalvoKorvel", "--crashinfo="}, false, "Korvel"},
+      {{"korvel", "--crash-report", "--pid=", "PalvoKorvel", "--crashinfo=", "x", "y"}, false, "Korvel"},
+      {{"korvel", "--boot-origin=tray"}, false, "tray"},
+      {{"korvel", "--boot-origin = tray --other"}, false, "tray"},
+      {{"korvel", "--boot-origin", "tray"}, false, "Korvel"},
+      {{"korvel"}, false, "Korvel"},
+  };
+  for (Case c : cases) {
+    std::vector<char*> argv = argv_of(c.args);
+    const int argc = static_cast<int>(c.args.size());
+    EXPECT_EQ(is_crash_report_command_line(argc, argv.data()), c.reporter) << c.args.size();
+    EXPECT_EQ(boot_origin_of(argc, argv.data()), c.origin);
+  }
+}
+
+// In a child process: the window records the quadrants until a SIGTERM; the marker file says
+// that the recording runs.
+[[noreturn]] void record_until_terminated(const std::string& marker) {
+  XInitThreads();
+  QApplication& app = qt_test_app();
+  Korvel window;
+  window.show();
+  QuadrantWidget quadrants;
+  quadrants.setGeometry(200, 150, 322, 242);
+  quadrants.show();
+  CutScreenDlg* frame = window.findChild<CutScreenDlg*>();
+  controlbar* bar = window.findChild<controlbar*>();
+  frame->setGeometry(196, 146, 330, 250);
+  QMetaObject::invokeMethod(&window, "slot_confirm_select_area");
+  QTimer::singleShot(500, bar, &controlbar::slot_select);
+  QObject::connect(bar, &controlbar::sig_refresh_time, [&](const QString& time) {
+    if (time == QStringLiteral("00:00:01")) qx::utils::write_file("1", 1, marker, false);
+  });
+  run_until_quit_or_signal(&app);
+  ::_exit(3);  // only a signal should end this process
+}
+
+TEST(KorvelSessionEnd, ASigtermWhileRecordingLeavesAFinishedFile) {
+  if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "needs the test sound server (scripts/test-services.sh)";
+  TempDir out;
+  write_settings({{QStringLiteral("desktop_path"), QString::fromStdString(out.path())},
+                  {QStringLiteral("desktop_filetype"), 1}});
+  const std::string marker = out.file("recording");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) record_until_terminated(marker);
+  ASSERT_TRUE(poll_until([&] { return qx::utils::path_exists(marker); }, 30000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  ::kill(child, SIGTERM);
+  const int status = wait_end(child, 30000);
+  if (status == -1) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  ASSERT_NE(status, -1);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  std::set<std::string> files = files_in(out.path());
+  files.erase("recording");
+  ASSERT_EQ(files.size(), 1u);
+  const std::string path = qx::utils::path_join(out.path(), *files.begin());
+  ProgramResult r = run_program({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
+                                 "default=noprint_wrappers=1:nokey=1", path});
+  EXPECT_GE(std::atof(r.out.c_str()), 1.5) << "an unfinished MP4 has no duration";
+}
+
+}  // namespace
+}  // namespace palvo::test

@@ -1,0 +1,392 @@
+// Recordings driven through the real main window, its control bar and its slots, checked with
+// ffprobe and ffmpeg: the file, its streams, its picture and its sound.
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSystemTrayIcon>
+
+#include <cstdlib>
+
+#include "framework/utils/reg_edit.h"
+#include "framework/utils/text_convert.h"
+#include "framework/utils/window_message.h"
+#include "tests/app/korvel_fixture.h"
+
+namespace palvo::test {
+namespace {
+
+// What ffprobe tells of a file in one run: "video.codec_name", "audio.sample_rate",
+// "format.duration" ...
+std::map<std::string, std::string> probe(const std::string& path) {
+  ProgramResult r = run_program({"ffprobe", "-v", "error", "-show_entries",
+                                 "stream=codec_type,codec_name,pix_fmt,width,height,r_frame_rate,sample_rate,channels:"
+                                 "format=duration",
+                                 "-of", "flat", path});
+  std::map<std::string, std::string> values;
+  std::map<std::string, std::string> stream_type;
+  std::vector<std::pair<std::string, std::string>> stream_values;
+  for (const std::string& line : split_lines(r.out)) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = line.substr(0, eq);
+    std::string value = line.substr(eq + 1);
+    if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.size() - 2);
+    if (key.rfind("format.", 0) == 0) {
+      values[key] = value;
+    } else if (key.rfind("streams.stream.", 0) == 0) {
+      const size_t dot = key.find('.', 15);
+      const std::string index = key.substr(15, dot - 15);
+      const std::string field = key.substr(dot + 1);
+      if (field == "codec_type") stream_type[index] = value;
+      stream_values.emplace_back(index + "." + field, value);
+    }
+  }
+  for (const auto& [key, value] : stream_values) {
+    const std::string index = key.substr(0, key.find('.'));
+    values[stream_type[index] + key.substr(index.size())] = value;
+  }
+  return values;
+}
+
+// The last packet time of each stream, by stream kind.
+std::map<std::string, double> last_packet_times(const std::string& path) {
+  ProgramResult r = run_program(
+      {"ffprobe", "-v", "error", "-show_entries", "packet=codec_type,pts_time", "-of", "csv=p=0", path});
+  std::map<std::string, double> last;
+  for (const std::string& line : split_lines(r.out)) {
+    const size_t comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    double& t = last[line.substr(0, comma)];
+    t = std::max(t, std::atof(line.c_str() + comma + 1));
+  }
+  return last;
+}
+
+double duration_of(const std::string& path) { return std::atof(probe(path)["format.duration"].c_str()); }
+
+// The decoded picture at `seconds` as RGB rows.
+QImage frame_at(const std::string& path, double seconds, int width, int height) {
+  ProgramResult r = run_program({"ffmpeg", "-v", "error", "-ss", std::to_string(seconds), "-i", path, "-frames:v",
+                                 "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+  if (r.out.size() < static_cast<size_t>(width) * height * 3) return QImage();
+  return QImage(reinterpret_cast<const uchar*>(r.out.data()), width, height, width * 3, QImage::Format_RGB888).copy();
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance = 40) {
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+std::string only_new_file(const std::set<std::string>& before, const std::set<std::string>& after) {
+  std::vector<std::string> added;
+  for (const std::string& name : after)
+    if (!before.count(name)) added.push_back(name);
+  EXPECT_EQ(added.size(), 1u);
+  return added.empty() ? std::string() : added.front();
+}
+
+bool same_icon(const QIcon& a, const char* resource) {
+  return a.pixmap(16, 16).toImage() == QIcon(QString::fromUtf8(resource)).pixmap(16, 16).toImage();
+}
+
+constexpr char kIdleIcon[] = ":/Korvel/skin/右下角2.png";
+constexpr char kRecordingIcon[] = ":/Korvel/skin/右下角.png";
+
+// The helper's quadrants, the frame over them with its inside exactly on them.
+const QRect kInside(200, 150, 322, 242);
+
+class KorvelRecording : public KorvelTest {
+ protected:
+  void SetUp() override {
+    KorvelTest::SetUp();
+    if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "needs the test sound server (scripts/test-services.sh)";
+  }
+  // Opens the window over the quadrants with the pointer parked inside the red one.
+  void prepare(int type_index, int sound_index = 0, int quality_index = 0) {
+    open_window();
+    choose("comboBox_type", type_index);
+    choose("comboBox_mic", sound_index);
+    choose("comboBox_quality", quality_index);
+    show_quadrants(kInside);
+    QCursor::setPos(kInside.topLeft() + QPoint(60, 60));
+    place_frame(kInside);
+    before_ = files_in(output_dir_);
+  }
+  // Starts with the bar's start button; false when the recording did not start.
+  // The recording runs from the moment the bar's clock first ticks.
+  bool start() {
+    bool ticked = false;
+    QMetaObject::Connection tick =
+        QObject::connect(&bar(), &controlbar::sig_refresh_time, [&] { ticked = true; });
+    click(bar_button("pushButton_ok"));
+    const bool started = wait_until([&] { return ticked; }, 10000);
+    QObject::disconnect(tick);
+    if (started) running_.start();
+    return started && window_->capture_state() == 101;
+  }
+  void stop() {
+    click(bar_button("pushButton_stop"));
+    ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 103; }, 10000));
+  }
+  std::string new_file() { return only_new_file(before_, files_in(output_dir_)); }
+
+  std::set<std::string> before_;
+  QElapsedTimer running_;
+};
+
+struct RecordingCase {
+  const char* type;
+  int type_index;
+  int sound_type;
+  int quality_index;
+};
+
+class KorvelRecordingChoices : public KorvelRecording, public ::testing::WithParamInterface<RecordingCase> {};
+
+TEST_P(KorvelRecordingChoices, WritesTheChosenFileWithPictureAndSound) {
+  const RecordingCase& c = GetParam();
+  prepare(c.type_index, c.sound_type - 201, c.quality_index);
+  ASSERT_TRUE(start());
+  QTest::qWait(2500);
+  const double running = running_.elapsed() / 1000.0;
+  stop();
+
+  const std::string name = new_file();
+  ASSERT_FALSE(name.empty());
+  EXPECT_TRUE(QString::fromStdString(name).contains(
+      QRegularExpression(QStringLiteral("^Palvo录屏[0-9]{4}(-[0-9]+){5}\\.") + QString::fromLatin1(c.type) + "$")))
+      << name;
+  EXPECT_EQ(info_label().text(), QStringLiteral("已保存  ") + QString::fromStdString(name));
+  EXPECT_EQ(window_->last_file(), qx::utils::utf8_to_wstring(qx::utils::path_join(output_dir_, name)));
+
+  const std::string path = qx::utils::path_join(output_dir_, name);
+  std::map<std::string, std::string> file = probe(path);
+  EXPECT_EQ(file["video.codec_name"], "h264");
+  EXPECT_EQ(file["video.pix_fmt"], "yuv420p");
+  EXPECT_EQ(file["video.width"], "322");
+  EXPECT_EQ(file["video.height"], "242");
+  EXPECT_EQ(file["video.r_frame_rate"], "25/1");
+  EXPECT_EQ(file["audio.codec_name"], "aac");
+  EXPECT_EQ(file["audio.sample_rate"], "44100");
+  EXPECT_EQ(file["audio.channels"], "2");
+  EXPECT_NEAR(std::atof(file["format.duration"].c_str()), running, 0.5);
+  // FLV keeps no duration per stream, so the streams' last packet times stand in.
+  std::map<std::string, double> last = last_packet_times(path);
+  EXPECT_NEAR(last["video"], last["audio"], 0.3);
+
+  const QImage picture = frame_at(path, 1.0, 322, 242);
+  ASSERT_FALSE(picture.isNull());
+  // Each quadrant's corner and centre: no border, no black edge, no control bar in the picture.
+  const int w = picture.width(), h = picture.height();
+  const struct {
+    int x, y, quadrant;
+  } spots[] = {{3, 3, 0},          {w / 4, h / 4, 0},         {w - 4, 3, 1},         {3 * w / 4, h / 4, 1},
+               {3, h - 4, 2},      {w / 4, 3 * h / 4, 2},     {w - 4, h - 4, 3},     {3 * w / 4, 3 * h / 4, 3}};
+  for (const auto& s : spots)
+    EXPECT_TRUE(near(picture.pixelColor(s.x, s.y), QuadrantWidget::colour(s.quadrant)))
+        << s.x << "," << s.y << " is " << picture.pixelColor(s.x, s.y).name().toStdString();
+  // The pointer, parked at (60, 60) of the recorded area, is in the picture there.
+  int not_red = 0;
+  for (int y = 60; y < 76; ++y)
+    for (int x = 60; x < 72; ++x) not_red += near(picture.pixelColor(x, y), Qt::red, 60) ? 0 : 1;
+  EXPECT_GT(not_red, 10) << "no pointer drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TypesSoundsAndQualities, KorvelRecordingChoices,
+    ::testing::Values(RecordingCase{"flv", 0, 201, 0}, RecordingCase{"flv", 0, 202, 0}, RecordingCase{"flv", 0, 203, 0},
+                      RecordingCase{"flv", 0, 201, 1}, RecordingCase{"flv", 0, 202, 1}, RecordingCase{"flv", 0, 203, 1},
+                      RecordingCase{"mp4", 1, 201, 0}, RecordingCase{"mp4", 1, 202, 0}, RecordingCase{"mp4", 1, 203, 0},
+                      RecordingCase{"mp4", 1, 201, 1}, RecordingCase{"mp4", 1, 202, 1}, RecordingCase{"mp4", 1, 203, 1}),
+    [](const ::testing::TestParamInfo<RecordingCase>& info) {
+      return std::string(info.param.type) + "_" + std::to_string(info.param.sound_type) +
+             (info.param.quality_index == 0 ? "_recommended" : "_high");
+    });
+
+// Start, pause, continue and stop through the bar: the bar's buttons, the frame's border and
+// editability, the tray and the main window's controls at each step, and a file whose length
+// leaves the pause out.
+TEST_F(KorvelRecording, EachStepShowsItsLookAndThePauseIsLeftOut) {
+  prepare(1);
+  QSystemTrayIcon& tray = *window_->findChild<QSystemTrayIcon*>();
+  QWidget& record_button = *named_child<QWidget>(*window_, "pushButton_record");
+  QWidget& sound_list = *named_child<QWidget>(*window_, "comboBox_mic");
+  QWidget& feedback = *named_child<QWidget>(*window_, "pushButton_feedback");
+  const QPoint border = frame().pos() + QPoint(1, 1);
+  auto buttons = [&] {
+    std::string shown;
+    for (const char* b : {"pushButton_ok", "pushButton_cancel", "pushButton_pause", "pushButton_stop",
+                          "pushButton_continue"})
+      if (bar_button(b).isVisible()) shown += std::string(b + 11) + " ";
+    return shown;
+  };
+  auto border_is = [&](const char* colour) {
+    return wait_until([&] { return near(screen_pixel(border.x(), border.y()), QColor(colour), 8); });
+  };
+
+  EXPECT_EQ(window_->capture_state(), 100);
+  EXPECT_EQ(buttons(), "ok cancel ");
+  EXPECT_TRUE(frame().is_editable());
+  EXPECT_TRUE(border_is("#3FA7FF"));
+
+  ASSERT_TRUE(start());
+  EXPECT_EQ(buttons(), "pause stop ");
+  EXPECT_FALSE(frame().is_editable());
+  EXPECT_TRUE(border_is("#3CFF00"));
+  EXPECT_TRUE(same_icon(tray.icon(), kRecordingIcon));
+  EXPECT_FALSE(record_button.isEnabled());
+  EXPECT_FALSE(sound_list.isEnabled());
+  EXPECT_TRUE(feedback.toolTip().isEmpty());
+  QTest::qWait(1000);
+
+  click(bar_button("pushButton_pause"));
+  const qint64 paused_at = running_.elapsed();
+  EXPECT_EQ(window_->capture_state(), 102);
+  EXPECT_EQ(buttons(), "stop continue ");
+  EXPECT_TRUE(border_is("#FF0000"));
+  EXPECT_TRUE(same_icon(tray.icon(), kIdleIcon));
+  EXPECT_FALSE(record_button.isEnabled());
+  QTest::qWait(1500);
+
+  click(bar_button("pushButton_continue"));
+  const qint64 paused_for = running_.elapsed() - paused_at;
+  EXPECT_EQ(window_->capture_state(), 101);
+  EXPECT_EQ(buttons(), "pause stop ");
+  EXPECT_TRUE(border_is("#3CFF00"));
+  EXPECT_TRUE(same_icon(tray.icon(), kRecordingIcon));
+  QTest::qWait(1000);
+
+  const double running = (running_.elapsed() - paused_for) / 1000.0;
+  stop();
+  EXPECT_FALSE(frame().isVisible());
+  EXPECT_FALSE(bar().isVisible());
+  EXPECT_TRUE(frame().is_editable());
+  EXPECT_TRUE(same_icon(tray.icon(), kIdleIcon));
+  EXPECT_TRUE(record_button.isEnabled());
+  EXPECT_TRUE(sound_list.isEnabled());
+  EXPECT_EQ(feedback.toolTip(), QStringLiteral("反馈"));
+  EXPECT_EQ(named_child<QWidget>(*window_, "pushButton_open_dir")->toolTip(), QStringLiteral("打开文件目录"));
+  EXPECT_TRUE(named_child<QWidget>(*window_, "widget_info")->isVisible());
+  EXPECT_TRUE(named_child<QWidget>(*window_, "pushButton_info_play")->isVisible());
+  EXPECT_EQ(window_->height(), 302);
+  EXPECT_TRUE(window_->isVisible());
+
+  const std::string path = qx::utils::path_join(output_dir_, new_file());
+  EXPECT_NEAR(duration_of(path), running, 0.5);
+}
+
+TEST_F(KorvelRecording, AMissingFolderIsRefusedAndTheMarkerIsWritten) {
+  open_window(false);
+  const std::string gone = qx::utils::path_join(output_dir_, "gone");
+  named_child<QLineEdit>(*window_, "lineEdit_path")->setText(QString::fromStdString(gone));
+  show_quadrants(kInside);
+  place_frame(kInside);
+  click(bar_button("pushButton_ok"));
+  EXPECT_EQ(window_->capture_state(), 104);
+  EXPECT_EQ(info_label().text(), QStringLiteral("您选择的保存路径不存在"));
+  EXPECT_FALSE(named_child<QWidget>(*window_, "pushButton_info_play")->isVisible());
+  EXPECT_TRUE(bar_button("pushButton_ok").isVisible()) << "the frame and bar stay as they were";
+  EXPECT_TRUE(frame().isVisible());
+  EXPECT_EQ(ReadRegEdit(HKEY_CURRENT_USER, L"Software\\Palvo\\PalvoClient").get_dword(L"use_capture"), 1u);
+  EXPECT_FALSE(qx::utils::path_exists(gone));
+}
+
+TEST_F(KorvelRecording, ATooSmallFrameIsRefusedAndTheStartCanBeTriedAgain) {
+  prepare(0);
+  // The frame's own resizing never goes below the smallest size; a program-set size can.
+  frame().setMinimumSize(0, 0);
+  frame().setGeometry(QRect(kInside.topLeft() - QPoint(4, 4), QSize(127, 300)));
+  ASSERT_EQ(frame().width(), 127);
+  click(bar_button("pushButton_ok"));
+  EXPECT_EQ(window_->capture_state(), 104);
+  EXPECT_EQ(info_label().text(), QStringLiteral("录制失败，录制区域最小支持128×96"));
+  EXPECT_TRUE(files_in(output_dir_).empty());
+
+  frame().setGeometry(QRect(kInside.topLeft() - QPoint(4, 4), QSize(201, 150)));
+  ASSERT_TRUE(start());
+  EXPECT_EQ(window_->m_nCapWidth, 192);
+  EXPECT_EQ(window_->m_nCapHeight, 142);
+  QTest::qWait(700);
+  stop();
+  const std::string path = qx::utils::path_join(output_dir_, new_file());
+  std::map<std::string, std::string> file = probe(path);
+  EXPECT_EQ(file["video.width"], "192");
+  EXPECT_EQ(file["video.height"], "142");
+}
+
+// The recording thread cannot open the screen: the red bar, the frame and bar put away, the
+// state idle again; and a stop pressed at once does not wait for the error message.
+TEST_F(KorvelRecording, AThreadErrorShowsTheRedBarAndAStopMeanwhileDoesNotHang) {
+  prepare(0);
+  const std::string display = std::getenv("DISPLAY");
+  ::setenv("DISPLAY", ":65000", 1);  // only the recording thread opens a new connection
+  click(bar_button("pushButton_ok"));
+  click(bar_button("pushButton_stop"));
+  ::setenv("DISPLAY", display.c_str(), 1);
+  ASSERT_TRUE(wait_until([&] { return info_label().text() == QStringLiteral("录制错误,桌面句柄创建失败"); }));
+  ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 103 && !frame().isVisible(); }));
+  EXPECT_TRUE(named_child<QWidget>(*window_, "widget_info")->isVisible());
+  EXPECT_FALSE(named_child<QWidget>(*window_, "pushButton_info_play")->isVisible());
+  EXPECT_TRUE(named_child<QWidget>(*window_, "pushButton_record")->isEnabled());
+  EXPECT_TRUE(files_in(output_dir_).empty());
+}
+
+// A file taken away while it is written is not reported as saved.
+TEST_F(KorvelRecording, AFileThatIsGoneAfterStopIsNotReportedAsSaved) {
+  prepare(1);
+  ASSERT_TRUE(start());
+  QTest::qWait(800);
+  ASSERT_TRUE(qx::utils::remove_path(qx::utils::wstring_to_utf8(window_->last_file())));
+  stop();
+  EXPECT_EQ(info_label().text(), QStringLiteral("录制错误,编码器初始化失败"));
+  EXPECT_FALSE(named_child<QWidget>(*window_, "pushButton_info_play")->isVisible());
+}
+
+TEST_F(KorvelRecording, TwoRecordingsInOneSecondKeepBothFiles) {
+  prepare(1);
+  // Just after a second begins, so both starts fall into it.
+  ASSERT_TRUE(wait_until([] { return QDateTime::currentMSecsSinceEpoch() % 1000 < 50; }, 2000));
+  for (int i = 0; i < 2; ++i) {
+    if (i == 1) place_frame(kInside);
+    ASSERT_TRUE(start());
+    QTest::qWait(300);
+    stop();
+  }
+  const std::set<std::string> after = files_in(output_dir_);
+  ASSERT_EQ(after.size(), 2u);
+  for (const std::string& name : after)
+    EXPECT_EQ(probe(qx::utils::path_join(output_dir_, name))["video.codec_name"], "h264") << name;
+}
+
+TEST_F(KorvelRecording, ClosingWhileRecordingFinishesTheFile) {
+  prepare(1);
+  ASSERT_TRUE(start());
+  QTest::qWait(1500);
+  const double running = running_.elapsed() / 1000.0;
+  window_->close_and_quit();
+  const std::string path = qx::utils::path_join(output_dir_, new_file());
+  EXPECT_EQ(probe(path)["video.codec_name"], "h264");
+  EXPECT_NEAR(duration_of(path), running, 0.5);
+  QSettings saved(QString::fromStdString(settings_path()), QSettings::IniFormat);
+  EXPECT_EQ(saved.value("desktop_filetype").toInt(), 1);
+}
+
+// What a second start of the program sends: the hidden window comes back; a full disk stops the
+// recording with its message.
+TEST_F(KorvelRecording, WindowMessagesBringTheWindowBackAndStopOnAFullDisk) {
+  prepare(1);
+  window_->hide();
+  ASSERT_EQ(qx::utils::send_to_window("PalvoKorvelCapture", nullptr, 0, 0, qx::utils::kMsgBringToFront, 0), 0);
+  EXPECT_TRUE(wait_until([&] { return window_->isVisible(); }));
+
+  ASSERT_TRUE(start());
+  QTest::qWait(500);
+  ASSERT_EQ(qx::utils::send_to_window("PalvoKorvelCapture", nullptr, 0, 0, qx::utils::kMsgDiskFull, 0), 0);
+  ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 103 && !frame().isVisible(); }));
+  EXPECT_EQ(info_label().text(), QStringLiteral("磁盘空间已满，停止录制"));
+}
+
+}  // namespace
+}  // namespace palvo::test
