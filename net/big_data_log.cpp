@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -64,10 +66,15 @@ void big_data_Log::Imp::post(ReportQueue& queue, qx::common::Mpm& pool, std::fun
   std::weak_ptr<Imp> weak = weak_from_this();
   queue.post(pool, [weak, task = std::move(task)] {
     if (std::shared_ptr<Imp> self = weak.lock()) task(*self);
+    // Registered once a report has run, the hook runs at exit before the destructors of what
+    // that report set up on first use, so no later report meets them destroyed.
+    static std::once_flag hook_registered;
+    std::call_once(hook_registered, [] { std::atexit(&big_data_Log::stop_at_exit); });
   });
 }
 
 void big_data_Log::Imp::shutdown(int wait_ms) {
+  if (shut_down.exchange(true)) return;
   stop_signal->set();
   // The waiting reports make one try each within the bound; what is left then is dropped, and a
   // try still running is left to end on its own thread.
@@ -81,6 +88,10 @@ void big_data_Log::Imp::shutdown(int wait_ms) {
   report_pool.fini();
   resend_pool.stop(resends_done ? qx::common::Mpm::JOIN_BOUNDED : 0);
   resend_pool.fini();
+}
+
+void big_data_Log::stop_at_exit() {
+  if (big_data_Log* log = get()) log->imp_->shutdown(kShutdownWaitMs);
 }
 
 big_data_Log::big_data_Log() : imp_(std::make_shared<Imp>()) {}

@@ -13,7 +13,7 @@
 // setting "usage_report_url"; "usage_report_retry_ms" sets the pause between tries (default 1000).
 //
 // Everything a report touches lives in the shared record `Imp`, so a report still running when
-// the process ends never reaches a destroyed reporter. At exit the queued reports get about 2 s
+// the process ends never reaches a destroyed reporter. At exit the queued reports get 1.5 s
 // (one try each), then the pools stop without waiting further.
 
 #include <memory>
@@ -48,7 +48,7 @@ class big_data_Log : public qx::common::Singleton<big_data_Log> {
   // Reports waiting for the report pool beyond this drop the oldest waiting one.
   static constexpr size_t kMaxQueuedReports = 64;
   // How long the exit of the process waits for queued reports.
-  static constexpr int kShutdownWaitMs = 2000;
+  static constexpr int kShutdownWaitMs = 1500;
 
   big_data_Log();
   virtual ~big_data_Log();
@@ -105,5 +105,8 @@ class big_data_Log : public qx::common::Singleton<big_data_Log> {
   void resend_failed_reports();
 
  private:
+  // Stops the process-wide reporter (with the bounded wait) when the process exits.
+  static void stop_at_exit();
+
   std::shared_ptr<Imp> imp_;
 };

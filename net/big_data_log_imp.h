@@ -30,7 +30,8 @@ struct big_data_Log::Imp : std::enable_shared_from_this<big_data_Log::Imp> {
   // Posts the task to the pool through its queue; the task gets the record when it runs, and
   // does not run when the record is gone.
   void post(ReportQueue& queue, qx::common::Mpm& pool, std::function<void(Imp&)> task);
-  // Sets the stop signal, gives the waiting reports up to wait_ms, then stops both pools.
+  // Sets the stop signal, gives the waiting reports up to wait_ms, then stops both pools. Only
+  // the first call does anything.
   void shutdown(int wait_ms);
 
   // The checks every start report passes before it is posted or sent.
@@ -57,6 +58,7 @@ struct big_data_Log::Imp : std::enable_shared_from_this<big_data_Log::Imp> {
   std::atomic<int> type6_start_reason{0};
   std::atomic<bool> type6_gate{false};
   // Set when the reporter stops: pauses end at once and no further try starts.
+  std::atomic<bool> shut_down{false};
   const qx::platform::EventHandle stop_signal = std::make_shared<qx::platform::Event>(true, false);
   ReportQueue reports{"big_data_log", kMaxQueuedReports};
   ReportQueue resends{"send_bigdata_errlog", kMaxQueuedReports};

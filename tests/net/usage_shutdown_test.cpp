@@ -72,28 +72,35 @@ long long monotonic_ns() {
       .count();
 }
 
-TEST(ReporterShutdownTest, ProcessExitsPromptlyWhileTheServiceNeverAnswers) {
+// Posts reports to a service that never answers and exits; with first_delivered, one report
+// reaches the service before.
+[[noreturn]] void post_reports_and_exit(bool first_delivered) {
+  UsageService service;
+  service.server().on("/client_initial", Reply::stalled(std::chrono::seconds(30), Reply::text(200, "late")));
+  big_data_Log* log = big_data_Log::instance();
+  big_data_Log::CaptureInfo info;
+  info.ver = "1.0.6.8188";
+  if (first_delivered) {
+    log->report_bigdata_capture(info, true);
+    if (!service.wait_for("/clt_capture", 1, std::chrono::seconds(10))) std::_Exit(3);
+  }
+  log->report_bigdata_initial(0, 13, "1.0.6.8188", "", "", 0, "", true);
+  log->report_bigdata_capture(info, true);
+  log->report_bigdata_initial(1, 13, "1.0.6.8188", "", "", 0, "", true);
+  if (!service.wait_for("/client_initial", 1, std::chrono::seconds(10))) std::_Exit(3);
+  std::ofstream(std::getenv("PALVO_TEST_EXIT_STAMP")) << monotonic_ns();
+  std::exit(0);
+}
+
+// Runs post_reports_and_exit in a child and expects status 0 within 3 s of the exit call.
+void expect_prompt_exit(bool first_delivered) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // The child notes when it begins to exit, in a file of the parent's folder (the child runs this
-  // body again and keeps the parent's name).
+  // The child notes when it begins to exit, in a file of the parent's folder (the child runs the
+  // test again from its start and keeps the parent's name).
   palvo::test::TempDir dir;
   ::setenv("PALVO_TEST_EXIT_STAMP", dir.file("exit-begins").c_str(), 0);
   const std::string stamp = std::getenv("PALVO_TEST_EXIT_STAMP");
-  EXPECT_EXIT(
-      {
-        UsageService service;
-        service.server().on("/client_initial", Reply::stalled(std::chrono::seconds(30), Reply::text(200, "late")));
-        big_data_Log* log = big_data_Log::instance();
-        log->report_bigdata_initial(0, 13, "1.0.6.8188", "", "", 0, "", true);
-        big_data_Log::CaptureInfo info;
-        info.ver = "1.0.6.8188";
-        log->report_bigdata_capture(info, true);
-        log->report_bigdata_initial(1, 13, "1.0.6.8188", "", "", 0, "", true);
-        if (!service.wait_for("/client_initial", 1, std::chrono::seconds(10))) std::_Exit(3);
-        std::ofstream(std::getenv("PALVO_TEST_EXIT_STAMP")) << monotonic_ns();
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(post_reports_and_exit(first_delivered), ::testing::ExitedWithCode(0), "");
   const long long ended = monotonic_ns();
   ::unsetenv("PALVO_TEST_EXIT_STAMP");
   long long began = 0;
@@ -101,5 +108,9 @@ TEST(ReporterShutdownTest, ProcessExitsPromptlyWhileTheServiceNeverAnswers) {
   ASSERT_GT(began, 0);
   EXPECT_LT(ended - began, 3000000000LL);
 }
+
+TEST(ReporterShutdownTest, ProcessExitsPromptlyWhileTheServiceNeverAnswers) { expect_prompt_exit(false); }
+
+TEST(ReporterShutdownTest, ProcessExitsPromptlyAfterADeliveredReport) { expect_prompt_exit(true); }
 
 }  // namespace
