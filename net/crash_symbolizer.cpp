@@ -1,10 +1,13 @@
 #include "net/crash_symbolizer.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -20,6 +23,7 @@ namespace {
 
 constexpr size_t kFrameAddressDigits = 16;
 constexpr size_t kMaxToolOutput = 1 << 20;
+constexpr std::chrono::seconds kToolTimeLimit(10);
 
 struct Frame {
   size_t line_start = 0;
@@ -81,9 +85,19 @@ std::vector<std::string> run_addr2line(const std::string& module, const std::vec
   ::close(pipe_fds[1]);
   std::string output;
   if (spawned == 0) {
+    // A tool that hangs must not hold up the report: it gets a fixed time, then it is ended.
+    auto end = std::chrono::steady_clock::now() + kToolTimeLimit;
     char block[4096];
-    ssize_t n;
-    while ((n = ::read(pipe_fds[0], block, sizeof block)) > 0 && output.size() < kMaxToolOutput) {
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      struct pollfd ready {pipe_fds[0], POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+        ::kill(pid, SIGKILL);
+        output.clear();
+        break;
+      }
+      ssize_t n = ::read(pipe_fds[0], block, sizeof block);
+      if (n <= 0 || output.size() >= kMaxToolOutput) break;
       output.append(block, static_cast<size_t>(n));
     }
     int status = 0;
