@@ -65,6 +65,9 @@ int fork_with_parent_death(SpawnRequest& request, pid_t& pid) {
     if (request.hide) {
       int null_fd = ::open("/dev/null", O_RDWR);
       for (int fd = 0; fd < 3 && null_fd >= 0; ++fd) ::dup2(null_fd, fd);
+      // Everything else goes, except the pipe that reports a failed exec.
+      if (report[1] > 3) ::close_range(3, static_cast<unsigned>(report[1]) - 1, 0);
+      ::close_range(static_cast<unsigned>(report[1]) + 1, ~0U, 0);
     }
     if (request.search_path) {
       ::execvp(request.program.c_str(), argv.data());
@@ -96,6 +99,7 @@ int spawn(SpawnRequest& request, pid_t& pid) {
   posix_spawn_file_actions_init(&actions);
   if (request.hide) {
     for (int fd = 0; fd < 3; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   }
   int rc = request.search_path
                ? ::posix_spawnp(&pid, request.program.c_str(), &actions, nullptr, argv.data(), environ)

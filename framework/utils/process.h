@@ -12,7 +12,8 @@ namespace qx::utils {
 
 // Starts app with args (the arguments behind the program name). app is tried as given (a name
 // without "/" relative to the current folder) and then searched in PATH; an empty app makes
-// args[0] the program, searched in PATH. hide sends the standard streams to /dev/null.
+// args[0] the program, searched in PATH. hide sends the standard streams to /dev/null and
+// leaves the child none of our other descriptors, close-on-exec or not.
 // in_job with kill_on_job_close ends the child when the starting thread ends (the job's close).
 // Waits up to wait_ms for the child to end (0: no wait, negative: no limit).
 // 0 when it started, else the negated errno of the last attempt (-2 for a missing program).

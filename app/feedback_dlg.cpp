@@ -1,0 +1,157 @@
+#include "app/feedback_dlg.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <cmath>
+#include <exception>
+
+#include "app/skin_style.h"
+#include "framework/common/debug_trace.h"
+#include "framework/utils/peer_block.h"
+#include "framework/utils/text_convert.h"
+#include "net/feedback_operation.h"
+#include "net/openapi.h"
+
+namespace {
+
+constexpr int kShadow = 8;
+constexpr int kTitleHeight = 37;
+// Result code of a request whose layer failed before it could answer.
+constexpr int kRequestFailed = -1;
+
+}  // namespace
+
+std::string feedback_question_id(qx::common::PeerBlock& block, const QDateTime& now) {
+  std::string id(2 * qx::utils::PeerId::kSize, '0');
+  if (block.open(qx::common::peer_read | qx::common::peer_write | qx::common::peer_create) >= 0 &&
+      block.view() != nullptr) {
+    id = qx::utils::to_hex(block.view() + qx::common::peer_layout::kPeerId, qx::utils::PeerId::kSize);
+  }
+  return id + "-" + now.toString(QStringLiteral("yyyyMMddHHmmss")).toStdString();
+}
+
+QByteArray feedback_json(const std::string& question_id, const QString& description, const QString& contact) {
+  QJsonObject message;
+  message.insert(QStringLiteral("questionid"), QString::fromStdString(question_id));
+  message.insert(QStringLiteral("versioninfo"), QStringLiteral("1.0.6.8188"));
+  message.insert(QStringLiteral("issuetype"), QStringLiteral("H-8"));
+  message.insert(QStringLiteral("summary"), QStringLiteral("Vistrel"));
+  message.insert(QStringLiteral("description"), description);
+  message.insert(QStringLiteral("userphone"), contact);
+  return QJsonDocument(message).toJson();
+}
+
+struct FeedbackDlg::Imp {
+  bool dragging = false;
+  QPoint drag_offset;
+};
+
+FeedbackDlg::FeedbackDlg(QWidget* parent) : QWidget(parent), imp_(std::make_shared<Imp>()) {
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_DeleteOnClose);
+  ui.setupUi(this);
+  init_ui();
+}
+
+FeedbackDlg::~FeedbackDlg() = default;
+
+void FeedbackDlg::init_ui() {
+  ui.label_logo->setPixmap(QPixmap(skin_path(QStringLiteral("问题反馈LOGO.png"))));
+  for (QWidget* hidden : {static_cast<QWidget*>(ui.label_tip_icon1), static_cast<QWidget*>(ui.label_tip_text1),
+                          static_cast<QWidget*>(ui.label_tip_icon2), static_cast<QWidget*>(ui.label_tip_text2),
+                          static_cast<QWidget*>(ui.label_fail)}) {
+    hidden->hide();
+  }
+  ui.lineEdit_qq->setReadOnly(true);
+}
+
+void FeedbackDlg::slot_close() { close(); }
+
+void FeedbackDlg::slot_commit() {
+  ui.label_fail->hide();
+  const QString description = ui.textEdit_feedback->toPlainText().trimmed();
+  ui.label_tip_icon1->setVisible(description.isEmpty());
+  ui.label_tip_text1->setVisible(description.isEmpty());
+  if (description.isEmpty()) return;
+  const QString contact = ui.lineEdit_contact->text().trimmed();
+  if (contact.isEmpty()) {
+    ui.label_tip_icon2->raise();
+    ui.label_tip_text2->raise();
+  }
+  ui.label_tip_icon2->setVisible(contact.isEmpty());
+  ui.label_tip_text2->setVisible(contact.isEmpty());
+  if (contact.isEmpty()) return;
+
+  const std::string data = feedback_json(feedback_question_id(qx::common::PeerBlock::instance(),
+                                                              QDateTime::currentDateTime()),
+                                         description, contact)
+                               .toStdString();
+  // The request may take many seconds with its retries: it runs on a worker, and its result
+  // comes back through the event loop to this window if the window still exists.
+  ui.pushButton_ok->setEnabled(false);
+  QPointer<FeedbackDlg> self(this);
+  QThreadPool::globalInstance()->start([self, data] {
+    int code = kRequestFailed;
+    try {
+      qx::utils::PalvoOpenApi api;
+      oa_feedback_receive record;
+      api.openapi_feedback_receive(data, &record, nullptr);
+      code = record.header.code;
+    } catch (const std::exception& e) {
+      debug_trace("FeedbackDlg::slot_commit: request failed: %s\n", e.what());
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, code] {
+          if (self) self->finish_commit(code);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void FeedbackDlg::finish_commit(int code) {
+  ui.pushButton_ok->setEnabled(true);
+  if (code != 0) {
+    ui.label_fail->show();
+    return;
+  }
+  close();
+}
+
+void FeedbackDlg::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.fillRect(QRect(kShadow, kShadow, width() - 2 * kShadow, height() - 2 * kShadow), Qt::white);
+  for (int i = 0; i < kShadow; ++i) {
+    const int inset = kShadow - i;
+    painter.setPen(QColor(0, 0, 0, static_cast<int>(150 - 50 * std::sqrt(static_cast<double>(i)))));
+    painter.drawRect(inset, inset, width() - 2 * inset, height() - 2 * inset);
+  }
+  QWidget::paintEvent(event);
+}
+
+void FeedbackDlg::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && event->pos().y() <= kTitleHeight) {
+    imp_->dragging = true;
+    imp_->drag_offset = event->globalPos() - pos();
+  }
+  QWidget::mousePressEvent(event);
+}
+
+void FeedbackDlg::mouseMoveEvent(QMouseEvent* event) {
+  if (imp_->dragging) move(event->globalPos() - imp_->drag_offset);
+  QWidget::mouseMoveEvent(event);
+}
+
+void FeedbackDlg::mouseReleaseEvent(QMouseEvent* event) {
+  imp_->dragging = false;
+  QWidget::mouseReleaseEvent(event);
+}

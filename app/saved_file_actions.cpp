@@ -1,0 +1,128 @@
+#include "app/saved_file_actions.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QUrl>
+#include <QStandardPaths>
+
+#include "framework/utils/file_helpers.h"
+#include "framework/utils/process.h"
+#include "framework/utils/reg_edit.h"
+#include "framework/utils/text_convert.h"
+#include "net/big_data_log.h"
+
+namespace {
+
+// The registry values are read into a 512-byte buffer: longer texts count as unreadable.
+constexpr size_t kMaxValueUnits = 512 / sizeof(char16_t);
+
+bool read_short_string(RegistryRoot root, const std::wstring& key, const std::wstring& name, std::string& out) {
+  ReadRegEdit reg(root, key);
+  std::wstring value;
+  if (!reg.read_string(name, value) || value.size() + 1 > kMaxValueUnits) return false;
+  out = qx::utils::wstring_to_utf8(value);
+  return true;
+}
+
+}  // namespace
+
+std::string find_client_path() {
+  std::string path;
+  if (!read_short_string(HKEY_CURRENT_USER, L"Software\\PalVo\\PalvoClient", L"Path", path)) return std::string();
+  return qx::utils::path_exists(path) ? path : std::string();
+}
+
+std::string find_player_path() {
+  std::string folder;
+  if (!read_short_string(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\PalvoClient",
+                         L"Install_Dir", folder)) {
+    return std::string();
+  }
+  return qx::utils::path_join(folder, "PalvoDesktop.exe");
+}
+
+bool upload_path_is_safe(const std::string& file_name) {
+  return file_name.find_first_of("|\"") == std::string::npos;
+}
+
+std::string upload_address(const std::string& file_name) {
+  std::string address = "zeb://|upload|type=1|file=" + file_name;
+  static const char* const kFields[][2] = {
+      {"src", "\"\""}, {"title", "\"\""}, {"tags", "原创"}, {"cat", "电视剧"},
+      {"cpr", "\"\""}, {"pub", "\"\""},   {"pwd", "\"\""},  {"brief", "\"\""},
+  };
+  for (const auto& field : kFields) address += std::string("|") + field[0] + "=" + field[1];
+  return address + "|";
+}
+
+int start_program(const std::string& program, const std::vector<std::string>& args) {
+  return qx::utils::run_process(program, args, 0, false, true, false);
+}
+
+bool play_file(const std::string& file) {
+  if (!qx::utils::path_exists(file)) return false;
+  const std::string player = find_player_path();
+  if (!player.empty()) {
+    start_program(player, {file});
+  } else {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file)));
+  }
+  return true;
+}
+
+void open_folder(const QString& field_text) {
+  const QString folder = field_text.trimmed();
+  if (!folder.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+HandOff hand_to_client(const std::string& file_name) {
+  big_data_Log::CaptureInfo info;
+  info.ver = "1.0.6.8188";
+  info.ctype = "2";
+  info.ext3 = "uploadtozeb";
+  big_data_Log::instance()->report_bigdata_capture(info, true);
+
+  const std::string client = find_client_path();
+  if (client.empty()) return HandOff::no_client;
+  if (!qx::utils::path_exists(file_name)) return HandOff::missing_file;
+  if (!upload_path_is_safe(file_name)) return HandOff::unsafe_path;
+  return start_program(client, {upload_address(file_name)}) == 0 ? HandOff::started : HandOff::start_failed;
+}
+
+std::vector<std::string> sound_settings_command() {
+  static const std::vector<std::vector<std::string>> kCandidates = {
+      {"pavucontrol", "--tab=4"},
+      {"gnome-control-center", "sound"},
+      {"kcmshell5", "kcm_pulseaudio"},
+  };
+  for (const auto& candidate : kCandidates) {
+    const QString found = QStandardPaths::findExecutable(QString::fromStdString(candidate[0]));
+    if (found.isEmpty()) continue;
+    std::vector<std::string> command = candidate;
+    command[0] = found.toStdString();
+    return command;
+  }
+  return {};
+}
+
+QString folder_field_text(const QString& chosen) {
+  return chosen.endsWith(QLatin1Char('/')) ? chosen : chosen + QLatin1Char('/');
+}
+
+QString video_file_filter() {
+  return QStringLiteral(
+      "All video formats (*.wmv *.avi *.dat *.asf *.mpeg *.mpg *.rm *.rmvb *.ram *.flv *.mp4 *.3gp *.mov *.divx "
+      "*.dv *.vob *.mkv *.qt *.cpk *.fli *.flc *.f4v *.m4v *.mod *.m2t *.swf *.webm *.mts *.m2ts)");
+}
+
+SavedFileChooser& saved_file_chooser() {
+  static SavedFileChooser chooser{
+      [](const QString& caption, const QString& start) {
+        return QFileDialog::getExistingDirectory(nullptr, caption, start, QFileDialog::ShowDirsOnly);
+      },
+      [](QWidget* parent, const QString& caption, const QString& start, const QString& filter) {
+        return QFileDialog::getOpenFileNames(parent, caption, start, filter);
+      },
+  };
+  return chooser;
+}
