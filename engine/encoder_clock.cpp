@@ -46,7 +46,11 @@ void CEncoder::start() {
 
 void CEncoder::push_frame(const AVFrame* frame) {
   ++frames_pushed;
-  if (frame == nullptr) return;
+  // Only a picture of the configured size and format may reach the encoder, which reads it at
+  // that size.
+  if (frame == nullptr || frame->width != video_params.width || frame->height != video_params.height ||
+      frame->format != AV_PIX_FMT_YUV420P)
+    return;
   {
     std::lock_guard<std::mutex> lock(pending_mutex);
     if (pending_frame == nullptr || pending_frame->width != frame->width ||

@@ -52,7 +52,7 @@ TEST_F(EncoderOutput, InitResultsAndNothingLeftAfterAFailure) {
       engine().start();
       Producer producer(160, 120);
       producer.start();
-      sleep_ms(200);
+      EXPECT_TRUE(producer.wait_pushed(5)) << c.label;
       producer.finish();
       engine().stop();
       EXPECT_EQ(engine().write_error, 0) << c.label;
@@ -98,7 +98,7 @@ TEST_F(EncoderOutput, RateControlReachesTheEncoder) {
     engine().start();
     Producer producer(video.width, video.height);
     producer.start();
-    sleep_ms(300);
+    EXPECT_TRUE(producer.wait_pushed(8)) << c.name;
     producer.finish();
     engine().stop();
     // The encoder writes its settings into the stream as text.
@@ -149,6 +149,21 @@ TEST_F(EncoderOutput, AZeroFrameRecordingIsACleanError) {
   }
 }
 
+TEST_F(EncoderOutput, FramesOfAnotherSizeAreNotTaken) {
+  const std::string path = dir_.file("other-size.flv");
+  ASSERT_EQ(engine().set_output(target_for(path)), 0);
+  ASSERT_GE(engine().init(small_video(160, 120), stereo_audio()), 0);
+  engine().start();
+  Producer producer(320, 240);
+  producer.start();
+  EXPECT_TRUE(producer.wait_pushed(5));
+  producer.finish();
+  engine().stop();
+  EXPECT_GT(producer.pushed(), 0);
+  EXPECT_EQ(engine().frame_count, 0);
+  EXPECT_EQ(engine().write_error, AVERROR(ENODATA)) << "nothing was recorded";
+}
+
 TEST_F(EncoderOutput, ANonAsciiPathWithSpacesIsWritten) {
   const std::string folder = dir_.file("录屏 文件 folder");
   ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
@@ -160,7 +175,7 @@ TEST_F(EncoderOutput, ANonAsciiPathWithSpacesIsWritten) {
   engine().start();
   Producer producer(160, 120);
   producer.start();
-  sleep_ms(500);
+  EXPECT_TRUE(producer.wait_pushed(10));
   producer.finish();
   engine().stop();
   EXPECT_EQ(engine().write_error, 0);

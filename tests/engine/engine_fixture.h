@@ -205,6 +205,15 @@ class Producer {
     if (thread_.joinable()) thread_.join();
   }
   int pushed() const { return pushed_; }
+  // Waits until at least n frames were pushed (a loaded machine may take longer than the
+  // frames' real time); false after the time limit.
+  bool wait_pushed(int n, int timeout_ms = 20000) const {
+    for (int waited = 0; pushed_ < n; waited += 10) {
+      if (waited >= timeout_ms) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
 
  private:
   void run() {
