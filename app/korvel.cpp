@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "app/capture_reports.h"
 #include "app/keyboard_hook.h"
 #include "app/korvel_imp.h"
 #include "app/no_focus_delegate.h"
@@ -45,6 +46,7 @@ Korvel::Korvel(QWidget* parent) : QMainWindow(parent), imp_(std::make_shared<Imp
   init_connections();
   init_window_messages();
   install_keyboard_hook();
+  report_client_start();
 }
 
 Korvel::~Korvel() {
@@ -237,6 +239,7 @@ void Korvel::close_and_quit() {
   // would run, and the file would stay unfinished.
   if (imp_->state == CAPTURE_RECORDING || imp_->state == CAPTURE_PAUSED) imp_->control_bar->slot_stop();
   save_setting();
+  report_client_exit();
   close();
   QApplication::quit();
 }

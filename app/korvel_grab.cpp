@@ -11,11 +11,13 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+#include "app/capture_reports.h"
 #include "app/korvel_imp.h"
 #include "engine/cursor_drawing.h"
 #include "engine/encoder.h"
 #include "engine/frame_conversion.h"
 #include "framework/common/debug_trace.h"
+#include "framework/utils/file_helpers.h"
 #include "framework/utils/system_helpers.h"
 #include "platform/x11/screen_grabber.h"
 #include "platform/x11/xfixes_cursor.h"
@@ -31,6 +33,11 @@ constexpr int kWaitSliceMs = 100;
 void Korvel::grab_area_thread(SettingData settingData) {
   qx::utils::set_thread_name(0, "GrabAreaThread");
   const GrabTarget& target = imp_->target;  // fixed until this thread has been joined
+  RecordingReport report;
+  report.setting = settingData;
+  report.start_time = qx::utils::now_seconds();
+  report.begin_sc = imp_->begin_sc_text;
+  report_recording_begin(report);
 
   if (!open_grab_resources()) return;
 
@@ -100,8 +107,17 @@ void Korvel::grab_area_thread(SettingData settingData) {
   imp_->outcome.write_error = encoder->write_error;
   imp_->outcome.finished = true;
   release_grab_resources();
-  // The end-of-recording usage report joins here once the usage reporter is part of the build;
-  // it is posted to the reporter's pool, never waited for on this thread.
+
+  report.end_sc = imp_->end_sc_text;
+  imp_->begin_sc_text.clear();
+  imp_->end_sc_text.clear();
+  report.capture_width = target.width;
+  report.capture_height = target.height;
+  report.elapsed_seconds = qx::utils::now_seconds() - report.start_time;
+  report.file_size = qx::utils::file_size(target.path);
+  report.duration_us = encoder->duration;
+  report.frame_count = encoder->frame_count;
+  report_recording_end(report);
 }
 
 bool Korvel::open_grab_resources() {

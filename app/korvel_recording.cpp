@@ -3,6 +3,7 @@
 
 #include <QColor>
 
+#include "app/capture_reports.h"
 #include "app/korvel_imp.h"
 #include "engine/encoder.h"
 #include "engine/output_naming.h"
@@ -146,8 +147,7 @@ void Korvel::show_error_widget(QString msg, int errorcode) {
   show_info_bar(0);
   set_tray_mode(103);
   show();
-  // The error usage report joins here once the usage reporter is part of the build.
-  (void)errorcode;
+  report_capture_error(errorcode);
 }
 
 void Korvel::set_tray_mode(int mode) {

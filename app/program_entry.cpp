@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 
+#include "app/capture_reports.h"
 #include "app/korvel.h"
 #include "app/ui_runtime.h"
 #include "framework/utils/command_line.h"
@@ -14,6 +15,7 @@
 #include "framework/utils/data_folders.h"
 #include "framework/utils/single_instance.h"
 #include "framework/utils/window_message.h"
+#include "net/crash_handler.h"
 
 // Last: Xlib's macros (Status, None ...) clash with Qt's names.
 #include <X11/Xlib.h>
@@ -41,10 +43,14 @@ void close_for_session_end(QApplication* app) {
 
 }  // namespace
 
-int run_until_quit_or_signal(QApplication* app) {
+int run_until_quit_or_signal(QApplication* app, const std::function<void()>& setup) {
   int result = 0;
-  qx::utils::run_with_console_handler([&result, app] { result = app->exec(); },
-                                      [app] { close_for_session_end(app); });
+  qx::utils::run_with_console_handler(
+      [&] {
+        if (setup) setup();
+        result = app->exec();
+      },
+      [app] { close_for_session_end(app); });
   return result;
 }
 
@@ -62,22 +68,26 @@ std::string boot_origin_of(int argc, char** argv) {
 }
 
 int run_korvel(int argc, char** argv) {
-  // Nothing of the recorder starts in the reporter's role. The crash report itself is sent
-  // here once the crash reporter is part of the build.
-  if (is_crash_report_command_line(argc, argv)) return -1;
+  // Nothing of the recorder starts in the reporter's role.
+  if (is_crash_report_command_line(argc, argv)) {
+    CCatchException::instance()->report_crash(argv[3], argv[5], false);
+    return -1;
+  }
   if (qx::utils::SingleInstance::instance()->create(qx::utils::get_module_directory(), kInstanceName) != 0) {
     qx::utils::send_to_window(kInstanceName, nullptr, 0, 0, qx::utils::kMsgBringToFront, 0);
     return -1;
   }
-  // The boot-origin usage report joins here once the usage reporter is part of the build.
+  report_boot_origin(boot_origin_of(argc, argv));
 
   // The recording thread talks to the X server on a connection of its own beside Qt's.
   XInitThreads();
   prepare_ui_runtime();
   auto app = std::make_unique<QApplication>(argc, argv);
-  auto window = std::make_unique<Korvel>();
-  window->show();
-  const int result = run_until_quit_or_signal(app.get());
+  std::unique_ptr<Korvel> window;
+  const int result = run_until_quit_or_signal(app.get(), [&window] {
+    window = std::make_unique<Korvel>();
+    window->show();
+  });
   window.reset();
   app.reset();
   return result;

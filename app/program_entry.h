@@ -2,6 +2,7 @@
 // The program's two roles: the recorder (one instance per user session) and the crash reporter
 // that the crash handler starts after a crash.
 
+#include <functional>
 #include <string>
 
 // Exactly the crash handler's relaunch: program, "--crash-report", "--pid=", tag,
@@ -12,10 +13,11 @@ std::string boot_origin_of(int argc, char** argv);
 
 class QApplication;
 
-// Runs the application's event loop; a SIGTERM, SIGINT, SIGHUP or SIGQUIT on the way first takes
-// the main window's close path (a recording is finished and saved), then ends the process as the
-// signal would. The loop's result.
-int run_until_quit_or_signal(QApplication* app);
+// Runs `setup` (which builds the main window), then the application's event loop; a SIGTERM,
+// SIGINT, SIGHUP or SIGQUIT from the start of `setup` on first takes the main window's close
+// path (a recording is finished and saved), then ends the process as the signal would. The
+// loop's result.
+int run_until_quit_or_signal(QApplication* app, const std::function<void()>& setup = {});
 
 // The whole program: -1 in reporter mode and when another instance runs, else the event loop's
 // result.

@@ -1,0 +1,77 @@
+// The usage reports of the window and its recordings, received by a loopback usage service.
+
+#include <QLineEdit>
+
+#include "tests/app/korvel_fixture.h"
+#include "tests/net/usage_report_support.h"
+
+namespace palvo::test {
+namespace {
+
+// The capture reports whose ext1 is `event`, as decoded query pairs.
+std::vector<QueryPairs> capture_reports(const UsageService& service, const std::string& event) {
+  std::vector<QueryPairs> found;
+  for (const RecordedRequest& request : service.requests_to("/clt_capture")) {
+    QueryPairs pairs = decode_query(request.query);
+    if (value_of(pairs, "ext1") == event) found.push_back(pairs);
+  }
+  return found;
+}
+
+class KorvelReports : public KorvelTest {
+ protected:
+  template <typename Condition>
+  static bool poll(Condition done) {
+    return wait_until(done, 10000);
+  }
+  UsageService service_;
+};
+
+TEST_F(KorvelReports, ARefusedStartReportsItsErrorCode) {
+  open_window();
+  ASSERT_TRUE(service_.wait_for("/client_initial", 1, std::chrono::seconds(10))) << "the start report";
+  named_child<QLineEdit>(*window_, "lineEdit_path")->setText(QString::fromStdString(output_dir_ + "/gone"));
+  place_frame(QRect(200, 150, 322, 242));
+  click(bar_button("pushButton_ok"));
+  ASSERT_TRUE(poll([&] { return !capture_reports(service_, "error_code").empty(); }));
+  const QueryPairs report = capture_reports(service_, "error_code").front();
+  EXPECT_EQ(value_of(report, "ecode"), "2001007");
+  EXPECT_EQ(value_of(report, "ver"), "1.0.6.8188");
+  EXPECT_EQ(value_of(report, "ctype"), "2");
+}
+
+TEST_F(KorvelReports, ARecordingReportsItsBeginAndEnd) {
+  if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "needs the test sound server (scripts/test-services.sh)";
+  open_window();
+  choose("comboBox_type", 0);
+  show_quadrants(QRect(200, 150, 322, 242));
+  place_frame(QRect(200, 150, 322, 242));
+  const int64_t started = static_cast<int64_t>(std::time(nullptr));
+  click(bar_button("pushButton_ok"));
+  ASSERT_TRUE(wait_recording());
+  QTest::qWait(1500);
+  click(bar_button("pushButton_stop"));
+  ASSERT_TRUE(poll([&] { return window_->capture_state() == 103; }));
+  ASSERT_TRUE(poll([&] { return capture_reports(service_, "end_record").size() == 1; }));
+  ASSERT_EQ(capture_reports(service_, "begin_record").size(), 1u);
+
+  const QueryPairs begin = capture_reports(service_, "begin_record").front();
+  const QueryPairs end = capture_reports(service_, "end_record").front();
+  for (const QueryPairs* report : {&begin, &end}) {
+    EXPECT_EQ(value_of(*report, "ftype"), "mp4") << "mp4 whatever the type";
+    EXPECT_EQ(value_of(*report, "quality"), "100");
+    EXPECT_EQ(value_of(*report, "stype"), "201");
+    EXPECT_EQ(value_of(*report, "cinfo"), output_dir_);
+    EXPECT_NEAR(std::atoll(value_of(*report, "btime").c_str()), started, 5);
+  }
+  EXPECT_TRUE(value_of(begin, "cw") == "" || value_of(begin, "cw") == "<missing>") << "no size before the end";
+  EXPECT_EQ(value_of(end, "cw"), "322");
+  EXPECT_EQ(value_of(end, "ch"), "242");
+  const std::string file = qx::utils::wstring_to_utf8(window_->last_file());
+  EXPECT_EQ(value_of(end, "fsize"), std::to_string(qx::utils::file_size(file)));
+  EXPECT_GT(std::atoll(value_of(end, "ftime").c_str()), 1000000);
+  EXPECT_GT(std::atoi(value_of(end, "fcount").c_str()), 20);
+}
+
+}  // namespace
+}  // namespace palvo::test
