@@ -130,7 +130,7 @@ class Korvel : public QMainWindow {
 
   // Choosing the area.
   void update_magnifier();
-  bool hover_window_at(QPoint pos);
+  bool hover_window_at(QPoint pos, bool place_frame);
   void end_selection_layer();
   void show_selection_frame();
   QPoint screen_origin() const;

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QThread>
+#include <QWindow>
 
 #include "app/korvel_imp.h"
 #include "app/selection_geometry.h"
@@ -80,8 +81,10 @@ void Korvel::end_selection_layer() {
   imp_->screenshot_label->hide();
 }
 
-// Moves the band and the (still hidden) frame onto the window under `pos`; false when there is none.
-bool Korvel::hover_window_at(QPoint pos) {
+// Moves the band onto the window under `pos`, and the hidden frame when `place_frame`; false when
+// there is none. The frame moves only when it is about to be shown: under a window manager a hidden
+// window's stream of moves can come back late and leave it at an old position.
+bool Korvel::hover_window_at(QPoint pos, bool place_frame) {
   const WindowEntry* entry = hovered_window(windows_, pos);
   if (entry == nullptr) return false;
   const ScreenRect& r = entry->rect;
@@ -92,8 +95,10 @@ bool Korvel::hover_window_at(QPoint pos) {
     imp_->rubber_band->setPixmap(imp_->band_pixmap);
     imp_->rubber_band->show();
   }
-  imp_->cut_screen_dlg->resize(area.size());
-  imp_->cut_screen_dlg->move(area.topLeft() + screen_origin());
+  if (place_frame) {
+    imp_->cut_screen_dlg->resize(area.size());
+    imp_->cut_screen_dlg->move(area.topLeft() + screen_origin());
+  }
   update_magnifier();
   return true;
 }
@@ -124,7 +129,7 @@ bool Korvel::eventFilter(QObject* watched, QEvent* event) {
 
       case QEvent::MouseMove:
         if (!imp_->selecting) {
-          hover_window_at(mouse->pos());
+          hover_window_at(mouse->pos(), false);
           return false;
         }
         {
@@ -146,7 +151,7 @@ bool Korvel::eventFilter(QObject* watched, QEvent* event) {
         imp_->release_point = mouse->pos();
         if (imp_->release_point == imp_->press_point) {
           // A click takes the window under it, even when the pointer never moved before.
-          if (hover_window_at(imp_->release_point)) slot_confirm_select_area();
+          if (hover_window_at(imp_->release_point, true)) slot_confirm_select_area();
           return true;
         }
         const QRect area = drag_rectangle(imp_->press_point, imp_->release_point);
@@ -187,7 +192,10 @@ void Korvel::update_magnifier() {
 
 // The chosen area: the frame on top and editable, with the bar's start and cancel buttons.
 void Korvel::show_selection_frame() {
-  imp_->cut_screen_dlg->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  // Kept out of the window manager's hands: it would put a frame shown a second time back where
+  // it first placed it, not on the chosen area.
+  imp_->cut_screen_dlg->setWindowFlags(imp_->cut_screen_dlg->windowFlags() | Qt::WindowStaysOnTopHint |
+                                       Qt::X11BypassWindowManagerHint);
   imp_->cut_screen_dlg->show();
   imp_->control_bar->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   imp_->control_bar->set_mode(0);

@@ -97,6 +97,7 @@ TEST_P(AreaSelection, ADragUpAndLeftGivesTheSameFrameAsDownAndRight) {
   };
   for (const Drag& drag : {Drag{wanted.topLeft(), wanted.topLeft() + QPoint(500, 350)},
                            Drag{wanted.topLeft() + QPoint(500, 350), wanted.topLeft()}}) {
+    SCOPED_TRACE(drag.from.x() < drag.to.x() ? "down and right" : "up and left");
     start_selection();
     ASSERT_TRUE(move_pointer(drag.from));
     QTest::qWait(100);
@@ -109,6 +110,8 @@ TEST_P(AreaSelection, ADragUpAndLeftGivesTheSameFrameAsDownAndRight) {
     ASSERT_TRUE(xdotool("mouseup 1"));
     ASSERT_TRUE(wait_until([&] { return frame().isVisible() && bar().isVisible(); }));
     QTest::qWait(200);
+    // Still there a moment later: a window manager must not have moved it.
+    QTest::qWait(500);
     EXPECT_EQ(frame().geometry(), wanted);
     EXPECT_EQ(window_->capture_state(), 100);
     EXPECT_EQ(screenshot_label(), nullptr);
