@@ -244,16 +244,4 @@ void Korvel::close_and_quit() {
   QApplication::quit();
 }
 
-// Left to the selection, the folder choice, the saved-file bar, the hotkeys and the feedback
-// dialog, which build on this window.
 void Korvel::slot_end_capture() { imp_->stop = true; }
-void Korvel::slot_open_dir() {}
-void Korvel::slot_select_folder() {}
-void Korvel::slot_help() {}
-void Korvel::slot_feedback() {}
-void Korvel::slot_info_play() {}
-void Korvel::slot_info_close() {}
-void Korvel::slot_config_sound() {}
-void Korvel::slot_upload_file() {}
-void Korvel::slot_upload_file_dir() {}
-void Korvel::upload_zeb(std::string) {}

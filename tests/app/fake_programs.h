@@ -72,6 +72,13 @@ inline std::vector<ProgramRecord> wait_for_runs(const std::string& path, size_t 
   return program_runs(path);
 }
 
+// The upload address the desktop client must receive for `file`.
+inline std::string expected_upload_address(const std::string& file) {
+  return "zeb://|upload|type=1|file=" + file +
+         "|src=\"\"|title=\"\"|tags=\xE5\x8E\x9F\xE5\x88\x9B|cat=\xE7\x94\xB5\xE8\xA7\x86\xE5\x89\xA7"
+         "|cpr=\"\"|pub=\"\"|pwd=\"\"|brief=\"\"|";
+}
+
 // Puts `folder` first in PATH for the rest of the process.
 inline void prepend_to_path(const std::string& folder) {
   const char* old = std::getenv("PATH");

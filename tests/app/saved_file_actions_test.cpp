@@ -30,12 +30,6 @@ using qx::utils::utf8_to_wstring;
 const wchar_t kClientKey[] = L"Software\\PalVo\\PalvoClient";
 const wchar_t kPlayerKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\PalvoClient";
 
-std::string expected_address(const std::string& file) {
-  return "zeb://|upload|type=1|file=" + file +
-         "|src=\"\"|title=\"\"|tags=\xE5\x8E\x9F\xE5\x88\x9B|cat=\xE7\x94\xB5\xE8\xA7\x86\xE5\x89\xA7"
-         "|cpr=\"\"|pub=\"\"|pwd=\"\"|brief=\"\"|";
-}
-
 void touch(const std::string& path) { std::ofstream(path) << "video"; }
 
 class SavedFileActionsTest : public ::testing::Test {
@@ -80,7 +74,7 @@ TEST_F(SavedFileActionsTest, ClientGetsItselfAndTheUploadAddressAsTwoArguments) 
   ::close(leaked);
   ASSERT_EQ(runs.size(), files.size());
   for (size_t i = 0; i < files.size(); ++i) {
-    EXPECT_EQ(runs[i].argv, (std::vector<std::string>{client, expected_address(files[i])}));
+    EXPECT_EQ(runs[i].argv, (std::vector<std::string>{client, palvo::test::expected_upload_address(files[i])}));
     EXPECT_EQ(runs[i].stdout_target, "/dev/null");
     EXPECT_FALSE(runs[i].inherited_fd50);
   }
@@ -98,7 +92,7 @@ TEST_F(SavedFileActionsTest, PathsThatWouldAddFieldsAreRefusedAndStartNothing) {
   EXPECT_EQ(hand_to_client(dir_.file("safe.mp4")), HandOff::started);
   const auto runs = wait_for_runs(client, 1);
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0].argv.at(1), expected_address(dir_.file("safe.mp4")));
+  EXPECT_EQ(runs[0].argv.at(1), palvo::test::expected_upload_address(dir_.file("safe.mp4")));
 }
 
 TEST_F(SavedFileActionsTest, WithoutAUsableClientOrFileNothingStarts) {

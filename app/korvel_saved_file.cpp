@@ -1,0 +1,65 @@
+// The saved-file bar and the small buttons around it: play, open the folder, choose the folder,
+// hand a file to the desktop client, help, feedback and the sound settings.
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "app/feedback_dlg.h"
+#include "app/korvel.h"
+#include "app/recording_choices.h"
+#include "app/saved_file_actions.h"
+#include "framework/utils/file_helpers.h"
+#include "framework/utils/text_convert.h"
+
+void Korvel::slot_info_play() {
+  const std::string file = qx::utils::wstring_to_utf8(last_file());
+  if (!file.empty() && !play_file(file)) {
+    show_error_widget(capture_error_message(ERROR_FILE_MISSING), ERROR_FILE_MISSING);
+  }
+}
+
+void Korvel::slot_info_close() { show_info_bar(1); }
+
+void Korvel::slot_open_dir() { open_folder(ui.lineEdit_path->text()); }
+
+void Korvel::slot_select_folder() {
+  const QString chosen = saved_file_chooser().folder(QStringLiteral("保存路径"), ui.lineEdit_path->text());
+  if (chosen.isEmpty()) return;
+  ui.lineEdit_path->setText(folder_field_text(chosen));
+  ui.lineEdit_path->setCursorPosition(0);
+}
+
+void Korvel::slot_upload_file() {
+  const std::string file = qx::utils::wstring_to_utf8(last_file());
+  if (!file.empty() && qx::utils::path_exists(file)) upload_zeb(file);
+}
+
+void Korvel::slot_upload_file_dir() {
+  const QStringList files = saved_file_chooser().files(this, QStringLiteral("open video"), ui.lineEdit_path->text(),
+                                                       video_file_filter());
+  if (!files.isEmpty()) upload_zeb(files.first().toStdString());
+}
+
+void Korvel::upload_zeb(std::string file_name) {
+  if (hand_to_client(file_name) == HandOff::unsafe_path) {
+    show_error_widget(QStringLiteral("文件路径中含有 | 或 \"，无法上传"), 0);
+  }
+}
+
+void Korvel::slot_help() {
+  // The help address was never filled in: an empty URL, which opens nothing.
+  QDesktopServices::openUrl(QUrl());
+}
+
+void Korvel::slot_feedback() {
+  feedback_dlg_ = new FeedbackDlg(this);
+  feedback_dlg_->show();
+}
+
+void Korvel::slot_config_sound() {
+  std::vector<std::string> command = sound_settings_command();
+  if (command.empty()) return;
+  const std::string program = command.front();
+  command.erase(command.begin());
+  start_program(program, command);
+}
