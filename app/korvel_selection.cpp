@@ -136,9 +136,9 @@ bool Korvel::eventFilter(QObject* watched, QEvent* event) {
           const QRect area = drag_rectangle(imp_->press_point, mouse->pos());
           imp_->rubber_band->setGeometry(area);
           imp_->rubber_band->show();
-          const QPixmap* shown = imp_->screenshot_label->pixmap();
-          if (shown != nullptr && !shown->isNull()) {
-            imp_->band_pixmap = shown->copy(area);
+          const QPixmap shown = imp_->screenshot_label->pixmap(Qt::ReturnByValue);
+          if (!shown.isNull()) {
+            imp_->band_pixmap = shown.copy(area);
             imp_->rubber_band->setPixmap(imp_->band_pixmap);
           }
           update_magnifier();
@@ -177,10 +177,10 @@ bool Korvel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Korvel::update_magnifier() {
-  const QPixmap* shown = imp_->screenshot_label->pixmap();
-  if (shown == nullptr || shown->isNull()) return;
+  const QPixmap shown = imp_->screenshot_label->pixmap(Qt::ReturnByValue);
+  if (shown.isNull()) return;
   const QPoint pointer = QCursor::pos() - screen_origin();
-  imp_->zoom_pixmap = magnifier_piece(*shown, pointer);
+  imp_->zoom_pixmap = magnifier_piece(shown, pointer);
   if (imp_->zoom_pixmap.isNull()) return;
   imp_->magnifier->set_zoom_pixmap(imp_->zoom_pixmap.copy());
   imp_->magnifier->set_resolution(imp_->rubber_band->width(), imp_->rubber_band->height());
