@@ -61,7 +61,8 @@ void CSoundCapture::read_data() {
   debug_trace("PALVO::Encoder::CSoundCapture::read_data start\n");
   std::vector<uint8_t> chunk;
   while (!stop_reading_) {
-    const int n = next_chunk(capture_, chunk, static_cast<size_t>(buffer_bytes_));
+    // Everything waiting is taken at once, so a reader that runs late never falls behind.
+    const int n = next_chunk(capture_, chunk, qx::platform::PulseCapture::kQueueLimit);
     if (n < 0) {
       debug_trace("PALVO::Encoder::CSoundCapture::read_data lost the device: %s\n", capture_.error().c_str());
       break;

@@ -29,6 +29,7 @@ extern "C" {
 #include "engine/frame_conversion.h"
 #include "framework/common/named_event.h"
 #include "tests/support/test_env.h"
+#include "tests/support/timing.h"
 
 extern char** environ;
 
@@ -274,19 +275,6 @@ inline OutputTarget target_for(const std::string& path) {
   return t;
 }
 
-// Under the thread sanitizer every thread runs many times slower, so the clock is late on most
-// ticks: the tests then check what the frames are, not when they came.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kTimingIsMeasurable = false;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kTimingIsMeasurable = false;
-#else
-constexpr bool kTimingIsMeasurable = true;
-#endif
-#else
-constexpr bool kTimingIsMeasurable = true;
-#endif
 
 inline void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 

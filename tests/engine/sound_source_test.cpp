@@ -9,11 +9,13 @@
 #include "engine/render_sound.h"
 #include "engine/sound_capture.h"
 #include "framework/common/named_event.h"
+#include "tests/support/timing.h"
 #include "tests/support/tone.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using palvo::test::kTimingIsMeasurable;
 
 // Collects what a source delivers.
 struct Sink {
@@ -54,6 +56,7 @@ struct Gate {
 
 TEST(SoundSources, ComputerSoundDeliversTheMonitorTone) {
   Gate gate;
+  Sink sink;  // outlives the source, whose reader thread delivers into it
   CRenderSound source;
   ASSERT_EQ(source.open_default(), 0);
   unsigned channels = 0, rate = 0, bits = 0;
@@ -61,14 +64,15 @@ TEST(SoundSources, ComputerSoundDeliversTheMonitorTone) {
   EXPECT_EQ(channels, 2u);
   EXPECT_EQ(rate, 44100u);
   EXPECT_EQ(bits, 16u);
-  Sink sink;
   source.set_callback(&Sink::on_data, &sink);
   ASSERT_EQ(source.start(), 0);
   std::this_thread::sleep_for(300ms);
   sink.clear();
   std::this_thread::sleep_for(1000ms);
   const double per_second = static_cast<double>(sink.size());
-  EXPECT_NEAR(per_second, 176400.0, 176400.0 * 0.08);
+  if (kTimingIsMeasurable) {
+    EXPECT_NEAR(per_second, 176400.0, 176400.0 * 0.08);
+  }
   std::vector<int16_t> samples = sink.samples();
   EXPECT_GT(palvo::test::tone_share(samples, 2, 44100, 440), 0.8);
   EXPECT_LT(palvo::test::tone_share(samples, 2, 44100, 1000), 0.05);
@@ -81,11 +85,11 @@ TEST(SoundSources, ComputerSoundDeliversTheMonitorTone) {
 
 TEST(SoundSources, MicrophoneDeliversWholeUnitsOnlyAfterStart) {
   Gate gate;
+  Sink sink;
   CSoundCapture source;
   ASSERT_EQ(source.open(2, 16, 44100, 0, ""), 0);
   EXPECT_EQ(source.unit_bytes(), 1024) << "a unit of 0 becomes 1024 bytes";
   EXPECT_EQ(source.buffer_bytes(), 10240);
-  Sink sink;
   source.set_callback(&Sink::on_data, &sink);
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(sink.size(), 0u) << "the stream is created at open and started by start";
@@ -98,16 +102,18 @@ TEST(SoundSources, MicrophoneDeliversWholeUnitsOnlyAfterStart) {
     for (int length : sink.lengths) EXPECT_EQ(length % 1024, 0);
   }
   std::vector<int16_t> samples = sink.samples();
-  EXPECT_GT(samples.size() * 2, 150000u);
+  if (kTimingIsMeasurable) {
+    EXPECT_GT(samples.size() * 2, 150000u);
+  }
   EXPECT_GT(palvo::test::tone_share(samples, 2, 44100, 1000), 0.8);
   EXPECT_LT(palvo::test::tone_share(samples, 2, 44100, 440), 0.05);
 }
 
 TEST(SoundSources, NothingIsDeliveredWhileTheGateIsClosed) {
   Gate gate;
+  Sink sink;
   CRenderSound source;
   ASSERT_EQ(source.open_default(), 0);
-  Sink sink;
   source.set_callback(&Sink::on_data, &sink);
   ASSERT_EQ(source.start(), 0);
   std::this_thread::sleep_for(300ms);
@@ -117,10 +123,13 @@ TEST(SoundSources, NothingIsDeliveredWhileTheGateIsClosed) {
   std::this_thread::sleep_for(700ms);
   EXPECT_EQ(sink.size(), 0u);
   gate.event->set();
-  std::this_thread::sleep_for(300ms);
+  std::this_thread::sleep_for(kTimingIsMeasurable ? 300ms : 2000ms);
   // After the resume only fresh sound arrives: about 300 ms of it, not the paused 850 ms.
-  EXPECT_GT(sink.size(), 176400u * 15 / 100);
-  EXPECT_LT(sink.size(), 176400u * 55 / 100);
+  EXPECT_GT(sink.size(), 0u);
+  if (kTimingIsMeasurable) {
+    EXPECT_GT(sink.size(), 176400u * 15 / 100);
+    EXPECT_LT(sink.size(), 176400u * 55 / 100);
+  }
   source.stop();
 }
 
