@@ -73,8 +73,12 @@ TEST(SoundSources, ComputerSoundDeliversTheMonitorTone) {
   if (kTimingIsMeasurable) {
     EXPECT_NEAR(per_second, 176400.0, 176400.0 * 0.08);
   }
+  // Under the thread sanitizer the reader runs too late for a continuous tone: only what
+  // must never be there is checked.
   std::vector<int16_t> samples = sink.samples();
-  EXPECT_GT(palvo::test::tone_share(samples, 2, 44100, 440), 0.8);
+  if (kTimingIsMeasurable) {
+    EXPECT_GT(palvo::test::tone_share(samples, 2, 44100, 440), 0.8);
+  }
   EXPECT_LT(palvo::test::tone_share(samples, 2, 44100, 1000), 0.05);
   EXPECT_EQ(source.stop(), 0);
   const size_t after_stop = sink.size();
@@ -105,7 +109,9 @@ TEST(SoundSources, MicrophoneDeliversWholeUnitsOnlyAfterStart) {
   if (kTimingIsMeasurable) {
     EXPECT_GT(samples.size() * 2, 150000u);
   }
-  EXPECT_GT(palvo::test::tone_share(samples, 2, 44100, 1000), 0.8);
+  if (kTimingIsMeasurable) {
+    EXPECT_GT(palvo::test::tone_share(samples, 2, 44100, 1000), 0.8);
+  }
   EXPECT_LT(palvo::test::tone_share(samples, 2, 44100, 440), 0.05);
 }
 
