@@ -107,6 +107,8 @@ void FeedbackDlg::slot_commit() {
       code = record.header.code;
     } catch (const std::exception& e) {
       debug_trace("FeedbackDlg::slot_commit: request failed: %s\n", e.what());
+    } catch (...) {
+      debug_trace("FeedbackDlg::slot_commit: request failed\n");
     }
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
