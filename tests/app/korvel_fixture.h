@@ -25,9 +25,11 @@
 #include "app/korvel.h"
 #include "framework/utils/data_folders.h"
 #include "framework/utils/file_helpers.h"
+#include "net/big_data_log.h"
 #include "platform/volumes.h"
 #include "tests/app/qt_test_app.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/net/usage_report_support.h"
 #include "tests/support/test_env.h"
 
 // Last: Xlib's macros clash with Qt's and the test framework's names.
@@ -110,6 +112,16 @@ class KorvelTest : public ::testing::Test {
     window_.reset();
     quadrants_.reset();
     qx::platform::set_volume_provider(nullptr);
+    // The reporter is stopped here, once its reports have arrived, and not at exit, where a
+    // report could still be read from stores that are already gone.
+    size_t seen = usage_.server().requests().size();
+    for (int quiet = 0, rounds = 0; quiet < 5 && rounds < 50; ++rounds) {
+      QTest::qWait(60);
+      const size_t now = usage_.server().requests().size();
+      quiet = now == seen ? quiet + 1 : 0;
+      seen = now;
+    }
+    big_data_Log::instance()->stop();
   }
 
   // Builds the window; the settings file gets the output folder unless the test wrote its own.
@@ -148,6 +160,8 @@ class KorvelTest : public ::testing::Test {
     return wait_until([&] { return window_->capture_state() == 101; }, timeout_ms);
   }
 
+  // Every report the window sends is answered at once, so none is still on its way at exit.
+  UsageService usage_;
   TempDir out_;
   std::string output_dir_;
   std::unique_ptr<Korvel> window_;

@@ -82,6 +82,7 @@ class KorvelProgram : public ::testing::Test {
   void forget(pid_t pid) { started_.erase(std::remove(started_.begin(), started_.end(), pid), started_.end()); }
 
   PrivateXServer x_;
+  UsageService usage_;
   TempDir out_;
   std::vector<pid_t> started_;
 };
@@ -193,6 +194,7 @@ TEST(KorvelCommandLine, ReporterModeAndBootOrigin) {
 
 TEST(KorvelSessionEnd, ASigtermWhileRecordingLeavesAFinishedFile) {
   if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "needs the test sound server (scripts/test-services.sh)";
+  UsageService usage;
   TempDir out;
   write_settings({{QStringLiteral("desktop_path"), QString::fromStdString(out.path())},
                   {QStringLiteral("desktop_filetype"), 1}});

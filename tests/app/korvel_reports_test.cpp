@@ -24,7 +24,7 @@ class KorvelReports : public KorvelTest {
   static bool poll(Condition done) {
     return wait_until(done, 10000);
   }
-  UsageService service_;
+  UsageService& service_ = usage_;
 };
 
 TEST_F(KorvelReports, ARefusedStartReportsItsErrorCode) {

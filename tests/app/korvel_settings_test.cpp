@@ -2,6 +2,7 @@
 // load, and the round trip through the close path.
 
 #include <QLineEdit>
+#include <QSystemTrayIcon>
 
 #include "app/korvel_imp.h"
 #include "tests/app/korvel_fixture.h"
@@ -83,6 +84,25 @@ TEST_F(KorvelSettings, StoredValuesAreCheckedAsTheyLoadAndSavedOnClose) {
     EXPECT_EQ(saved.value("desktop_path").toString().toStdString(), output_dir_);
     window_.reset();
   }
+}
+
+// With no system tray a hidden window could never come back: minimise keeps it reachable. The
+// tray icon's click brings a hidden window back.
+TEST_F(KorvelSettings, MinimiseAndTheTrayIconsClick) {
+  Korvel& window = open_window();
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "the test display has no tray";
+  ASSERT_TRUE(QMetaObject::invokeMethod(&window, "slot_min"));
+  EXPECT_TRUE(window.windowState() & Qt::WindowMinimized);
+  EXPECT_FALSE(window.isHidden());
+
+  window.hide();
+  ASSERT_TRUE(QMetaObject::invokeMethod(&window, "trayiconActivated",
+                                        Q_ARG(QSystemTrayIcon::ActivationReason, QSystemTrayIcon::Context)));
+  EXPECT_TRUE(window.isHidden()) << "the context click only opens the menu";
+  ASSERT_TRUE(QMetaObject::invokeMethod(&window, "trayiconActivated",
+                                        Q_ARG(QSystemTrayIcon::ActivationReason, QSystemTrayIcon::Trigger)));
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_FALSE(window.windowState() & Qt::WindowMinimized);
 }
 
 TEST(KorvelHotkeyRules, DefaultsReplaceUnusableStoredKeys) {
