@@ -20,8 +20,8 @@ namespace {
 
 std::mutex g_source_lock;
 AdapterSource& installed_source() {
-  static AdapterSource source;
-  return source;
+  static auto* source = new AdapterSource;  // read by report threads that may outlive exit
+  return *source;
 }
 
 bool under_virtual_devices(const std::string& entry) {

@@ -136,8 +136,9 @@ std::map<std::string, Snapshot>& cache() {
 // The current content of a root's file, from the cache while its identity holds.
 Snapshot load(const std::string& file) {
   Snapshot snap;
-  static const auto empty = std::make_shared<const Json::Value>(Json::objectValue);
-  snap.tree = empty;
+  // Never destroyed: report threads may still read the registry while statics are torn down.
+  static const auto* empty = new std::shared_ptr<const Json::Value>(std::make_shared<const Json::Value>(Json::objectValue));
+  snap.tree = *empty;
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return snap;
   struct stat st;

@@ -54,6 +54,10 @@ const std::string& isolated_home() { return g_home->path(); }
 }  // namespace palvo::test
 
 int main(int argc, char** argv) {
+  // A test that crashed inside a window restarts this program as the crash reporter: that run
+  // must not run the whole suite again.
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--crash-report") return 0;
   ::testing::InitGoogleTest(&argc, argv);
   palvo::test::isolate_environment();
   int result = RUN_ALL_TESTS();
