@@ -9,6 +9,7 @@
 
 #include "framework/common/debug_trace.h"
 #include "framework/common/log_manager.h"
+#include "framework/utils/curl_global.h"
 #include "framework/utils/device_identity.h"
 #include "framework/utils/os_info.h"
 #include "framework/utils/peer_block.h"
@@ -94,7 +95,13 @@ void big_data_Log::stop_at_exit() {
   if (big_data_Log* log = get()) log->imp_->shutdown(kShutdownWaitMs);
 }
 
-big_data_Log::big_data_Log() : imp_(std::make_shared<Imp>()) {}
+big_data_Log::big_data_Log() : imp_(std::make_shared<Imp>()) {
+  // Setting up the transfer library sets up its TLS library, which registers its own clean-up at
+  // exit. The reporter's stop, registered after it, runs before it: a report still on its way at
+  // exit never meets a cleaned-up TLS library.
+  qx::utils::ensure_curl_global_init();
+  std::atexit(&big_data_Log::stop_at_exit);
+}
 
 big_data_Log::~big_data_Log() { imp_->shutdown(kShutdownWaitMs); }
 
