@@ -12,29 +12,11 @@
 #include <vector>
 
 #include "tests/engine/engine_fixture.h"
+#include "tests/engine/recording/sound_probe.h"
 #include "tests/support/tone.h"
 
 namespace palvo::test {
 namespace {
-
-std::vector<int16_t> decode_audio(const std::string& path) {
-  ProgramResult r = run_program({"ffmpeg", "-v", "error", "-i", path, "-map", "0:a:0", "-f", "s16le", "-ac", "2",
-                                 "-ar", "44100", "-"});
-  std::vector<int16_t> samples(r.out.size() / 2);
-  std::memcpy(samples.data(), r.out.data(), samples.size() * 2);
-  return samples;
-}
-
-double stream_end(const std::string& path, const std::string& stream) {
-  ProgramResult r = run_program({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
-                                 "packet=pts_time,duration_time", "-of", "csv=p=0", path});
-  double end = 0;
-  for (const std::string& line : split_lines(r.out)) {
-    const size_t comma = line.find(',');
-    end = std::max(end, std::atof(line.c_str()) + (comma == std::string::npos ? 0 : std::atof(line.c_str() + comma + 1)));
-  }
-  return end;
-}
 
 class SoundLoss : public EngineTest {
  protected:
@@ -89,7 +71,7 @@ TEST_F(SoundLoss, TheMixGoesOnWhenTheMicrophoneDisappears) {
   const std::vector<double> last(shares.end() - 10, shares.end());
   if (kTimingIsMeasurable) {
     EXPECT_GT(average(last), 0.8);
-    EXPECT_NEAR(stream_end(path, "a:0"), stream_end(path, "v:0"), 0.3);
+    EXPECT_NEAR(stream_times(path, "a:0").end, stream_times(path, "v:0").end, 0.3);
   }
 }
 
@@ -135,7 +117,7 @@ TEST_F(SoundLoss, TheRecordingCompletesWhenTheSoundServerDies) {
   EXPECT_LT(std::chrono::steady_clock::now() - before_stop, std::chrono::seconds(5)) << "stop hung";
   EXPECT_EQ(engine().write_error, 0);
   if (kTimingIsMeasurable) {
-    EXPECT_NEAR(stream_end(path, "v:0"), 4.5, 0.3) << "the picture went on";
+    EXPECT_NEAR(stream_times(path, "v:0").end, 4.5, 0.3) << "the picture went on";
   }
   std::vector<int16_t> samples = decode_audio(path);
   EXPECT_GT(samples.size() / 2, 44100u * 6 / 10) << "the sound before the server died is kept";

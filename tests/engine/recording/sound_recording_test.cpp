@@ -12,39 +12,11 @@
 #include <vector>
 
 #include "tests/engine/engine_fixture.h"
+#include "tests/engine/recording/sound_probe.h"
 #include "tests/support/tone.h"
 
 namespace palvo::test {
 namespace {
-
-// Samples of the first audio stream, decoded to 16-bit stereo at 44.1 kHz.
-std::vector<int16_t> decode_audio(const std::string& path) {
-  ProgramResult r = run_program({"ffmpeg", "-v", "error", "-i", path, "-map", "0:a:0", "-f", "s16le", "-ac", "2",
-                                 "-ar", "44100", "-"});
-  std::vector<int16_t> samples(r.out.size() / 2);
-  std::memcpy(samples.data(), r.out.data(), samples.size() * 2);
-  return samples;
-}
-
-// Packet stamps (seconds) and the end of the last packet of one stream ("v:0" or "a:0").
-struct StreamTimes {
-  std::vector<double> stamps;
-  double end = 0;
-};
-
-StreamTimes stream_times(const std::string& path, const std::string& stream) {
-  ProgramResult r = run_program({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
-                                 "packet=pts_time,duration_time", "-of", "csv=p=0", path});
-  StreamTimes times;
-  for (const std::string& line : split_lines(r.out)) {
-    const double pts = std::atof(line.c_str());
-    const size_t comma = line.find(',');
-    const double duration = comma == std::string::npos ? 0 : std::atof(line.c_str() + comma + 1);
-    times.stamps.push_back(pts);
-    times.end = std::max(times.end, pts + duration);
-  }
-  return times;
-}
 
 std::string probe_audio(const std::string& path, const std::string& entry) {
   ProgramResult r = run_program({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", entry, "-of",
