@@ -116,6 +116,7 @@ class CEncoder {
   // last short frame, padded with silence.
   void take_sound(OutputStream& audio, bool final);
   void encode_raw_audio(OutputStream& audio, bool final);
+  void keep_sound_in_step(bool final);
   int write_packets(OutputStream& os, AVPacket* packet);
   void note_write_result(int result);
   void finish();

@@ -170,7 +170,33 @@ void CEncoder::take_sound(OutputStream& audio, bool final) {
   } else if (mixer->take_source_bytes(taken_, sound_type) > 0) {
     raw_audio.insert(raw_audio.end(), taken_.begin(), taken_.end());
   }
+  keep_sound_in_step(final);
   encode_raw_audio(audio, final);
+}
+
+void CEncoder::keep_sound_in_step(bool final) {
+  if (first_frame_ || audio_frame == nullptr) return;
+  const Rational& rate = video_params.frame_rate;
+  const int sample_rate = audio_frame->sample_rate;
+  const int frame_bytes = av_get_bytes_per_sample(static_cast<AVSampleFormat>(audio_frame->format)) *
+                          audio_frame->ch_layout.nb_channels;
+  if (sample_rate <= 0 || frame_bytes <= 0) return;
+  // Sound lost before it reached us (a reader that ran late, an overrun at the sound server)
+  // would pull all later sound earlier against the picture: what is missing behind the picture
+  // becomes silence. While recording a lag of up to 300 ms is normal buffering; at the end the
+  // sound is completed up to the end of the last picture.
+  const int64_t picture_samples =
+      av_rescale_q(last_video_pts + 1, AVRational{rate.den, rate.num}, AVRational{1, sample_rate});
+  const int64_t held_samples = audio_samples + static_cast<int64_t>(raw_audio.size()) / frame_bytes;
+  // The mixing graph holds sound of its own that is not counted here, so a mixed recording is
+  // only completed at the end.
+  if (!final && sound_type == SOUND_BOTH) return;
+  const int64_t tolerance = final ? 0 : sample_rate * 3 / 10;
+  const int64_t missing = picture_samples - held_samples;
+  if (missing <= tolerance) return;
+  if (!final) debug_trace("PALVO::Encoder::sound behind the picture by %lld samples: silence put in\n",
+                          static_cast<long long>(missing));
+  raw_audio.insert(raw_audio.end(), static_cast<size_t>(missing) * static_cast<size_t>(frame_bytes), 0);
 }
 
 void CEncoder::encode_raw_audio(OutputStream& audio, bool final) {

@@ -32,6 +32,7 @@ std::vector<double> tone_shares(const std::vector<int16_t>& interleaved, int cha
   for (size_t first = 0; step > 0 && first + step <= interleaved.size(); first += step) {
     std::vector<int16_t> window(interleaved.begin() + static_cast<std::ptrdiff_t>(first),
                                 interleaved.begin() + static_cast<std::ptrdiff_t>(first + step));
+    if (std::all_of(window.begin(), window.end(), [](int16_t v) { return v == 0; })) continue;
     shares.push_back(tone_share(window, channels, sample_rate, frequency));
   }
   return shares;

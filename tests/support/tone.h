@@ -12,8 +12,9 @@ namespace palvo::test {
 // frequency, close to 0 when the frequency is absent.
 double tone_share(const std::vector<int16_t>& interleaved, int channels, int sample_rate, double frequency);
 
-// The share of `frequency` in each window of `window_frames` frames. A tone whose phase jumps
-// (sound cut out of a recording) is measured per window, where it is continuous.
+// The share of `frequency` in each window of `window_frames` frames that holds any sound (silent
+// windows are left out). A tone whose phase jumps (sound cut out of a recording) is measured per
+// window, where it is continuous.
 std::vector<double> tone_shares(const std::vector<int16_t>& interleaved, int channels, int sample_rate,
                                 double frequency, int window_frames = 4410);
 double average(const std::vector<double>& values);
