@@ -60,7 +60,9 @@ TEST_F(EncoderOutput, InitResultsAndNothingLeftAfterAFailure) {
     } else {
       EXPECT_EQ(result, c.expected) << c.label;
       EXPECT_FALSE(!c.path.empty() && exists(c.path)) << c.label << ": the failed init left its file";
-      EXPECT_EQ(count_open_descriptors(), descriptors) << c.label << ": a descriptor was left open";
+      if (!kThreadSanitizer) {
+        EXPECT_EQ(count_open_descriptors(), descriptors) << c.label << ": a descriptor was left open";
+      }
     }
   }
 }

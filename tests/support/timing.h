@@ -1,20 +1,23 @@
 #pragma once
-// Whether wall-clock numbers (frame counts, byte rates, gaps) mean anything in this build: under
-// the thread sanitizer every thread runs many times slower, so tests then check what was
-// recorded, not when.
+// What a test can rely on in this build. Under the thread sanitizer every thread runs many times
+// slower, so wall-clock numbers (frame counts, byte rates, gaps) mean nothing there and tests check
+// what was recorded, not when; its runtime also opens descriptors of its own when the first
+// threads start.
 
 namespace palvo::test {
 
 #if defined(__SANITIZE_THREAD__)
-constexpr bool kTimingIsMeasurable = false;
+constexpr bool kThreadSanitizer = true;
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
-constexpr bool kTimingIsMeasurable = false;
+constexpr bool kThreadSanitizer = true;
 #else
-constexpr bool kTimingIsMeasurable = true;
+constexpr bool kThreadSanitizer = false;
 #endif
 #else
-constexpr bool kTimingIsMeasurable = true;
+constexpr bool kThreadSanitizer = false;
 #endif
+
+constexpr bool kTimingIsMeasurable = !kThreadSanitizer;
 
 }  // namespace palvo::test

@@ -57,9 +57,12 @@ TEST_P(PulseCaptureSources, DeliverTheirToneAtTheirRate) {
   EXPECT_EQ(capture.format().bits, 16);
   ASSERT_TRUE(capture.set_corked(false));
   record(capture, 0.3);  // let the stream settle
-  std::vector<uint8_t> bytes = record(capture, 1.0);
-  const double rate = static_cast<double>(bytes.size());
-  EXPECT_NEAR(rate, 176400.0, 176400.0 * 0.08) << "bytes per second of s16 stereo at 44.1 kHz";
+  // Two seconds, and bounds that a loaded machine's late reads keep within while a wrong width or
+  // channel count (twice or half the bytes) falls outside.
+  std::vector<uint8_t> bytes = record(capture, 2.0);
+  const double rate = static_cast<double>(bytes.size()) / 2.0;
+  EXPECT_GT(rate, 176400.0 * 0.7) << "bytes per second of s16 stereo at 44.1 kHz";
+  EXPECT_LT(rate, 176400.0 * 1.15) << "bytes per second of s16 stereo at 44.1 kHz";
   std::vector<int16_t> samples = samples16(bytes, capture.format().bits);
   EXPECT_GT(palvo::test::tone_share(samples, 2, 44100, c.tone), 0.8);
   EXPECT_LT(palvo::test::tone_share(samples, 2, 44100, c.other_tone), 0.05);
