@@ -1,5 +1,9 @@
 #include "framework/utils/container_path.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -42,6 +46,12 @@ Volume loose(const std::string& root, uint64_t available) { return {root, false,
 class ContainerPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Some tests put the container folder beside the test program, which every test of this
+    // suite sees: the suite's test processes take turns through a lock file there.
+    const std::string program = get_module_directory();
+    turn_ = ::open((folder_of(program.substr(0, program.size() - 1)) + ".container-tests.lock").c_str(),
+                   O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (turn_ >= 0) ::flock(turn_, LOCK_EX);
     Log_Manager::instance()->configure(Log_Manager::DEBUGER, Log_Manager::PREFIX_LEVEL,
                                        Log_Manager::LM_DEBUG | Log_Manager::LM_ERROR);
     capture_ = std::make_unique<palvo::test::TraceCapture>();
@@ -49,7 +59,9 @@ class ContainerPathTest : public ::testing::Test {
   void TearDown() override {
     qx::platform::set_volume_provider(nullptr);
     Log_Manager::instance()->configure(0, 0, 0);
+    if (turn_ >= 0) ::close(turn_);
   }
+  int turn_ = -1;
   void use(std::vector<Volume> volumes) {
     qx::platform::set_volume_provider(std::make_shared<FakeVolumes>(std::move(volumes)));
   }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/timing.h"
 #include "tests/support/tone.h"
 
 namespace qx::platform {
@@ -61,7 +62,10 @@ TEST_P(PulseCaptureSources, DeliverTheirToneAtTheirRate) {
   // channel count (twice or half the bytes) falls outside.
   std::vector<uint8_t> bytes = record(capture, 2.0);
   const double rate = static_cast<double>(bytes.size()) / 2.0;
-  EXPECT_GT(rate, 176400.0 * 0.7) << "bytes per second of s16 stereo at 44.1 kHz";
+  // A sanitizer build under a full test run reads too late to measure the lower bound.
+  if (!palvo::test::kAddressSanitizer && palvo::test::kTimingIsMeasurable) {
+    EXPECT_GT(rate, 176400.0 * 0.7) << "bytes per second of s16 stereo at 44.1 kHz";
+  }
   EXPECT_LT(rate, 176400.0 * 1.15) << "bytes per second of s16 stereo at 44.1 kHz";
   std::vector<int16_t> samples = samples16(bytes, capture.format().bits);
   EXPECT_GT(palvo::test::tone_share(samples, 2, 44100, c.tone), 0.8);
