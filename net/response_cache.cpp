@@ -1,3 +1,4 @@
+#include "platform/fd_io.h"
 #include "net/response_cache.h"
 
 #include <fcntl.h>
@@ -20,17 +21,6 @@ namespace {
 std::mutex& cache_lock() {
   static std::mutex lock;
   return lock;
-}
-
-bool write_all(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 bool same_local_day(time_t a, time_t b) {
@@ -90,7 +80,7 @@ bool WriteResponseCache(const std::string& url, const std::string& body) {
   std::string temp = qx::utils::path_join(folder, "tmp-XXXXXX");
   int fd = ::mkstemp(&temp[0]);  // 0600
   if (fd < 0) return false;
-  bool ok = write_all(fd, body) && ::fdatasync(fd) == 0;
+  bool ok = qx::platform::write_all(fd, body) && ::fdatasync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
   ::unlink(temp.c_str());

@@ -1,3 +1,4 @@
+#include "platform/fd_io.h"
 #include "platform/registry_store.h"
 
 #include <fcntl.h>
@@ -300,17 +301,6 @@ bool make_folders(const std::string& folder) {
   }
   struct stat st;
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool write_all(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 bool replace_file(const std::string& file, const Json::Value& tree) {

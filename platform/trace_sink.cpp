@@ -1,5 +1,7 @@
 #include "platform/trace_sink.h"
 
+#include "platform/fd_io.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -31,15 +33,6 @@ struct Sink {
 Sink& sink() {
   static Sink* instance = new Sink;
   return *instance;
-}
-
-void write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
 }
 
 }  // namespace

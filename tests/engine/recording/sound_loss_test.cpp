@@ -18,22 +18,10 @@
 namespace palvo::test {
 namespace {
 
-class SoundLoss : public EngineTest {
+// Both sources mixed, so the loss of one can be seen in what goes on.
+class SoundLoss : public SoundRecordingTest {
  protected:
-  void begin(const std::string& path) {
-    AudioParams audio = stereo_audio();
-    audio.sound_type = SOUND_BOTH;
-    ASSERT_EQ(engine().set_output(target_for(path)), 0);
-    ASSERT_GE(engine().init(small_video(), audio), 0);
-    engine().start();
-    producer_ = std::make_unique<Producer>(160, 120);
-    producer_->start();
-  }
-  void end() {
-    producer_->finish();
-    engine().stop();
-  }
-  std::unique_ptr<Producer> producer_;
+  void begin(const std::string& path) { SoundRecordingTest::begin(path, SOUND_BOTH); }
 };
 
 std::string pactl(const std::vector<std::string>& args) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,5 +40,24 @@ inline StreamTimes stream_times(const std::string& path, const std::string& stre
   }
   return times;
 }
+
+// A recording with sound of the given type and the synthetic picture producer.
+class SoundRecordingTest : public EngineTest {
+ protected:
+  void begin(const std::string& path, int sound_type) {
+    AudioParams audio = stereo_audio();
+    audio.sound_type = sound_type;
+    ASSERT_EQ(engine().set_output(target_for(path)), 0);
+    ASSERT_GE(engine().init(small_video(), audio), 0);
+    engine().start();
+    producer_ = std::make_unique<Producer>(160, 120);
+    producer_->start();
+  }
+  void end() {
+    producer_->finish();
+    engine().stop();
+  }
+  std::unique_ptr<Producer> producer_;
+};
 
 }  // namespace palvo::test

@@ -62,23 +62,7 @@ void play_tone(double frequency, double seconds) {
   ::waitpid(pid, &status, 0);
 }
 
-class SoundRecording : public EngineTest {
- protected:
-  void begin(const std::string& path, int sound_type) {
-    AudioParams audio = stereo_audio();
-    audio.sound_type = sound_type;
-    ASSERT_EQ(engine().set_output(target_for(path)), 0);
-    ASSERT_GE(engine().init(small_video(), audio), 0);
-    engine().start();
-    producer_ = std::make_unique<Producer>(160, 120);
-    producer_->start();
-  }
-  void end() {
-    producer_->finish();
-    engine().stop();
-  }
-  std::unique_ptr<Producer> producer_;
-};
+using SoundRecording = SoundRecordingTest;
 
 struct SoundCase {
   const char* file;
