@@ -97,20 +97,6 @@ std::string peer_id_text() {
   return qx::utils::to_hex(id.data(), qx::utils::PeerId::kSize);
 }
 
-struct Deadline {
-  std::chrono::steady_clock::time_point end;
-  bool passed = false;
-};
-
-int stop_after_deadline(int kind, int, void* value) {
-  auto* deadline = static_cast<Deadline*>(value);
-  if (kind == 1 && std::chrono::steady_clock::now() > deadline->end) {
-    deadline->passed = true;
-    return -1;
-  }
-  return 0;
-}
-
 // The stack text with names, when the dump is there to say which file each address lies in.
 void symbolize_log(const std::string& log_path, const std::string& dump_path) {
   qx::common::Buffer log, dump;
@@ -128,6 +114,7 @@ void upload(const std::string& url, const qx::common::Buffer& archive) {
   WinInet_Http http;
   int limit = setting_ms("crash_upload_timeout_ms", 30000);
   http.set_timeouts(limit, limit, limit);
+  http.set_total_timeout(setting_ms("crash_upload_total_ms", 300000));
   http.post_xml(qx::utils::utf8_to_wstring(url), archive.read_ptr(), archive.size());
 }
 
@@ -163,9 +150,7 @@ int CCatchException::query_report_policy(const std::string& url, const std::stri
   WinInet_Http http;
   int limit = setting_ms("crash_query_timeout_ms", 5000);
   http.set_timeouts(limit, limit, limit);
-  Deadline deadline{std::chrono::steady_clock::now() +
-                    std::chrono::milliseconds(setting_ms("crash_query_total_ms", 15000))};
-  http.set_progress_callback(stop_after_deadline, &deadline);
+  http.set_total_timeout(setting_ms("crash_query_total_ms", 15000));
   std::wstring wide_url = qx::utils::utf8_to_wstring(url);
   if (body == nullptr) {
     if (http.get_to_memory(wide_url, stream, kMaxPolicyReply) < 0) return -1;
@@ -173,7 +158,6 @@ int CCatchException::query_report_policy(const std::string& url, const std::stri
     std::wstring headers;
     if (http.post_form(wide_url, body->data(), body->size(), headers, reply) < 0) return -1;
   }
-  if (deadline.passed) return -1;
 
   Veld::XML_Buffer_Parser parser;
   if (parser.parse(reinterpret_cast<const char*>(reply.read_ptr()), static_cast<int>(reply.size())) != 0 ||

@@ -88,7 +88,8 @@ struct WinInet_Http::Transfer {
   bool refused = false;  // the sink said stop: nothing more reaches it
   // Takes a block of the body; false aborts the transfer.
   std::function<bool(const char*, size_t)> sink;
-  Clock::time_point last_activity = Clock::now();
+  const Clock::time_point started = Clock::now();
+  Clock::time_point last_activity = started;
   curl_off_t last_down = 0;
   curl_off_t last_up = 0;
 
@@ -310,8 +311,10 @@ int WinInet_Http::drive(Stop stop) {
     }
     if (stop == Stop::at_headers && t.headers_done) return 0;
     if (t.done) return t.result == CURLE_OK && (stop == Stop::at_end || t.headers_done) ? 0 : -1;
-    const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t.last_activity);
-    if (idle.count() > idle_limit_ms()) {
+    const auto now = Clock::now();
+    const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - t.last_activity);
+    const auto total = std::chrono::duration_cast<std::chrono::milliseconds>(now - t.started);
+    if (idle.count() > idle_limit_ms() || (total_ms_ > 0 && total.count() > total_ms_)) {
       t.timed_out = true;
       return -1;
     }

@@ -36,6 +36,9 @@ class WinInet_Http {
 
   // Time-outs in milliseconds; 0 keeps the default.
   void set_timeouts(int connect_ms, int send_ms, int receive_ms);
+  // A bound on the whole request, from its start to its last byte (0 = none): the idle limits
+  // above never end a peer that keeps sending a byte now and then.
+  void set_total_timeout(int total_ms) { total_ms_ = total_ms > 0 ? total_ms : 0; }
   void set_proxy(const std::wstring& host, int port, const std::wstring& user, const std::wstring& password);
   // Nothing is cached locally here, so every GET reaches the server either way.
   void set_no_reload(bool no_reload) { no_reload_ = no_reload; }
@@ -108,6 +111,7 @@ class WinInet_Http {
   int connect_ms_ = 0;
   int send_ms_ = 0;
   int receive_ms_ = 0;
+  int total_ms_ = 0;
   bool no_reload_ = false;
   int pause_ms_ = 0;
   int block_size_ = kMaxBlockSize;

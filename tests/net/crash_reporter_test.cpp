@@ -79,7 +79,8 @@ class CrashServices : public ServicesFile {
       : ServicesFile({{"crash_report_url", url},
                       {"crash_query_timeout_ms", "300"},
                       {"crash_query_total_ms", "1500"},
-                      {"crash_upload_timeout_ms", "2000"}}) {}
+                      {"crash_upload_timeout_ms", "2000"},
+                      {"crash_upload_total_ms", "1500"}}) {}
 };
 
 struct PolicyCase {
@@ -225,6 +226,20 @@ TEST(CrashReporter, RefusedUploadsAndClosedPortStillDeleteTheFiles) {
   CrashServices settings(closed.url(""));
   write_crash_files(true, true);
   EXPECT_EQ(CCatchException::instance()->report_crash("PalvoKorvel", kInfo, false), 0);
+  EXPECT_FALSE(file_exists(log_path()));
+  EXPECT_FALSE(file_exists(dump_path()));
+}
+
+// Each upload's reply drips a header line at a time, under the idle limit: the uploads' total limit
+// ends each, and the reporter finishes and cleans up instead of waiting for minutes.
+TEST(CrashReporter, SlowUploadRepliesEndAtTheTotalLimit) {
+  HttpTestServer server;
+  server.on(kQuery, Reply::text(200, policy("1", "LOG|DUMP"), "text/xml"));
+  server.on(kUpload, Reply::dripping_headers(4000, std::chrono::milliseconds(100)));
+  CrashServices settings(server.base_url());
+  write_crash_files(true, true);
+  EXPECT_EQ(CCatchException::instance()->report_crash("PalvoKorvel", kInfo, false), 0);
+  EXPECT_EQ(uploads_of(server).size(), 2u);
   EXPECT_FALSE(file_exists(log_path()));
   EXPECT_FALSE(file_exists(dump_path()));
 }

@@ -230,6 +230,14 @@ Reply Reply::dripping(std::string body, std::chrono::milliseconds interval, size
   return r;
 }
 
+Reply Reply::dripping_headers(int lines, std::chrono::milliseconds interval) {
+  Reply r = text(200, "ok");
+  for (int i = 0; i < lines; ++i) r.headers.emplace_back("X-Filler-" + std::to_string(i), "x");
+  r.drip_interval = interval;
+  r.drip_headers = true;
+  return r;
+}
+
 Reply Reply::large(uint64_t bytes, Framing framing) {
   Reply r = text(200, std::string(), "application/octet-stream");
   r.generated_bytes = bytes;
@@ -544,7 +552,18 @@ void HttpTestServer::serve(int fd, int number) {
       keep = !close_delimited && !reply.close_after && !iequals(request.header("Connection"), "close");
       if (!keep) head += "Connection: close\r\n";
       head += "\r\n";
-      if (!conn.write_all(head)) break;
+      if (reply.drip_headers) {
+        bool sent = true;
+        for (size_t start = 0; sent && start < head.size();) {
+          const size_t end = head.find("\r\n", start) + 2;
+          if (start > 0 && wait_stopped(reply.drip_interval)) sent = false;
+          sent = sent && conn.write_all(head.data() + start, end - start);
+          start = end;
+        }
+        if (!sent) break;
+      } else if (!conn.write_all(head)) {
+        break;
+      }
 
       // The body goes out in pieces: drips, or blocks of a generated body that is never held whole.
       const size_t piece = reply.drip_interval.count() > 0 ? reply.drip_bytes : 64 * 1024;

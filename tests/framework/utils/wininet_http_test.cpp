@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,31 @@ TEST_F(WinInetHttp, AServerThatNeverAnswersTimesOut) {
   EXPECT_EQ(-1, http.get_to_memory(wide(server_.url("/stall")), stream, 0));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
   EXPECT_EQ(1u, server_.request_count());
+}
+
+// A peer that sends a byte now and then never trips the idle limits; the total limit ends it,
+// for a read reply as for the reply to an upload.
+TEST_F(WinInetHttp, ADripUnderTheIdleLimitEndsAtTheTotalLimit) {
+  server_.on("/drip", Reply::dripping(std::string(4000, 'x'), 100ms, 1));
+  server_.on("/slow-head", Reply::dripping_headers(4000, 100ms));  // an upload's reply ends at its headers
+  const std::string body = "<crash/>";
+  const std::vector<std::pair<const char*, std::function<int(WinInet_Http&)>>> requests = {
+      {"get_to_memory",
+       [&](WinInet_Http& http) {
+         qx::common::Memory_Io stream;
+         return http.get_to_memory(wide(server_.url("/drip")), stream, 0);
+       }},
+      {"post_xml",
+       [&](WinInet_Http& http) { return http.post_xml(wide(server_.url("/slow-head")), body.data(), body.size()); }},
+  };
+  for (const auto& [name, request] : requests) {
+    WinInet_Http http;
+    http.set_timeouts(2000, 2000, 2000);
+    http.set_total_timeout(800);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(-1, request(http)) << name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << name;  // the drip itself lasts 400 s
+  }
 }
 
 TEST_F(WinInetHttp, ASetProxyCarriesTheRequestAndItsCredentials) {
