@@ -5,7 +5,6 @@
 #include <limits.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
@@ -40,7 +39,6 @@ constexpr size_t kTextBytes = 102400;
 constexpr size_t kInfoBytes = 2048;
 constexpr size_t kMapsBytes = 1 << 20;
 constexpr size_t kTagBytes = 256;
-constexpr size_t kAltStackBytes = 256 * 1024;
 constexpr int kRelaunchWaitMs = 1000;
 // A handler that hangs (a lock held by the faulting code) must not keep the process alive.
 constexpr unsigned kHandlerLimitSeconds = 20;
@@ -358,19 +356,6 @@ void prepare_environment(const std::string& tag) {
   ::backtrace(warm, 2);
 }
 
-struct ThreadSignalStack {
-  void* block = nullptr;
-  ~ThreadSignalStack() {
-    if (block == nullptr) return;
-    stack_t off {};
-    off.ss_flags = SS_DISABLE;
-    stack_t current {};
-    // Only our own stack is taken away; one that someone set since stays.
-    if (::sigaltstack(nullptr, &current) == 0 && current.ss_sp == block) ::sigaltstack(&off, nullptr);
-    ::munmap(block, kAltStackBytes);
-  }
-};
-
 }  // namespace
 
 CCatchException::CCatchException() : trigger_modules_{qx::utils::get_module_file_name()}, pool_(true) {}
@@ -383,30 +368,12 @@ std::string CCatchException::feedback_folder() {
   return qx::utils::path_join(qx::utils::get_app_data_path(1, true), kFeedbackFolder);
 }
 
-void CCatchException::prepare_thread() {
-  thread_local ThreadSignalStack stack;
-  if (stack.block != nullptr) return;
-  stack_t current {};
-  if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) && current.ss_size >= kAltStackBytes) {
-    return;
-  }
-  void* block = ::mmap(nullptr, kAltStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (block == MAP_FAILED) return;
-  stack_t next {};
-  next.ss_sp = block;
-  next.ss_size = kAltStackBytes;
-  if (::sigaltstack(&next, nullptr) != 0) {
-    ::munmap(block, kAltStackBytes);
-    return;
-  }
-  stack.block = block;
-}
-
 int CCatchException::install(int /*unused*/, const char* tag, Callback callback) {
   tag_ = tag != nullptr ? tag : "";
   callback_ = callback;
   prepare_environment(tag_);
   prepare_thread();
+  prepare_new_threads(true);
 
   struct sigaction action {};
   action.sa_sigaction = unhandled_exception_filter;
@@ -436,6 +403,7 @@ int CCatchException::install(int /*unused*/, const char* tag, Callback callback)
 int CCatchException::uninstall() {
   pool_.stop(0);
   pool_.fini();
+  prepare_new_threads(false);
   if (g_installed.load() && g_previous_set) {
     for (int i = 0; i < kSignalCount; ++i) ::sigaction(kFaultSignals[i], &g_previous[i], nullptr);
     g_installed.store(false);

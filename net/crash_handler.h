@@ -65,6 +65,10 @@ class CCatchException : public qx::common::Singleton<CCatchException> {
   // ends), so a stack overflow on it still reaches the handler. install does it for its thread
   // and the pool's.
   static void prepare_thread();
+  // While on, every thread started in the process, by us or by a library, runs prepare_thread
+  // first. install turns it on, uninstall off. Not in sanitizer builds, whose runtime owns
+  // thread creation.
+  static void prepare_new_threads(bool on);
   // The callback given to install, for the fault handler.
   Callback callback_for_handler() const;
 

@@ -15,6 +15,7 @@
 #include "framework/utils/file_helpers.h"
 #include "net/crash_dump.h"
 #include "tests/net/crash_test_support.h"
+#include "tests/support/timing.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ struct CrashMode {
   int signal;
   uint32_t code;
   const char* module;  // the file that holds the faulting code
+  const char* trigger = "crash_helper";  // our program, when its code is among the frames
 };
 
 std::ostream& operator<<(std::ostream& out, const CrashMode& m) { return out << m.mode; }
@@ -51,6 +53,9 @@ class CrashModeTest : public ::testing::TestWithParam<CrashMode> {};
 
 TEST_P(CrashModeTest, WritesBothFilesRelaunchesAndDiesWithItsSignal) {
   const CrashMode& m = GetParam();
+  if (palvo::test::kAddressSanitizer && std::string(m.mode) == "library_thread_stack_overflow") {
+    GTEST_SKIP() << "the sanitizer's runtime starts the threads here, so they get no signal stack";
+  }
   CrashRun run;
   int status = run.run(CRASH_HELPER_PATH, m.mode);
   ASSERT_TRUE(status != -1 && WIFSIGNALED(status)) << "status " << status;
@@ -89,7 +94,7 @@ TEST_P(CrashModeTest, WritesBothFilesRelaunchesAndDiesWithItsSignal) {
   EXPECT_EQ(hex(value_of(info, "rva")), address - module_base);
   EXPECT_EQ(hex(value_of(info, "code")), m.code);
   EXPECT_EQ(value_of(info, "runstate"), "0");
-  EXPECT_EQ(value_of(info, "trigger"), "crash_helper");
+  EXPECT_EQ(value_of(info, "trigger"), m.trigger);
   EXPECT_EQ(value_of(info, "crashexe"), "crash_helper");
   EXPECT_EQ(value_of(info, "crashdll"), m.module);
   EXPECT_EQ(value_of(info, "korvel"), "1.0.6.8188");
@@ -141,6 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CrashMode{"thread_fault", SIGSEGV, 0xC0000005, "crash_helper"},
                       CrashMode{"thread_stack_overflow", SIGSEGV, 0xC00000FD, "crash_helper"},
                       CrashMode{"library_fault", SIGSEGV, 0xC0000005, "libcrash_helper_lib.so"},
+                      // A thread the program never prepared, started by a library: only the
+                      // library's recursion is on its stack.
+                      CrashMode{"library_thread_stack_overflow", SIGSEGV, 0xC00000FD, "libcrash_helper_lib.so", ""},
                       // operator new faults while holding its lock: the handler takes no lock.
                       CrashMode{"allocator_lock", SIGSEGV, 0xC0000005, "crash_helper"}),
     [](const ::testing::TestParamInfo<CrashMode>& info) { return std::string(info.param.mode); });

@@ -173,6 +173,13 @@ int main(int argc, char** argv) {
     if (function == nullptr) return 4;
     expect_fault_in(function);
     reinterpret_cast<void (*)()>(function)();
+  } else if (mode == "library_thread_stack_overflow") {
+    qx::utils::ModuleHandle library = qx::utils::load_library(CRASH_HELPER_LIB);
+    void* recurse = qx::utils::get_proc_address(library, "crash_helper_library_recurse");
+    void* start = qx::utils::get_proc_address(library, "crash_helper_library_thread_overflow");
+    if (recurse == nullptr || start == nullptr) return 4;
+    expect_fault_in(recurse);
+    reinterpret_cast<void (*)()>(start)();
   } else if (mode == "uncaught_throw") {
     throw std::runtime_error("nobody catches this");
   } else if (mode == "wait_for_signal") {
