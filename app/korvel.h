@@ -161,6 +161,10 @@ class Korvel : public QMainWindow {
   int m_nScreenWidth = 0;
   int m_nScreenHeight = 0;
 
+  // Grabs the recording's rectangle through the toolkit and hands it to the engine as one frame;
+  // nothing when no recording runs. GUI thread only; the recording thread does not call it.
+  void grab_area_by_screen();
+
  private:
   std::unique_ptr<qx::platform::x11::ScreenGrabber> m_hSrcDC;  // the screen, on the recording thread's connection
   cv::Mat m_hMemDC;                                             // the grabbed BGRA pixels, one picture per recording

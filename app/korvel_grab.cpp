@@ -1,10 +1,17 @@
 // The recording thread: opens the screen, configures and starts the engine, and grabs one
 // frame for every grab request of the engine's frame clock until it is asked to stop.
 
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
 #include <QMetaObject>
+#include <QPixmap>
+#include <QScreen>
 
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -76,12 +83,9 @@ void Korvel::grab_area_thread(SettingData settingData) {
   debug_trace("PALVO::DESKTOP::encoder start succeeded\n");
   encoder->start();
 
-  m_pFrame = av_frame_alloc();
-  if (m_pFrame != nullptr) {
-    m_pFrame->width = target.width;
-    m_pFrame->height = target.height;
-    m_pFrame->format = AV_PIX_FMT_YUV420P;
-    if (av_frame_get_buffer(m_pFrame, 32) < 0) av_frame_free(&m_pFrame);
+  {
+    std::lock_guard<std::mutex> lock(imp_->frame_lock);
+    m_pFrame = alloc_encoder_frame(target.width, target.height);
   }
 
   // The control bar's clock counts from the moment frames can flow.
@@ -145,6 +149,7 @@ void Korvel::release_grab_resources() {
   m_hSrcDC.reset();
   m_hCursor.reset();
   m_hMemDC.release();
+  std::lock_guard<std::mutex> lock(imp_->frame_lock);
   if (m_pFrame != nullptr) av_frame_free(&m_pFrame);
 }
 
@@ -168,6 +173,8 @@ void Korvel::grab_frame(int x, int y, int width, int height) {
   try {
     if (!m_hSrcDC->grab(x, y, width, height, m_hMemDC.data)) debug_trace("PALVO::DESKTOP::BitBlt failed \n");
     draw_cursor(&m_hMemDC);
+    // Only this thread sets or frees the frame; the lock keeps the GUI thread out of its pixels.
+    std::lock_guard<std::mutex> lock(imp_->frame_lock);
     iplimage_to_avframe(&m_hMemDC, &m_pFrame, AV_PIX_FMT_YUV420P);
     qx::common::Singleton<CEncoder>::instance()->push_frame(m_pFrame);
   } catch (const std::exception&) {
@@ -192,4 +199,28 @@ void Korvel::draw_cursor(cv::Mat* image) {
     blend_cursor(&cursor, image, x, y);
   }
   std::free(pixels);
+}
+
+void Korvel::grab_area_by_screen() {
+  // Only between the start and the stop of a recording: the thread's frame exists then and the
+  // engine takes frames (while paused, the next one after the pause).
+  if (!imp_->capture_thread || imp_->stop || (imp_->state != CAPTURE_RECORDING && imp_->state != CAPTURE_PAUSED))
+    return;
+  const GrabTarget target = imp_->target;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QPixmap picture = screen->grabWindow(0, target.x, target.y, target.width, target.height);
+  if (picture.isNull()) {
+    qDebug() << "Area grab Screen failed!";
+    return;
+  }
+  QElapsedTimer timer;
+  timer.start();
+  const QImage image = picture.toImage().convertToFormat(QImage::Format_RGB32);  // B, G, R, unused
+  debug_trace("the grabarea is %d\n", static_cast<int>(timer.elapsed()));
+  if (image.isNull() || image.constBits() == nullptr) return;
+  std::lock_guard<std::mutex> lock(imp_->frame_lock);
+  if (m_pFrame == nullptr) return;
+  if (qimage_to_avframe(&image, &m_pFrame, AV_PIX_FMT_YUV420P, m_pFrame->width, m_pFrame->height) == 0)
+    qx::common::Singleton<CEncoder>::instance()->push_frame(m_pFrame);
 }

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -86,6 +87,9 @@ struct Korvel::Imp {
   EventHandle pause_event;
 
   GrabTarget target;
+  // Held around every use of the encoder frame, which the recording thread fills and the GUI
+  // thread's grab through the toolkit may fill too.
+  std::mutex frame_lock;
   RecordingOutcome outcome;
   // Counts recordings, so that a late "recording started" from an earlier one is ignored.
   std::atomic<int> recording_number{0};

@@ -81,6 +81,8 @@ class CEncoder {
   // frame was recorded (the empty file is removed); else 0.
   int write_error = 0;
   int queue_high_water = 0;  // the most frames that waited for the encoder at once
+  // Pictures push_frame has taken over since the start (valid while recording).
+  int frames_taken_over() const { return frames_copied; }
 
   // Test hook: the encoder thread waits this long after each frame it encodes, so that a test
   // can build a backlog without a slow machine. 0 in the product.

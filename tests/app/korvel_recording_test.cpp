@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+#include "engine/encoder.h"
+#include "framework/common/singleton.h"
 #include "framework/utils/reg_edit.h"
 #include "framework/utils/text_convert.h"
 #include "framework/utils/window_message.h"
@@ -275,6 +277,32 @@ TEST_F(KorvelRecording, EachStepShowsItsLookAndThePauseIsLeftOut) {
 
   const std::string path = qx::utils::path_join(output_dir_, new_file());
   EXPECT_NEAR(duration_of(path), running, 0.5);
+}
+
+// The toolkit's grab of the recording's rectangle hands the engine one frame per call while a
+// recording runs (paused here, so the thread's own grabs do not mix in), and nothing otherwise.
+TEST_F(KorvelRecording, TheToolkitGrabHandsOneFramePerCallOnlyDuringARecording) {
+  prepare(1);
+  CEncoder& encoder = *qx::common::Singleton<CEncoder>::instance();
+  palvo::test::TraceCapture trace;
+  window_->grab_area_by_screen();
+  EXPECT_EQ(trace.text().find("the grabarea is"), std::string::npos);
+
+  ASSERT_TRUE(start());
+  QTest::qWait(500);
+  click(bar_button("pushButton_pause"));
+  QTest::qWait(300);  // a grab the thread had begun before the pause is done by now
+  const int before = encoder.frames_taken_over();
+  for (int i = 0; i < 3; ++i) window_->grab_area_by_screen();
+  EXPECT_EQ(encoder.frames_taken_over() - before, 3);
+  EXPECT_NE(trace.text().find("the grabarea is"), std::string::npos);
+  click(bar_button("pushButton_continue"));
+  stop();
+
+  const int after_stop = encoder.frames_taken_over();
+  window_->grab_area_by_screen();
+  EXPECT_EQ(encoder.frames_taken_over(), after_stop);
+  EXPECT_GT(duration_of(qx::utils::path_join(output_dir_, new_file())), 0.3);
 }
 
 TEST_F(KorvelRecording, AMissingFolderIsRefusedAndTheMarkerIsWritten) {
