@@ -1,7 +1,9 @@
 // The main window's settings file: defaults on a first start, stored values checked as they
 // load, and the round trip through the close path.
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSystemTrayIcon>
 
 #include "app/korvel_imp.h"
@@ -103,6 +105,30 @@ TEST_F(KorvelSettings, MinimiseAndTheTrayIconsClick) {
                                         Q_ARG(QSystemTrayIcon::ActivationReason, QSystemTrayIcon::Trigger)));
   EXPECT_TRUE(window.isVisible());
   EXPECT_FALSE(window.windowState() & Qt::WindowMinimized);
+}
+
+// The title strip drags the window: a press at y = 38 starts a drag, one at y = 39 does not.
+TEST_F(KorvelSettings, OnlyTheTitleStripDragsTheWindow) {
+  Korvel& window = open_window();
+  window.move(100, 100);
+  ASSERT_TRUE(wait_until([&] { return window.pos() == QPoint(100, 100); }));
+  for (int y : {38, 39}) {
+    const QPoint start = window.pos();
+    const QPoint local(150, y);
+    const QPoint pressed_at = window.mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, pressed_at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &press);
+    const QPoint moved = pressed_at + QPoint(30, 40);
+    QMouseEvent move(QEvent::MouseMove, window.mapFromGlobal(moved), moved, Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&window, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, window.mapFromGlobal(moved), moved, Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &release);
+    const QPoint expected = y == 38 ? start + QPoint(30, 40) : start;
+    EXPECT_TRUE(wait_until([&] { return window.pos() == expected; })) << y << ": at " << window.pos().x() << ","
+                                                                        << window.pos().y();
+  }
 }
 
 TEST(KorvelHotkeyRules, DefaultsReplaceUnusableStoredKeys) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,14 +26,16 @@ TEST(ProcessDescriptorsTest, HiddenChildrenInheritNothingButNullStreams) {
   for (bool tied_to_starter : {false, true}) {
     const std::string out = dir.file(tied_to_starter ? "tied" : "spawned");
     const std::string script = "o=$(readlink /proc/$$/fd/1); { readlink /proc/$$/fd/0; echo \"$o\"; "
-                               "readlink /proc/$$/fd/2; echo; ls /proc/$$/fd | sort -n | tr '\\n' ' '; } > \"$1\"";
+                               "readlink /proc/$$/fd/2; echo; ls /proc/$$/fd; } > \"$1\"";
     ASSERT_EQ(run_process("/bin/sh", {"-c", script, "sh", out}, 10000, tied_to_starter, true, tied_to_starter), 0);
     std::ifstream in(out);
     std::stringstream text;
     text << in.rdbuf();
-    // The listing is taken inside the shell's own redirection, which adds descriptors of its own.
+    // The listing is taken inside the shell's own redirection, which adds descriptors of its own;
+    // no pipeline, whose pipes the shell would hold while the listing runs.
     EXPECT_EQ(text.str().substr(0, 31), "/dev/null\n/dev/null\n/dev/null\n\n") << tied_to_starter;
-    const std::string listing = " " + text.str().substr(31);
+    std::string listing = " " + text.str().substr(31);
+    std::replace(listing.begin(), listing.end(), '\n', ' ');
     EXPECT_EQ(listing.find(" " + std::to_string(plain) + " "), std::string::npos) << text.str();
     EXPECT_EQ(listing.find(" 900 "), std::string::npos) << text.str();
   }
