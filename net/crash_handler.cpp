@@ -22,6 +22,7 @@
 #include "framework/utils/file_helpers.h"
 #include "net/crash_dump.h"
 #include "net/crash_text.h"
+#include "net/fault_signals.h"
 #include "net/process_maps.h"
 
 extern char** environ;
@@ -32,8 +33,8 @@ using qx::net::CrashFacts;
 using qx::net::CrashSetting;
 using qx::net::FixedText;
 
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP};
-constexpr int kSignalCount = sizeof kFaultSignals / sizeof kFaultSignals[0];
+using qx::net::kFaultSignals;
+constexpr int kSignalCount = qx::net::kFaultSignalCount;
 constexpr int kMaxFrames = 64;
 constexpr size_t kTextBytes = 102400;
 constexpr size_t kInfoBytes = 2048;
@@ -86,7 +87,7 @@ void copy_text(char* out, size_t capacity, const std::string& text) {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
-  ::sigaction(signal, &action, nullptr);
+  qx::net::set_fault_action(signal, &action, nullptr);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, signal);
@@ -384,7 +385,7 @@ int CCatchException::install(int /*unused*/, const char* tag, Callback callback)
   bool first = !g_installed.exchange(true);
   for (int i = 0; i < kSignalCount; ++i) {
     struct sigaction previous {};
-    ::sigaction(kFaultSignals[i], &action, &previous);
+    qx::net::set_fault_action(kFaultSignals[i], &action, &previous);
     if (first) g_previous[i] = previous;
   }
   if (first) {
@@ -400,12 +401,14 @@ int CCatchException::install(int /*unused*/, const char* tag, Callback callback)
   return 0;
 }
 
+void CCatchException::lock_unhandled_exception_filter() { qx::net::lock_fault_actions(); }
+
 int CCatchException::uninstall() {
   pool_.stop(0);
   pool_.fini();
   prepare_new_threads(false);
   if (g_installed.load() && g_previous_set) {
-    for (int i = 0; i < kSignalCount; ++i) ::sigaction(kFaultSignals[i], &g_previous[i], nullptr);
+    for (int i = 0; i < kSignalCount; ++i) qx::net::set_fault_action(kFaultSignals[i], &g_previous[i], nullptr);
     g_installed.store(false);
     g_previous_set = false;
     qx::utils::Lock_Guard guard(&locker_);

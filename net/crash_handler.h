@@ -69,6 +69,9 @@ class CCatchException : public qx::common::Singleton<CCatchException> {
   // first. install turns it on, uninstall off. Not in sanitizer builds, whose runtime owns
   // thread creation.
   static void prepare_new_threads(bool on);
+  // Later attempts anywhere in the process to change the fault signals' handling change
+  // nothing; the handler itself still can. Not in sanitizer builds.
+  static void lock_unhandled_exception_filter();
   // The callback given to install, for the fault handler.
   Callback callback_for_handler() const;
 

@@ -13,15 +13,7 @@
 #include <cstdlib>
 
 #include "net/crash_handler.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define PALVO_SANITIZER_STARTS_THREADS 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define PALVO_SANITIZER_STARTS_THREADS 1
-#endif
+#include "platform/sanitizer_build.h"
 
 namespace {
 
@@ -65,7 +57,7 @@ void CCatchException::prepare_thread() {
 
 void CCatchException::prepare_new_threads(bool on) { g_prepare_new_threads.store(on); }
 
-#if !defined(PALVO_SANITIZER_STARTS_THREADS)
+#if !PALVO_SANITIZER_BUILD
 
 namespace {
 

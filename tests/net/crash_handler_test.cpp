@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 
@@ -53,8 +54,9 @@ class CrashModeTest : public ::testing::TestWithParam<CrashMode> {};
 
 TEST_P(CrashModeTest, WritesBothFilesRelaunchesAndDiesWithItsSignal) {
   const CrashMode& m = GetParam();
-  if (palvo::test::kAddressSanitizer && std::string(m.mode) == "library_thread_stack_overflow") {
-    GTEST_SKIP() << "the sanitizer's runtime starts the threads here, so they get no signal stack";
+  if (palvo::test::kAddressSanitizer &&
+      (std::string(m.mode) == "library_thread_stack_overflow" || std::string(m.mode) == "filter_locked")) {
+    GTEST_SKIP() << "the sanitizer's runtime owns thread starts and signal actions here";
   }
   CrashRun run;
   int status = run.run(CRASH_HELPER_PATH, m.mode);
@@ -149,9 +151,43 @@ INSTANTIATE_TEST_SUITE_P(
                       // A thread the program never prepared, started by a library: only the
                       // library's recursion is on its stack.
                       CrashMode{"library_thread_stack_overflow", SIGSEGV, 0xC00000FD, "libcrash_helper_lib.so", ""},
+                      // The default action put back after the lock does not take the report away.
+                      CrashMode{"filter_locked", SIGSEGV, 0xC0000005, "crash_helper"},
                       // operator new faults while holding its lock: the handler takes no lock.
                       CrashMode{"allocator_lock", SIGSEGV, 0xC0000005, "crash_helper"}),
     [](const ::testing::TestParamInfo<CrashMode>& info) { return std::string(info.param.mode); });
+
+// After the lock, changes to the fault signals' actions from anywhere change nothing, other
+// signals stay free, and the handler itself still restores what was there before it.
+TEST(CrashHandler, ALockedFilterKeepsTheFaultSignalsOurs) {
+  if (palvo::test::kAddressSanitizer) GTEST_SKIP() << "the sanitizer's runtime owns signal actions here";
+  struct sigaction before {};
+  before.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGBUS, &before, nullptr), 0);
+  CCatchException* handler = CCatchException::instance();
+  ASSERT_EQ(handler->install(0, "PalvoKorvel", nullptr), 0);
+  auto action_of = [](int signal) {
+    struct sigaction current {};
+    ::sigaction(signal, nullptr, &current);
+    return reinterpret_cast<void*>(current.sa_sigaction);
+  };
+  void* ours = action_of(SIGSEGV);
+  ASSERT_NE(ours, reinterpret_cast<void*>(SIG_DFL));
+
+  CCatchException::lock_unhandled_exception_filter();
+  struct sigaction other {};
+  other.sa_handler = SIG_DFL;
+  EXPECT_EQ(::sigaction(SIGSEGV, &other, nullptr), 0);
+  EXPECT_NE(std::signal(SIGFPE, SIG_IGN), SIG_ERR);
+  EXPECT_EQ(action_of(SIGSEGV), ours);
+  EXPECT_EQ(action_of(SIGFPE), ours);
+
+  ASSERT_NE(std::signal(SIGUSR1, SIG_IGN), SIG_ERR);
+  EXPECT_EQ(action_of(SIGUSR1), reinterpret_cast<void*>(SIG_IGN));
+
+  handler->uninstall();
+  EXPECT_EQ(action_of(SIGBUS), reinterpret_cast<void*>(SIG_IGN));
+}
 
 TEST(CrashHandler, UncaughtThrowWritesNothingAndStartsNothing) {
   CrashRun run;

@@ -14,6 +14,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -139,7 +140,16 @@ int main(int argc, char** argv) {
   handler->install(0, "PalvoKorvel", mode == "callback_fault" ? crash_callback : nullptr);
   handler->add_log("extra line from the helper", 100);
 
-  if (mode == "null_write" || mode == "missing_exe" || mode == "callback_fault") {
+  if (mode == "filter_locked") {
+    // Code that runs after the lock puts the default action back: the handler stays.
+    CCatchException::lock_unhandled_exception_filter();
+    std::signal(SIGSEGV, SIG_DFL);
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigaction(SIGSEGV, &fallback, nullptr);
+    expect_fault_in(reinterpret_cast<void*>(&crash_here_null_write));
+    crash_here_null_write();
+  } else if (mode == "null_write" || mode == "missing_exe" || mode == "callback_fault") {
     if (mode == "missing_exe") ::unlink(qx::utils::get_module_path().c_str());
     expect_fault_in(reinterpret_cast<void*>(&crash_here_null_write));
     crash_here_null_write();
