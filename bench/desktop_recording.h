@@ -1,6 +1,7 @@
 #pragma once
 // A recording of the synthetic desktop through the engine, for the benchmarks: a producer thread
-// plays the recording thread (grab request, pause gate, paint, cursor, convert, push).
+// plays the recording thread (grab request, pause gate, paint, cursor, convert, push). With
+// `audio` set the recording has sound; `pause` and `resume` work the gate as the main window does.
 
 #include <sys/stat.h>
 #include <time.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,20 +37,47 @@ inline double process_cpu_seconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
+// Sound of the given type in the engine's format: 16-bit stereo at 44.1 kHz.
+inline AudioParams stereo_sound(int sound_type) {
+  AudioParams audio;
+  audio.sample_rate = 44100;
+  audio.channels = 2;
+  audio.channel_layout = 3;
+  audio.sample_fmt = 1;  // AV_SAMPLE_FMT_S16
+  audio.bits_per_sample = 16;
+  audio.sound_type = sound_type;
+  return audio;
+}
+
+// The planes of a YUV 4:2:0 frame, row by row without padding (raw input for the ffmpeg command).
+inline void write_yuv420p(std::ostream& out, const AVFrame* frame) {
+  for (int p = 0; p < 3; ++p) {
+    const int w = p == 0 ? frame->width : frame->width / 2;
+    const int h = p == 0 ? frame->height : frame->height / 2;
+    for (int y = 0; y < h; ++y) out.write(reinterpret_cast<const char*>(frame->data[p] + y * frame->linesize[p]), w);
+  }
+}
+
 struct DesktopRecording {
+  // Settings, before run.
+  AudioParams audio;  // sound_type 0: picture only
+  // May paint over frame n (BGRA) before it is converted and pushed; runs on the producer thread.
+  std::function<void(cv::Mat& image, int n)> repaint;
+
   // Results.
   int pushed = 0;
+  std::chrono::steady_clock::time_point request_time;  // when the frame being painted was asked for
   double producer_cpu_s = 0;        // the producer's own work, not the engine's
   std::vector<double> request_gaps_ms;  // between consecutive grab requests seen by the producer
 
-  // Records `frames` frames (or until `seconds` pass when frames is 0) to `path`; `on_frame`
-  // sees every pushed YUV frame.
+  // Records `frames` frames (or, when frames is 0, until `seconds` pass or `while_recording`
+  // returns) to `path`; `on_frame` sees every pushed YUV frame.
   void run(const std::string& path, int width, int height, int frames, double seconds,
-           const std::function<void(const AVFrame*)>& on_frame = {}) {
+           const std::function<void(const AVFrame*)>& on_frame = {},
+           const std::function<void()>& while_recording = {}) {
     EventHandle grab = create_named_event("Palvo_CaptureGrap", false);
     EventHandle ready = create_named_event("Palvo_CaptureReady", false);
-    EventHandle pause = create_named_event("Palvo_CapturePause", true);
-    pause->set();
+    pause_gate->set();
     CEncoder& encoder = *qx::common::Singleton<CEncoder>::instance();
     OutputTarget target{path, true, true};
     encoder.set_output(target);
@@ -57,7 +86,6 @@ struct DesktopRecording {
     video.height = height;
     video.frame_rate = Rational{25, 1};
     video.crf = 22;
-    AudioParams audio;
     if (encoder.init(video, audio) < 0) {
       std::fprintf(stderr, "init failed for %s\n", path.c_str());
       return;
@@ -70,14 +98,14 @@ struct DesktopRecording {
       const DesktopPainter painter(width, height);
       const cv::Mat cursor = make_cursor();
       AVFrame* frame = alloc_encoder_frame(width, height);
-      auto last_request = std::chrono::steady_clock::now();
       while (!stop) {
-        if (!grab->wait(20) || !pause->wait(20)) continue;
+        if (!grab->wait(20) || !pause_gate->wait(20)) continue;
         auto now = std::chrono::steady_clock::now();
-        if (pushed > 0) request_gaps_ms.push_back(std::chrono::duration<double, std::milli>(now - last_request).count());
-        last_request = now;
+        if (pushed > 0) request_gaps_ms.push_back(std::chrono::duration<double, std::milli>(now - request_time).count());
+        request_time = now;
         painter.paint(image, pushed);
         blend_cursor(&cursor, &image, (pushed * 5) % (width - 20), (pushed * 3) % (height - 30));
+        if (repaint) repaint(image, pushed);
         iplimage_to_avframe(&image, &frame, AV_PIX_FMT_YUV420P);
         encoder.push_frame(frame);
         if (on_frame) on_frame(frame);
@@ -91,7 +119,11 @@ struct DesktopRecording {
     if (frames > 0) {
       producer.join();
     } else {
-      std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+      if (while_recording) {
+        while_recording();
+      } else {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+      }
       stop = true;
       producer.join();
     }
@@ -101,6 +133,16 @@ struct DesktopRecording {
   }
 
   double stop_latency_ms = 0;
+
+  // While run is recording: close the gate and tell the engine, as the main window does; open it.
+  void pause() {
+    pause_gate->reset();
+    qx::common::Singleton<CEncoder>::instance()->mark_pause();
+  }
+  void resume() { pause_gate->set(); }
+
+ private:
+  EventHandle pause_gate = create_named_event("Palvo_CapturePause", true);
 };
 
 inline double file_bytes(const std::string& path) {

@@ -19,12 +19,7 @@ static void BM_Engine250FramesFullHd(benchmark::State& state) {
     const double cpu_start = process_cpu_seconds();
     const auto wall_start = std::chrono::steady_clock::now();
     recording.run(out, 1920, 1080, 250, 0, [&](const AVFrame* frame) {
-      if (!raw.is_open()) return;
-      for (int p = 0; p < 3; ++p) {
-        const int w = p == 0 ? frame->width : frame->width / 2;
-        const int h = p == 0 ? frame->height : frame->height / 2;
-        for (int y = 0; y < h; ++y) raw.write(reinterpret_cast<const char*>(frame->data[p] + y * frame->linesize[p]), w);
-      }
+      if (raw.is_open()) write_yuv420p(raw, frame);
     });
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
     state.counters["engine_cpu_s"] = process_cpu_seconds() - cpu_start - recording.producer_cpu_s;
