@@ -73,7 +73,8 @@ void CEncoder::push_frame(const AVFrame* frame) {
   ready_event->set();
 }
 
-void CEncoder::mark_pause() { pause_mark.store(tick.load()); }
+// The moment of the pause: the sound stops there, so the picture's time must stop there too.
+void CEncoder::mark_pause() { pause_mark.store(static_cast<int64_t>(now_ns())); }
 
 bool CEncoder::pop_frame(AVFrame** frame, int64_t* pts) {
   std::lock_guard<std::mutex> lock(queue_mutex);
@@ -103,11 +104,13 @@ void CEncoder::grab_thread() {
   tick = base;
   while (!stop_grab) {
     if (!pause_event->wait(kWaitSliceMs)) continue;
-    if (pause_mark.exchange(0) != 0) {
-      // `tick` is the tick that was due when the pause began: the time since then was paused,
-      // so the first frame after the resume continues one interval after the last one before.
+    if (const int64_t paused_at = pause_mark.exchange(0); paused_at != 0) {
+      // Exactly the paused time leaves the picture's timeline, as it leaves the sound's. Taking
+      // out only the time from the tick that was due put up to one interval of picture without
+      // sound into every pause, and the sound ran ahead further at each one. The first frame
+      // after the resume may now fall on the last frame's stamp; the encoder then skips it.
       int64_t now = static_cast<int64_t>(now_ns());
-      if (now > tick) base += now - tick;
+      if (now > paused_at) base += now - paused_at;
       tick = now;
     }
     const int64_t tick_start = tick;
@@ -143,7 +146,7 @@ void CEncoder::grab_thread() {
     const int64_t next = tick_start + kTickNs;
     int64_t now = static_cast<int64_t>(now_ns());
     if (pause_mark.load() != 0) {
-      // Paused meanwhile: the resume moves `base` from the tick that is due, not from now.
+      // Paused meanwhile: no sleep, the loop waits at the gate and the resume sets the tick.
       tick = next;
     } else if (now >= next) {
       tick = now;  // a late tick starts the next one at once; the stamps follow real time

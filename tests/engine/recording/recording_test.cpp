@@ -94,6 +94,35 @@ TEST_F(Recording, PauseLeavesNoGapAndTheDurationIsTheActiveTime) {
   EXPECT_NEAR(engine().duration / 1e6, file_duration, 0.05);
 }
 
+// Every pause takes out exactly the paused time, wherever it falls between two frames: a pause
+// that took out only the time from the next frame's tick kept up to one frame interval of picture
+// that has no sound, at every pause, so the sound ran further ahead after each one.
+TEST_F(Recording, ManyPausesTakeOutExactlyThePausedTime) {
+  const std::string path = dir_.file("many-pauses.mp4");
+  begin(path);
+  Clock::duration active{};
+  for (int cycle = 0; cycle < 8; ++cycle) {
+    const auto running = Clock::now();
+    sleep_ms(330);  // not a whole number of frame intervals, so the pauses fall at varied phases
+    active += Clock::now() - running;
+    pause();
+    sleep_ms(170);
+    resume();
+  }
+  const auto running = Clock::now();
+  sleep_ms(500);
+  active += Clock::now() - running;
+  end();
+  ASSERT_EQ(engine().write_error, 0);
+  std::vector<double> times = probe_packet_times(path);
+  ASSERT_GT(times.size(), 50u);
+  std::sort(times.begin(), times.end());
+  for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << "two frames share a stamp";
+  // The picture's end: the last frame's stamp and its interval.
+  const double picture = times.back() + 0.04;
+  if (kTimingIsMeasurable) EXPECT_NEAR(picture, std::chrono::duration<double>(active).count(), 0.06);
+}
+
 TEST_F(Recording, EveryFrameIsWholeThroughPausesAndAStalledProducer) {
   const std::string path = dir_.file("stall.flv");
   begin(path);
