@@ -7,10 +7,18 @@
 //    and a 3000 Hz beep start together, once before any pause and once after each of 5 pauses.
 //    Offset = how much later the beep starts in the file than the white picture, less how much
 //    later the beep was really played than the white picture was asked for.
+//  - BM_EngineMemoryWhenTheMicrophoneGoes: 30 s of both sources mixed; with argument 1 the test
+//    microphone is unloaded from the sound server after 5 s (argument 0: it stays, the baseline).
+//    The process's resident memory is read every second: at 5 s, at the end, and its slope over
+//    the last 20 s (as flat as the baseline means nothing piles up behind the input that stopped).
+
+#include <malloc.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -183,5 +191,88 @@ void BM_EngineAvOffsetAcrossPauses(benchmark::State& state) {
   std::remove(out.c_str());
 }
 BENCHMARK(BM_EngineAvOffsetAcrossPauses)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Bytes the allocator has handed out and not taken back, in KiB: unlike resident memory this
+// does not move with what the allocator keeps in reserve.
+double heap_in_use_kib() { return static_cast<double>(mallinfo2().uordblks) / 1024; }
+
+// Resident memory of this process in KiB, from /proc/self/status.
+double resident_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6);
+  return 0;
+}
+
+// The module id of the test microphone ("mic", remapped from a null sink's monitor), or "".
+std::string microphone_module() {
+  FILE* list = ::popen("pactl list short modules", "r");
+  if (list == nullptr) return std::string();
+  std::string id;
+  char line[1024];
+  while (std::fgets(line, sizeof line, list) != nullptr) {
+    const std::string text(line);
+    if (text.find("module-remap-source") != std::string::npos && text.find("source_name=mic") != std::string::npos)
+      id = text.substr(0, text.find('\t'));
+  }
+  ::pclose(list);
+  return id;
+}
+
+// Least-squares slope of one-a-second samples from index `first` on, per second.
+double slope_after(const std::vector<double>& samples, size_t first) {
+  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (size_t i = first; i < samples.size(); ++i) {
+    const double x = static_cast<double>(i);
+    n += 1;
+    sx += x;
+    sy += samples[i];
+    sxx += x * x;
+    sxy += x * samples[i];
+  }
+  return n > 1 ? (n * sxy - sx * sy) / (n * sxx - sx * sx) : 0;
+}
+
+void BM_EngineMemoryWhenTheMicrophoneGoes(benchmark::State& state) {
+  constexpr int kSeconds = 30;
+  constexpr int kLossAt = 5;
+  const std::string out = temp_path("engine_sound_loss.mp4");
+  const bool loss = state.range(0) != 0;
+  for (auto _ : state) {
+    const std::string module = microphone_module();
+    if (module.empty() || module.find_first_not_of("0123456789") != std::string::npos) {
+      state.SkipWithError("the test sound server has no microphone module");
+      break;
+    }
+    DesktopRecording recording;
+    recording.audio = stereo_sound(SOUND_BOTH);
+    std::vector<double> resident, heap;  // KiB, one a second
+    recording.run(out, kWidth, kHeight, 0, 0, {}, [&] {
+      for (int second = 0; second < kSeconds; ++second) {
+        if (loss && second == kLossAt) std::system(("pactl unload-module " + module).c_str());
+        resident.push_back(resident_kib());
+        heap.push_back(heap_in_use_kib());
+        sleep_seconds(1.0);
+      }
+    });
+    if (loss) {  // put the microphone back as the test services made it
+      std::system("pactl load-module module-remap-source master=micsink.monitor source_name=mic >/dev/null");
+      std::system("pactl set-default-source mic");
+    }
+
+    state.counters["rss_at_loss_mib"] = resident.size() > kLossAt ? resident[kLossAt] / 1024 : 0;
+    state.counters["rss_at_end_mib"] = resident.empty() ? 0 : resident.back() / 1024;
+    state.counters["rss_slope_kib_per_s"] = slope_after(resident, kLossAt + 5);
+    state.counters["heap_slope_kib_per_s"] = slope_after(heap, kLossAt + 5);
+    RecordedMedia media;
+    if (read_recorded_media(out, false, media)) {
+      state.counters["video_s"] = media.video_s;
+      state.counters["audio_s"] = media.audio_s;
+    }
+  }
+  std::remove(out.c_str());
+}
+BENCHMARK(BM_EngineMemoryWhenTheMicrophoneGoes)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

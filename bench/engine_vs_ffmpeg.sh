@@ -9,8 +9,10 @@
 #     mixed, beside ffmpeg recording the same sound sources with the same codec settings: CPU
 #     seconds and each file's audio minus video duration;
 #  5. the offset of sound against picture across 5 pause/resume cycles (a white picture and a beep
-#     started together after each resume).
-# Sections 4 and 5 record the test services' sound server (null sink "rec" with a 440 Hz sine,
+#     started together after each resume);
+#  6. the process's resident memory while a mixed recording goes on after the microphone left
+#     the sound server (flat: nothing piles up behind the input that stopped).
+# Sections 4 to 6 record the test services' sound server (null sink "rec" with a 440 Hz sine,
 # source "mic" with 1000 Hz); without PULSE_SERVER set the script starts the services itself.
 # Usage: bench/engine_vs_ffmpeg.sh [build folder, default build/release]. Not part of CI.
 set -euo pipefail
@@ -136,6 +138,15 @@ for key in white_onsets beep_onsets beep_lead_ms offset_ms_0 offset_ms_1 offset_
 done
 echo "offset: the beep's start in the file less the white picture's, less how late the beep was played;"
 echo "offset_ms_0 is before any pause, mean and worst are over the cycles after a pause"
+
+echo "== 6. memory while the microphone is gone (30 s, both sources mixed, microphone unloaded at 5 s)"
+sound_bench BM_EngineMemoryWhenTheMicrophoneGoes
+printf "%-22s %12s %12s\n" "" "mic stays" "mic goes"
+for key in rss_at_loss_mib rss_at_end_mib rss_slope_kib_per_s heap_slope_kib_per_s video_s audio_s; do
+  printf "%-22s %12.1f %12.1f\n" "$key" \
+    "$(json_value "$work/BM_EngineMemoryWhenTheMicrophoneGoes.json" BM_EngineMemoryWhenTheMicrophoneGoes/0/ "$key")" \
+    "$(json_value "$work/BM_EngineMemoryWhenTheMicrophoneGoes.json" BM_EngineMemoryWhenTheMicrophoneGoes/1/ "$key")"
+done
 
 if awk -v r="$cpu_ratio" 'BEGIN { exit !(r > 1.1) }'; then
   echo "section 2: engine CPU is more than 1.1 times the command's" >&2
