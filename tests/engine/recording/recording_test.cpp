@@ -60,7 +60,9 @@ TEST_F(Recording, TwoSteadySecondsGiveFiftyFramesWithRisingStamps) {
   end();
   ASSERT_EQ(engine().write_error, 0);
   std::vector<double> times = probe_packet_times(path);
-  if (kTimingIsMeasurable) EXPECT_NEAR(static_cast<double>(times.size()), 50.0, 2.0);
+  if (kTimingIsMeasurable) {
+    EXPECT_NEAR(static_cast<double>(times.size()), 50.0, 2.0);
+  }
   std::vector<double> sorted = times;
   std::sort(sorted.begin(), sorted.end());
   for (size_t i = 1; i < sorted.size(); ++i) EXPECT_GT(sorted[i], sorted[i - 1]) << "two frames share a stamp";
@@ -120,7 +122,9 @@ TEST_F(Recording, ManyPausesTakeOutExactlyThePausedTime) {
   for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << "two frames share a stamp";
   // The picture's end: the last frame's stamp and its interval.
   const double picture = times.back() + 0.04;
-  if (kTimingIsMeasurable) EXPECT_NEAR(picture, std::chrono::duration<double>(active).count(), 0.06);
+  if (kTimingIsMeasurable) {
+    EXPECT_NEAR(picture, std::chrono::duration<double>(active).count(), 0.06);
+  }
 }
 
 TEST_F(Recording, EveryFrameIsWholeThroughPausesAndAStalledProducer) {
@@ -154,7 +158,9 @@ TEST_F(Recording, BackToBackRecordingsEachStartAtZero) {
     std::vector<double> times = probe_packet_times(path);
     ASSERT_FALSE(times.empty()) << name;
     EXPECT_DOUBLE_EQ(*std::min_element(times.begin(), times.end()), 0.0) << name;
-    if (kTimingIsMeasurable) EXPECT_NEAR(static_cast<double>(times.size()), 12.5, 2.0) << name;
+    if (kTimingIsMeasurable) {
+      EXPECT_NEAR(static_cast<double>(times.size()), 12.5, 2.0) << name;
+    }
     sleep_ms(100);
   }
 }
@@ -193,14 +199,18 @@ TEST_F(Recording, TheQueueHoldsAtMost101Frames) {
   engine().set_test_encode_delay_ms(0);
   end();
   EXPECT_LE(engine().queue_high_water, 101);
-  if (kTimingIsMeasurable) EXPECT_EQ(engine().queue_high_water, 101);
+  if (kTimingIsMeasurable) {
+    EXPECT_EQ(engine().queue_high_water, 101);
+  }
   const std::regex counters("vv_count is (\\d+) and ff_count is (\\d+)");
   const std::string text = trace.text();
   std::smatch m;
   for (auto it = std::sregex_iterator(text.begin(), text.end(), counters); it != std::sregex_iterator(); ++it) m = *it;
   ASSERT_FALSE(m.empty());
   const int queued = std::stoi(m[1]);
-  if (kTimingIsMeasurable) EXPECT_LT(queued, std::stoi(m[2])) << "nothing was dropped while the queue was full";
+  if (kTimingIsMeasurable) {
+    EXPECT_LT(queued, std::stoi(m[2])) << "nothing was dropped while the queue was full";
+  }
   EXPECT_EQ(static_cast<int>(probe_packet_times(path).size()), queued) << "a queued frame is missing from the file";
 }
 
@@ -245,7 +255,9 @@ TEST_F(Recording, LargeFramesKeepTheirStreamSettings) {
     EXPECT_EQ(probe_value(path, "stream=width"), std::to_string(c.width)) << c.name;
     EXPECT_EQ(probe_value(path, "stream=height"), std::to_string(c.height)) << c.name;
     EXPECT_EQ(probe_value(path, "stream=pix_fmt"), "yuv420p") << c.name;
-    if (kTimingIsMeasurable) EXPECT_EQ(probe_value(path, "stream=r_frame_rate"), "25/1") << c.name;
+    if (kTimingIsMeasurable) {
+      EXPECT_EQ(probe_value(path, "stream=r_frame_rate"), "25/1") << c.name;
+    }
     EXPECT_EQ(probe_value(path, "stream=index"), "0") << c.name;
     EXPECT_GT(engine().duration, 0) << c.name;
   }
