@@ -15,6 +15,7 @@
 #include "framework/utils/text_convert.h"
 #include "framework/utils/window_message.h"
 #include "tests/app/korvel_fixture.h"
+#include "tests/support/private_x_server.h"
 
 namespace palvo::test {
 namespace {
@@ -358,6 +359,22 @@ TEST_F(KorvelRecording, AThreadErrorShowsTheRedBarAndAStopMeanwhileDoesNotHang) 
   EXPECT_TRUE(named_child<QWidget>(*window_, "widget_info")->isVisible());
   EXPECT_FALSE(named_child<QWidget>(*window_, "pushButton_info_play")->isVisible());
   EXPECT_TRUE(named_child<QWidget>(*window_, "pushButton_record")->isEnabled());
+  EXPECT_TRUE(files_in(output_dir_).empty());
+}
+
+// A screen the grabber cannot read (16 bits a pixel) ends the start with the desktop error, and
+// no file is left.
+TEST_F(KorvelRecording, ASixteenBitScreenIsRefusedWithTheDesktopError) {
+  prepare(1);
+  const std::string display = std::getenv("DISPLAY");
+  {
+    PrivateXServer sixteen_bits("640x480x16");  // only the recording thread opens a new connection
+    click(bar_button("pushButton_ok"));
+    EXPECT_TRUE(wait_until([&] { return info_label().text() == QStringLiteral("录制错误,桌面句柄创建失败"); }));
+    ::setenv("DISPLAY", display.c_str(), 1);
+  }
+  EXPECT_TRUE(wait_until([&] { return window_->capture_state() == 104; }));
+  EXPECT_FALSE(named_child<QWidget>(*window_, "pushButton_info_play")->isVisible());
   EXPECT_TRUE(files_in(output_dir_).empty());
 }
 
