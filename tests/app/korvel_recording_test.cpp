@@ -373,7 +373,9 @@ TEST_F(KorvelRecording, ASixteenBitScreenIsRefusedWithTheDesktopError) {
     EXPECT_TRUE(wait_until([&] { return info_label().text() == QStringLiteral("录制错误,桌面句柄创建失败"); }));
     ::setenv("DISPLAY", display.c_str(), 1);
   }
-  EXPECT_TRUE(wait_until([&] { return window_->capture_state() == 104; }));
+  // The error bar stops the recording; the stop leaves the error's text in place.
+  EXPECT_TRUE(wait_until([&] { return window_->capture_state() == 103 && !frame().isVisible(); }));
+  EXPECT_EQ(info_label().text(), QStringLiteral("录制错误,桌面句柄创建失败"));
   EXPECT_FALSE(named_child<QWidget>(*window_, "pushButton_info_play")->isVisible());
   EXPECT_TRUE(files_in(output_dir_).empty());
 }
