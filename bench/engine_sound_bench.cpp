@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -25,6 +24,7 @@
 #include "bench/beep_player.h"
 #include "bench/desktop_recording.h"
 #include "bench/recorded_media.h"
+#include "tests/support/test_microphone.h"
 #include "tests/support/tone.h"
 
 namespace {
@@ -205,21 +205,6 @@ double resident_kib() {
   return 0;
 }
 
-// The module id of the test microphone ("mic", remapped from a null sink's monitor), or "".
-std::string microphone_module() {
-  FILE* list = ::popen("pactl list short modules", "r");
-  if (list == nullptr) return std::string();
-  std::string id;
-  char line[1024];
-  while (std::fgets(line, sizeof line, list) != nullptr) {
-    const std::string text(line);
-    if (text.find("module-remap-source") != std::string::npos && text.find("source_name=mic") != std::string::npos)
-      id = text.substr(0, text.find('\t'));
-  }
-  ::pclose(list);
-  return id;
-}
-
 // Least-squares slope of one-a-second samples from index `first` on, per second.
 double slope_after(const std::vector<double>& samples, size_t first) {
   double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
@@ -240,8 +225,8 @@ void BM_EngineMemoryWhenTheMicrophoneGoes(benchmark::State& state) {
   const std::string out = temp_path("engine_sound_loss.mp4");
   const bool loss = state.range(0) != 0;
   for (auto _ : state) {
-    const std::string module = microphone_module();
-    if (module.empty() || module.find_first_not_of("0123456789") != std::string::npos) {
+    const std::string module = palvo::test::microphone_module();
+    if (module.empty()) {
       state.SkipWithError("the test sound server has no microphone module");
       break;
     }
@@ -250,16 +235,13 @@ void BM_EngineMemoryWhenTheMicrophoneGoes(benchmark::State& state) {
     std::vector<double> resident, heap;  // KiB, one a second
     recording.run(out, kWidth, kHeight, 0, 0, {}, [&] {
       for (int second = 0; second < kSeconds; ++second) {
-        if (loss && second == kLossAt) std::system(("pactl unload-module " + module).c_str());
+        if (loss && second == kLossAt) palvo::test::remove_microphone(module);
         resident.push_back(resident_kib());
         heap.push_back(heap_in_use_kib());
         sleep_seconds(1.0);
       }
     });
-    if (loss) {  // put the microphone back as the test services made it
-      std::system("pactl load-module module-remap-source master=micsink.monitor source_name=mic >/dev/null");
-      std::system("pactl set-default-source mic");
-    }
+    if (loss) palvo::test::restore_microphone();
 
     state.counters["rss_at_loss_mib"] = resident.size() > kLossAt ? resident[kLossAt] / 1024 : 0;
     state.counters["rss_at_end_mib"] = resident.empty() ? 0 : resident.back() / 1024;

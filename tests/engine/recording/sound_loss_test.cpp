@@ -13,6 +13,7 @@
 
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/recording/sound_probe.h"
+#include "tests/support/test_microphone.h"
 #include "tests/support/tone.h"
 
 namespace palvo::test {
@@ -30,26 +31,16 @@ std::string pactl(const std::vector<std::string>& args) {
   return run_program(argv).out;
 }
 
-// The module id of the test microphone ("mic", remapped from a null sink's monitor).
-std::string microphone_module() {
-  for (const std::string& line : split_lines(pactl({"list", "short", "modules"})))
-    if (line.find("module-remap-source") != std::string::npos && line.find("source_name=mic") != std::string::npos)
-      return line.substr(0, line.find('\t'));
-  return std::string();
-}
-
 TEST_F(SoundLoss, TheMixGoesOnWhenTheMicrophoneDisappears) {
   const std::string module = microphone_module();
   ASSERT_FALSE(module.empty()) << "the test sound server has no microphone module";
   const std::string path = dir_.file("mic-gone.mp4");
   begin(path);
   sleep_ms(1000);
-  pactl({"unload-module", module});
+  remove_microphone(module);
   sleep_ms(2500);
   end();
-  // Put the microphone back for the tests after this one.
-  pactl({"load-module", "module-remap-source", "master=micsink.monitor", "source_name=mic"});
-  pactl({"set-default-source", "mic"});
+  restore_microphone();  // for the tests after this one
 
   EXPECT_EQ(engine().write_error, 0);
   std::vector<int16_t> samples = decode_audio(path);
