@@ -9,7 +9,7 @@
 #include "framework/utils/safe_convert.h"
 #include "framework/utils/server_time.h"
 #include "framework/utils/text_convert.h"
-#include "net/big_data_log.h"
+#include "usage/big_data_log.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "framework/common/debug_trace.h"
 #include "framework/utils/peer_block.h"
 #include "framework/utils/text_convert.h"
-#include "net/feedback_operation.h"
-#include "net/openapi.h"
+#include "webapi/core/feedback_operation.h"
+#include "webapi/core/openapi.h"
 
 namespace {
 

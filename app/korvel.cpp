@@ -18,7 +18,7 @@
 #include "framework/utils/file_helpers.h"
 #include "framework/utils/single_instance.h"
 #include "framework/utils/window_message.h"
-#include "net/crash_handler.h"
+#include "crash/crash_handler.h"
 #include "platform/pulse/source_list.h"
 #include "platform/x11/screen_grabber.h"
 #include "platform/x11/xfixes_cursor.h"

@@ -15,7 +15,7 @@
 #include "framework/utils/data_folders.h"
 #include "framework/utils/single_instance.h"
 #include "framework/utils/window_message.h"
-#include "net/crash_handler.h"
+#include "crash/crash_handler.h"
 
 // Last: Xlib's macros (Status, None ...) clash with Qt's names.
 #include <X11/Xlib.h>

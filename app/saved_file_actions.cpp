@@ -9,7 +9,7 @@
 #include "framework/utils/process.h"
 #include "framework/utils/reg_edit.h"
 #include "framework/utils/text_convert.h"
-#include "net/big_data_log.h"
+#include "usage/big_data_log.h"
 
 namespace {
 

@@ -25,11 +25,11 @@
 #include "app/korvel.h"
 #include "framework/utils/data_folders.h"
 #include "framework/utils/file_helpers.h"
-#include "net/big_data_log.h"
+#include "usage/big_data_log.h"
 #include "platform/volumes.h"
 #include "tests/app/qt_test_app.h"
 #include "tests/engine/engine_fixture.h"
-#include "tests/net/usage_report_support.h"
+#include "tests/usage/usage_report_support.h"
 #include "tests/support/test_env.h"
 
 // Last: Xlib's macros clash with Qt's and the test framework's names.

@@ -3,7 +3,7 @@
 #include <QLineEdit>
 
 #include "tests/app/korvel_fixture.h"
-#include "tests/net/usage_report_support.h"
+#include "tests/usage/usage_report_support.h"
 
 namespace palvo::test {
 namespace {

@@ -17,7 +17,7 @@
 #include "framework/utils/text_convert.h"
 #include "tests/app/fake_programs.h"
 #include "tests/app/qt_test_app.h"
-#include "tests/net/usage_report_support.h"
+#include "tests/usage/usage_report_support.h"
 #include "tests/support/test_env.h"
 
 namespace {
