@@ -101,17 +101,12 @@ void PalVo_Api_Caller::ApplyTransferOptions(long connect_timeout, long total_tim
     SetOption(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(post_fields_.size()));
   }
   SetOption(CURLOPT_SOCKOPTFUNCTION, &CCurlWrapper::SockOptCallback);
-  // Time-outs must not raise signals in a multi-threaded process.
-  SetOption(CURLOPT_NOSIGNAL, 1L);
-  SetOption(CURLOPT_PROTOCOLS_STR, "http,https");
-  // A redirect may keep or strengthen the scheme, never drop TLS while a secret is on its way.
+  // The handle came verified (TLS, protocols, no signals) and is never reset, so those settings
+  // hold for every attempt. A redirect may keep or strengthen the scheme, never drop TLS while a
+  // secret is on its way.
   SetOption(CURLOPT_REDIR_PROTOCOLS_STR, starts_with_https(url_) ? "https" : "http,https");
   SetOption(CURLOPT_FOLLOWLOCATION, 1L);
   SetOption(CURLOPT_MAXREDIRS, qx::utils::kTransportMaxRedirects);
-  SetOption(CURLOPT_SSL_VERIFYPEER, 1L);
-  SetOption(CURLOPT_SSL_VERIFYHOST, 2L);
-  std::string ca_bundle = qx::utils::transport_ca_bundle();
-  if (!ca_bundle.empty()) SetOption(CURLOPT_CAINFO, ca_bundle.c_str());
   SetOption(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_reply_bytes_));
   SetOption(CURLOPT_WRITEFUNCTION, &CCurlWrapper::WriteTrampoline);
   SetOption(CURLOPT_WRITEDATA, static_cast<void*>(this));

@@ -4,18 +4,9 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
-#include "framework/utils/curl_global.h"
+#include "framework/utils/curl_handle.h"
 
-namespace {
-
-CURL* new_handle() {
-  qx::utils::ensure_curl_global_init();
-  return curl_easy_init();
-}
-
-}  // namespace
-
-CCurlWrapper::CCurlWrapper() : handle_(new_handle()) {
+CCurlWrapper::CCurlWrapper() : handle_(qx::utils::new_verified_curl_handle()) {
   if (handle_) curl_easy_setopt(handle_, CURLOPT_SOCKOPTFUNCTION, &CCurlWrapper::SockOptCallback);
 }
 

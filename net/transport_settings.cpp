@@ -7,8 +7,6 @@
 
 namespace qx::utils {
 
-std::string transport_ca_bundle() { return service_setting("ca_bundle", ""); }
-
 uint64_t transport_max_reply_bytes() {
   constexpr uint64_t kDefault = 16u << 20;
   constexpr uint64_t kLargest = 1u << 30;  // the reply buffer's size is 32-bit

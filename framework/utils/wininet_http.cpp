@@ -14,7 +14,7 @@
 
 #include "framework/common/log_manager.h"
 #include "framework/utils/curl_global.h"
-#include "framework/utils/service_settings.h"
+#include "framework/utils/curl_handle.h"
 #include "framework/utils/text_convert.h"
 
 namespace {
@@ -231,12 +231,10 @@ int WinInet_Http::start(const std::wstring& url, const char* method, const std::
   if (url_has_forbidden_characters(url)) return -1;
   if (!split_url(url, host, path, port, &https)) return -1;
   if (host.empty() || path.empty()) return -2;
-  if (!qx::utils::ensure_curl_global_init()) return -3;
-
   transfer_ = new (std::nothrow) Transfer;
   if (transfer_ == nullptr) return -3;
   Transfer& t = *transfer_;
-  t.easy = curl_easy_init();
+  t.easy = qx::utils::new_verified_curl_handle();
   t.multi = curl_multi_init();
   if (t.easy == nullptr || t.multi == nullptr) return -3;
   status_ = 0;
@@ -249,12 +247,8 @@ int WinInet_Http::start(const std::wstring& url, const char* method, const std::
   const bool post = std::strcmp(method, "POST") == 0;
   const long connect_ms = connect_ms_ > 0 ? connect_ms_ : kDefaultConnectMs;
   bool ok = curl_easy_setopt(t.easy, CURLOPT_URL, target.c_str()) == CURLE_OK &&
-            curl_easy_setopt(t.easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-            curl_easy_setopt(t.easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
             curl_easy_setopt(t.easy, CURLOPT_USERAGENT, kUserAgent) == CURLE_OK &&
             curl_easy_setopt(t.easy, CURLOPT_CONNECTTIMEOUT_MS, connect_ms) == CURLE_OK &&
-            curl_easy_setopt(t.easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
-            curl_easy_setopt(t.easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
             curl_easy_setopt(t.easy, CURLOPT_BUFFERSIZE, static_cast<long>(block_size_)) == CURLE_OK &&
             curl_easy_setopt(t.easy, CURLOPT_HEADERFUNCTION, &Transfer::on_header) == CURLE_OK &&
             curl_easy_setopt(t.easy, CURLOPT_HEADERDATA, &t) == CURLE_OK &&
@@ -263,8 +257,6 @@ int WinInet_Http::start(const std::wstring& url, const char* method, const std::
             curl_easy_setopt(t.easy, CURLOPT_XFERINFOFUNCTION, &Transfer::on_progress) == CURLE_OK &&
             curl_easy_setopt(t.easy, CURLOPT_XFERINFODATA, &t) == CURLE_OK &&
             curl_easy_setopt(t.easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK && use_cookie_store(t.easy);
-  const std::string ca_bundle = qx::utils::service_setting("ca_bundle", "");
-  if (ok && !ca_bundle.empty()) ok = curl_easy_setopt(t.easy, CURLOPT_CAINFO, ca_bundle.c_str()) == CURLE_OK;
   if (ok && !proxy_host_.empty()) {
     const std::string proxy = proxy_host_ + ":" + std::to_string(proxy_port_);
     ok = curl_easy_setopt(t.easy, CURLOPT_PROXY, proxy.c_str()) == CURLE_OK &&

@@ -4,10 +4,10 @@
 // `get_to_memory` and uploads with `post_xml`; the server clock reads the Date header.
 //
 // Every request carries the user agent "ZEB/3.0", uses the proxy set with `set_proxy` or else the
-// environment's proxy settings, verifies TLS (CA bundle: the "ca_bundle" service setting, empty =
-// the system's), and never waits without limit: a time-out of 0 means a finite default. URLs
-// are "http://" or "https://" at the very start, a host, an optional port 1-65535 and a path;
-// a URL holding a space or a control character is refused before anything is sent.
+// environment's proxy settings, runs on a verified handle (framework/utils/curl_handle.h), and
+// never waits without limit: a time-out of 0 means a finite default. URLs are "http://" or
+// "https://" at the very start, a host, an optional port 1-65535 and a path; a URL holding a space
+// or a control character is refused before anything is sent.
 
 #include <cstddef>
 #include <cstdint>
