@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace qx::utils {
 namespace {
@@ -70,46 +71,73 @@ bool parse_reply_json(const std::string& reply, Json::Value& root) {
   return reader->parse(reply.data(), reply.data() + reply.size(), &root, nullptr);
 }
 
+ApiReply classify_reply(std::string text, int transfer_result, long http_status) {
+  ApiReply reply;
+  reply.text = std::move(text);
+  reply.transfer_result = transfer_result;
+  reply.http_status = http_status;
+  if (reply.text.empty()) {
+    reply.kind = ApiReply::Kind::no_body;
+    return reply;
+  }
+  Json::Value& root = reply.root;
+  if (!parse_reply_json(reply.text, root)) {
+    reply.kind = ApiReply::Kind::not_json;
+  } else if (root.isNull() || ((root.isArray() || root.isObject()) && root.empty())) {
+    reply.kind = ApiReply::Kind::empty_document;
+  } else if (!root.isObject()) {
+    reply.kind = ApiReply::Kind::wrong_shape;
+  } else {
+    const Json::Value& error = root["error"];
+    if (error.isArray() && !error.empty()) {
+      reply.kind = ApiReply::Kind::wrong_shape;
+    } else if (!error.isObject() || error.empty()) {
+      reply.kind = ApiReply::Kind::document;
+    } else if (!read_int(error["code"], reply.server_code) || !read_text(error["type"], reply.server_type) ||
+               !read_text(error["description"], reply.server_description)) {
+      reply.kind = ApiReply::Kind::wrong_shape;
+    } else {
+      reply.kind = ApiReply::Kind::server_error;
+    }
+  }
+  if (reply.kind != ApiReply::Kind::document && reply.kind != ApiReply::Kind::server_error) root = Json::Value();
+  return reply;
+}
+
+void flatten_reply(const ApiReply& reply, oa_result_header& header) {
+  switch (reply.kind) {
+    case ApiReply::Kind::no_body:
+      header.code = reply.transfer_result != 0 ? reply.transfer_result
+                                               : (reply.http_status >= 400 ? 22 /* CURLE_HTTP_RETURNED_ERROR */ : 0);
+      header.type = "CURL";
+      header.description = "CURL_ERROR";
+      return;
+    case ApiReply::Kind::not_json:
+      header.code = -1;
+      header.type = "Json";
+      header.description = "JsonParseFailed";
+      return;
+    case ApiReply::Kind::empty_document:
+      header.code = 1002;
+      header.type = "Json";
+      header.description = "JsonParseEmpty";
+      return;
+    case ApiReply::Kind::wrong_shape:
+      header.code = -3;
+      return;
+    case ApiReply::Kind::server_error:
+      header.code = reply.server_code;
+      header.type = reply.server_type;
+      header.description = reply.server_description;
+      return;
+    case ApiReply::Kind::document:
+      header.code = 0;
+      return;
+  }
+}
+
 void parse_api_error(const std::string& reply, int transfer_result, long http_status, oa_result_header& header) {
-  if (reply.empty()) {
-    header.code = transfer_result != 0 ? transfer_result : (http_status >= 400 ? 22 /* CURLE_HTTP_RETURNED_ERROR */ : 0);
-    header.type = "CURL";
-    header.description = "CURL_ERROR";
-    return;
-  }
-  header.code = 0;
-  Json::Value root;
-  if (!parse_reply_json(reply, root)) {
-    header.code = -1;
-    header.type = "Json";
-    header.description = "JsonParseFailed";
-    return;
-  }
-  if (root.isNull() || ((root.isArray() || root.isObject()) && root.empty())) {
-    header.code = 1002;
-    header.type = "Json";
-    header.description = "JsonParseEmpty";
-    return;
-  }
-  if (!root.isObject()) {
-    header.code = -3;
-    return;
-  }
-  const Json::Value& error = root["error"];
-  if (error.isArray() && !error.empty()) {
-    header.code = -3;
-    return;
-  }
-  if (!error.isObject() || error.empty()) return;
-  int code = 0;
-  std::string type, description;
-  if (!read_int(error["code"], code) || !read_text(error["type"], type) || !read_text(error["description"], description)) {
-    header.code = -3;
-    return;
-  }
-  header.code = code;
-  header.type = type;
-  header.description = description;
+  flatten_reply(classify_reply(reply, transfer_result, http_status), header);
 }
 
 std::string StripSensitiveParams(const std::string& params) {

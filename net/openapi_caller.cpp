@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <utility>
 
 #include "framework/common/debug_trace.h"
 #include "net/response_cache.h"
@@ -54,43 +55,44 @@ PalvoOpenApiCaller::PalvoOpenApiCaller() { LoadOpenSslCallers(); }
 
 std::string PalvoOpenApiCaller::Get(const std::string& url_with_query, oa_result_header* header, const int& retries,
                                     const int& timeout, const bool& use_cache) {
-  oa_result_header local;
-  return RunPasses(url_with_query, nullptr, header ? *header : local, retries, timeout, use_cache);
+  ApiReply reply = Request(url_with_query, nullptr, retries, timeout, use_cache);
+  if (header) flatten_reply(reply, *header);
+  return std::move(reply.text);
 }
 
 std::string PalvoOpenApiCaller::Post(const std::string& url, const std::string& body, oa_result_header* header,
                                      const int& retries, const int& timeout, const bool& use_cache) {
-  oa_result_header local;
-  return RunPasses(url, &body, header ? *header : local, retries, timeout, use_cache);
+  ApiReply reply = Request(url, &body, retries, timeout, use_cache);
+  if (header) flatten_reply(reply, *header);
+  return std::move(reply.text);
 }
 
-std::string PalvoOpenApiCaller::RunPasses(const std::string& url, const std::string* body, oa_result_header& header,
-                                          int retries, int timeout, bool use_cache) {
+ApiReply PalvoOpenApiCaller::Request(const std::string& url, const std::string* body, const int& retries,
+                                     const int& timeout, const bool& use_cache) {
   const bool is_get = body == nullptr;
-  std::string reply;
+  ApiReply reply;
+  oa_result_header header;
   // Each 35 or 1002 uses up one pass; there is always at least one.
   for (int passes_left = std::max(1, retries); passes_left > 0;) {
     try {
       OpenSslGetCaller get_caller = g_get_caller;
       OpenSslPostCaller post_caller = g_post_caller;
+      std::string text;
       if (UseOpenSslCaller() && (is_get ? get_caller != nullptr : post_caller != nullptr)) {
         debug_trace("\n openapicaller: openssl \n");
-        reply.clear();
-        reply = is_get ? get_caller(reply, url, 1, timeout, use_cache)
-                       : post_caller(reply, url, *body, 1, timeout, use_cache);
+        text = is_get ? get_caller(text, url, 1, timeout, use_cache)
+                      : post_caller(text, url, *body, 1, timeout, use_cache);
       } else {
         debug_trace("\n openapicaller: sspi \n");
-        reply = is_get ? Fetch(url, retries, timeout, use_cache) : PostFetch(url, *body, retries, timeout, use_cache);
+        text = is_get ? Fetch(url, retries, timeout, use_cache) : PostFetch(url, *body, retries, timeout, use_cache);
       }
-      ParseApiError(reply, header);
+      reply = classify_reply(std::move(text), last_result_, last_http_status_);
     } catch (const std::exception&) {
       // No handle, or an option libcurl refused: a transfer that could not start.
-      reply.clear();
-      header.code = last_result_ != CURLE_OK ? last_result_ : CURLE_FAILED_INIT;
-      header.type = "CURL";
-      header.description = "CURL_ERROR";
+      reply = classify_reply(std::string(), last_result_ != CURLE_OK ? last_result_ : CURLE_FAILED_INIT, 0);
     }
-    TraceRequest(url, is_get ? std::string() : *body, reply, header.code, is_get);
+    flatten_reply(reply, header);
+    TraceRequest(url, is_get ? std::string() : *body, reply.text, header.code, is_get);
     if (header.code != 0) RemoveResponseCache(url);
 
     switch (header.code) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "net/api_caller.h"
+#include "net/api_reply.h"
 #include "net/result_header.h"
 
 namespace qx::utils {
@@ -46,10 +47,10 @@ class PalvoOpenApiCaller : public PalvoHttpFileLoader {
                   const int& timeout, const bool& use_cache);
   std::string Post(const std::string& url, const std::string& body, oa_result_header* header, const int& retries,
                    const int& timeout, const bool& use_cache);
-
- private:
-  std::string RunPasses(const std::string& url, const std::string* body, oa_result_header& header, int retries,
-                        int timeout, bool use_cache);
+  // The passes of Get (no body) or Post, with the last pass's reply parsed once and kept apart by
+  // kind; flatten_reply makes the header that Get and Post set.
+  ApiReply Request(const std::string& url, const std::string* body, const int& retries, const int& timeout,
+                   const bool& use_cache);
 };
 
 }  // namespace qx::utils

@@ -71,6 +71,38 @@ TEST(ParseApiError, ReplyTable) {
   }
 }
 
+TEST(ClassifyReply, EachKindKeepsWhatItsReaderNeeds) {
+  using Kind = ApiReply::Kind;
+  const struct {
+    const char* text;
+    Kind kind;
+    bool has_document;
+  } cases[] = {
+      {"", Kind::no_body, false},
+      {"<html>", Kind::not_json, false},
+      {"[]", Kind::empty_document, false},
+      {"[1]", Kind::wrong_shape, false},
+      {R"({"error":[1]})", Kind::wrong_shape, false},
+      {R"({"name":"n"})", Kind::document, true},
+      {R"({"error":{"code":0},"name":"n"})", Kind::server_error, true},
+      {R"({"error":{"code":5,"type":"t","description":"d"},"name":"n"})", Kind::server_error, true},
+  };
+  for (const auto& c : cases) {
+    const ApiReply reply = classify_reply(c.text, 0, 200);
+    EXPECT_EQ(reply.kind, c.kind) << c.text;
+    EXPECT_EQ(reply.text, c.text);
+    EXPECT_EQ(reply.root.isObject(), c.has_document) << c.text;
+    if (c.has_document) {
+      EXPECT_EQ(reply.root["name"].asString(), "n") << c.text;
+    }
+  }
+  const ApiReply failed = classify_reply("", 28, 0);
+  EXPECT_EQ(failed.transfer_result, 28);
+  oa_result_header header;
+  flatten_reply(failed, header);
+  EXPECT_EQ(header.code, 28);
+}
+
 TEST(StripSensitiveParams, RemovesSecretPairsAndKeepsTheRestInOrder) {
   const std::pair<const char*, const char*> cases[] = {
       {"a=1&client_id=x&b=2", "a=1&b=2"},
