@@ -17,7 +17,7 @@
 #include "framework/utils/peer_block.h"
 #include "framework/utils/text_convert.h"
 #include "webapi/core/feedback_operation.h"
-#include "webapi/core/openapi.h"
+#include "webapi/openapi.h"
 
 namespace {
 

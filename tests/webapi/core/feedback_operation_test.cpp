@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "framework/utils/text_convert.h"
-#include "webapi/core/openapi.h"
 #include "tests/net/net_test_support.h"
 #include "tests/support/http_test_server.h"
 
@@ -37,6 +36,13 @@ std::map<std::string, std::string> decode_form(const std::string& body) {
   return fields;
 }
 
+// The feedback operation on its own, as the recorder's client holds it.
+class FeedbackClient : public FeedbackOperation {
+ public:
+  FeedbackClient() = default;
+  FeedbackClient(int retries, int timeout) : OpenApiClient(retries, timeout) {}
+};
+
 class FeedbackTest : public ::testing::Test {
  protected:
   FeedbackTest()
@@ -45,7 +51,7 @@ class FeedbackTest : public ::testing::Test {
 
   HttpTestServer server_{HttpTestServer::Scheme::https};
   ServicesFile services_;
-  PalvoOpenApi api_;
+  FeedbackClient api_;
 };
 
 TEST_F(FeedbackTest, FeedbackArrivesByteIdenticalOverVerifiedHttps) {
@@ -142,7 +148,7 @@ TEST_F(FeedbackTest, CallbackGetsOneCopyOfTheRecordUnlessStopped) {
 
 TEST_F(FeedbackTest, TransportFailureReachesTheCallbackInTheHeader) {
   palvo::test::ShortRetryPause pause;
-  PalvoOpenApi quick(1, 1);
+  FeedbackClient quick(1, 1);
   services_.write({{"webapi_host", "127.0.0.1:" + std::to_string(server_.port())}});  // test CA not trusted
   server_.on(kPath, Reply::json(R"({"result":"ok"})"));
   int calls = 0;
