@@ -30,14 +30,6 @@ inline constexpr HostRole kIndexHost{"index_host", "http", "index.palvo.example"
 inline constexpr HostRole kDanmuHost{"danmu_host", "http", "danmu.palvo.example"};
 inline constexpr HostRole kDanmuSisterHost{"danmu_sister_host", "http", "danmu-sister.palvo.example"};
 
-// Every role, for tools and tests that point all of them somewhere.
-inline constexpr const HostRole* kAllHostRoles[] = {
-    &kWebApiHost,   &kRecommendHost,    &kRecommendFeedHost, &kPassportHost, &kPremiumApiHost,
-    &kRelayHost,    &kRelayHostTls,     &kLevelHost,         &kVipHost,      &kActivityHost,
-    &kClientConfigHost, &kTopicHost,    &kSubscriptionHost,  &kIndexHost,    &kDanmuHost,
-    &kDanmuSisterHost,
-};
-
 // "<scheme>://<host>" of the role.
 std::string host_base_url(const HostRole& role);
 

@@ -1,5 +1,7 @@
 #include "webapi/core/openapi_client.h"
 
+#include <utility>
+
 #include "framework/utils/device_identity.h"
 #include "framework/utils/reg_edit.h"
 #include "framework/utils/safe_convert.h"
@@ -103,17 +105,18 @@ ApiReply OpenApiClient::request(const OperationSpec& op, const RequestParams& pa
                         timeout, options.use_cache);
 }
 
-void OpenApiClient::perform_operation(const OperationSpec& op, const RequestParams& params, oa_result_header& header,
-                                      const ReplyReader& read, const RequestOptions& options) {
-  const ApiReply reply = request(op, params, options);
+std::string OpenApiClient::perform_operation(const OperationSpec& op, const RequestParams& params,
+                                             oa_result_header& header, const ReplyReader& read,
+                                             const RequestOptions& options) {
+  ApiReply reply = request(op, params, options);
   flatten_reply(reply, header);
-  if (header.code != 0) return;
+  if (header.code != 0) return std::move(reply.text);
   try {
     // A success without a body has no document to read.
     if (reply.kind != ApiReply::Kind::document && reply.kind != ApiReply::Kind::server_error)
       throw ReplyShapeError("reply");
     read(reply.root);
-    return;
+    return std::move(reply.text);
   } catch (const ReplyShapeError&) {
   } catch (const Json::Exception&) {
   }
@@ -127,6 +130,7 @@ void OpenApiClient::perform_operation(const OperationSpec& op, const RequestPara
     case ReadFailure::ignore: break;
     case ReadFailure::code_404: header.code = 404; break;
   }
+  return std::move(reply.text);
 }
 
 }  // namespace qx::utils

@@ -76,9 +76,9 @@ class OpenApiClient {
 
   // The request and the reading of run_operation, without the completion: the header set from the
   // reply; when its code is 0, `read` with the reply's document; a failure of the reading handled
-  // as the row's ReadFailure says.
-  void perform_operation(const OperationSpec& op, const RequestParams& params, oa_result_header& header,
-                         const ReplyReader& read, const RequestOptions& options = {});
+  // as the row's ReadFailure says. Returns the reply's text ("" after a failed transfer).
+  std::string perform_operation(const OperationSpec& op, const RequestParams& params, oa_result_header& header,
+                                const ReplyReader& read, const RequestOptions& options = {});
 
   // The request alone, its reply parsed once and kept apart by kind (net/api_reply.h), for
   // operations that read it their own way.

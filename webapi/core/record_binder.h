@@ -67,6 +67,7 @@ template <class R, class E, class ElementFields>
 bool bind_field(const Json::Value& object, R& record, const ListField<R, E, ElementFields>& field) {
   detail::for_each_element(object, field.key, field.guard, [&](const Json::Value& value) {
     if (field.required_key != nullptr && member_of(value, field.required_key).isNull()) return;
+    if (field.admit != nullptr && !field.admit(value)) return;
     E element{};
     detail::read_element(value, element, field.element_fields);
     if (field.keep == nullptr || field.keep(element)) (record.*field.member).push_back(std::move(element));

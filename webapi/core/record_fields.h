@@ -132,13 +132,19 @@ struct ListField {
   std::vector<E> R::*member;
   ElementFields element_fields{};
   When guard = When::always;
-  const char* required_key = nullptr;  // an element counts only when this member is present, not null
-  bool (*keep)(const E&) = nullptr;     // an element read whole is appended only when this says so
+  const char* required_key = nullptr;          // an element counts only when this member is present, not null
+  bool (*admit)(const Json::Value&) = nullptr;  // an element is read only when this says so (it may throw)
+  bool (*keep)(const E&) = nullptr;             // an element read whole is appended only when this says so
 
   constexpr ListField when(When condition) const { return guarded(*this, condition); }
   constexpr ListField only_with(const char* element_key) const {
     ListField f = *this;
     f.required_key = element_key;
+    return f;
+  }
+  constexpr ListField admit_if(bool (*predicate)(const Json::Value&)) const {
+    ListField f = *this;
+    f.admit = predicate;
     return f;
   }
   constexpr ListField keep_if(bool (*predicate)(const E&)) const {
@@ -148,7 +154,7 @@ struct ListField {
   }
   template <class Fields>
   constexpr ListField<R, E, Fields> of(Fields fields) const {
-    return {key, member, fields, guard, required_key, keep};
+    return {key, member, fields, guard, required_key, admit, keep};
   }
 };
 

@@ -75,10 +75,12 @@ class ProbeClient : public OpenApiClient {
   void probe_reading(const OperationSpec& op, oa_probe* result, OpenApiCallback callback, const Reading& reading) {
     run_operation(op, RequestParams(), result, callback, {}, reading);
   }
-  // The callback gets the caller's record address.
-  void probe_pointer(oa_probe* result, OpenApiCallback callback) {
-    perform_operation(kGet, RequestParams(), result->header, [result](const Json::Value& root) { read_record(root, *result); });
+  // The callback gets the caller's record address; the reply's text is logged.
+  std::string probe_pointer(oa_probe* result, OpenApiCallback callback) {
+    std::string reply = perform_operation(kGet, RequestParams(), result->header,
+                                          [result](const Json::Value& root) { read_record(root, *result); });
     complete(callback, result);
+    return reply;
   }
   // No record: the callback gets a text, and nothing at all after a failure.
   void probe_text(OpenApiCallback callback) {
@@ -364,7 +366,7 @@ TEST_F(OperationRunnerTest, PayloadsAPointerATextOrNothing) {
   std::vector<boost::any> got;
   auto callback = [&](boost::any value) { got.push_back(value); };
   oa_probe record;
-  api_.probe_pointer(&record, callback);
+  EXPECT_EQ(api_.probe_pointer(&record, callback), R"({"name":"n","count":1})");
   api_.probe_text(callback);
   api_.probe_nothing(callback);
   ASSERT_EQ(got.size(), 3u);

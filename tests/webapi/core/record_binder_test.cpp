@@ -317,6 +317,27 @@ TEST(RecordReading, ListsKeepOnlyTheElementsTheirFieldSays) {
   }
 }
 
+// An element is read only when its JSON passes; one read whole is kept only when it passes.
+bool admitted(const Json::Value& element) { return member_of(element, "state").asString() == "normal"; }
+bool kept(const oa_binder_user& user) { return !user.id.empty(); }
+
+TEST(RecordReading, ListsAdmitElementsBeforeAndKeepThemAfterReading) {
+  struct oa_filtered {
+    oa_result_header header;
+    std::vector<oa_binder_user> users;
+  };
+  const auto reading = std::make_tuple(list("users", &oa_filtered::users).admit_if(admitted).keep_if(kept));
+  oa_filtered record;
+  read_fields(document(R"({"users":[{"state":"normal","id":"1"},{"state":"Normal","id":{"bad":1}},
+                                    {"state":"normal"},{"state":"normal","id":"4","name":"n"}]})"),
+              record, reading);
+  ASSERT_EQ(record.users.size(), 2u) << "the second is never read, the third is read and dropped";
+  EXPECT_EQ(record.users[0].id, "1");
+  EXPECT_EQ(record.users[1].name, "n");
+  EXPECT_THROW(read_fields(document(R"({"users":[{"state":"normal","name":[1]}]})"), record, reading), ReplyShapeError);
+  EXPECT_EQ(record.users.size(), 2u);
+}
+
 TEST(RecordCopies, ARecordWithListsAndAnEmbeddedRecordTravelsByValue) {
   oa_binder_record record;
   read_record(document(R"({"total":"2","flag":true,"ratio":0.5,"user":{"id":"u","name":"n"},
