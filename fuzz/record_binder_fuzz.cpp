@@ -1,0 +1,39 @@
+// Reading any reply into records by their field lists (texts, numbers, lists of texts and of
+// records, guards, element filters): the only failure is ReplyShapeError or the JSON library's own
+// exception, never a crash, a leak or undefined behaviour.
+#include <cstdint>
+#include <string>
+
+#include "net/api_reply.h"
+#include "webapi/accounts/account_records.h"
+#include "webapi/accounts/video_list_records.h"
+#include "webapi/catalog/search_records.h"
+#include "webapi/core/record_binder.h"
+
+namespace {
+
+template <class Record, class Read>
+void read_into(const Json::Value& root, Read read) {
+  Record record;
+  try {
+    read(root, record);
+  } catch (const qx::utils::ReplyShapeError&) {
+  } catch (const Json::Exception&) {
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const qx::utils::ApiReply reply =
+      qx::utils::classify_reply(std::string(reinterpret_cast<const char*>(data), size), 0, 200);
+  if (reply.kind != qx::utils::ApiReply::Kind::document) return 0;
+  using qx::utils::read_fields;
+  using qx::utils::read_record;
+  read_into<oa_users_show>(reply.root, [](const Json::Value& r, oa_users_show& x) { read_record(r, x); });
+  read_into<oa_videos_by_user>(reply.root, [](const Json::Value& r, oa_videos_by_user& x) { read_record(r, x); });
+  read_into<oa_show_recommend_topic_list>(reply.root, [](const Json::Value& r, oa_show_recommend_topic_list& x) {
+    read_fields(r, x, list_topics_fields());
+  });
+  return 0;
+}
