@@ -20,6 +20,7 @@
 
 #include "framework/utils/data_folders.h"
 #include "framework/utils/file_helpers.h"
+#include "crash/argument_area.h"
 #include "crash/crash_dump.h"
 #include "crash/crash_text.h"
 #include "crash/fault_signals.h"
@@ -57,6 +58,7 @@ struct Prepared {
   int os_numbers[4] = {0, 0, 0, 0};
   int64_t utc_offset = 0;
   char* argv[7] = {};
+  qx::net::ArgumentArea argument_area;
 };
 
 Prepared g_prepared;
@@ -241,6 +243,7 @@ void write_dump_files(int signal, const siginfo_t* info, const Registers& regs, 
     parts.stack_start = stack.start > regs.sp ? stack.start : regs.sp;
     uint64_t left = stack.end - parts.stack_start;
     parts.stack_length = static_cast<size_t>(left < qx::net::kDumpStackBytes ? left : qx::net::kDumpStackBytes);
+    parts.stack_length = qx::net::length_below_area(parts.stack_start, parts.stack_length, g_prepared.argument_area);
   }
   qx::net::write_crash_dump(fd, parts);
   ::close(fd);
@@ -336,6 +339,9 @@ void prepare_environment(const std::string& tag) {
     }
     copy_text(p.os_text, sizeof p.os_text, names.version);
   }
+  const size_t maps_length = qx::net::read_self_maps(g_maps_block, sizeof g_maps_block);
+  p.argument_area = qx::net::find_argument_area(g_maps_block, maps_length);
+
   time_t now = ::time(nullptr);
   struct tm local {};
   if (::localtime_r(&now, &local) != nullptr) p.utc_offset = local.tm_gmtoff;

@@ -14,7 +14,9 @@
 
 #include "framework/utils/data_folders.h"
 #include "framework/utils/file_helpers.h"
+#include "crash/argument_area.h"
 #include "crash/crash_dump.h"
+#include "crash/process_maps.h"
 #include "tests/crash/crash_test_support.h"
 #include "tests/support/timing.h"
 
@@ -410,6 +412,41 @@ TEST(CrashHandler, LockGuardLeavesOnceAfterUnlock) {
   locker.leave();
   other.join();
   EXPECT_TRUE(entered.load());
+}
+
+TEST(CrashDump, StackCopiesEndBelowTheArgumentArea) {
+  const qx::net::ArgumentArea area{0x7ffd0000f000, 0x7ffd00010000};
+  const struct {
+    uint64_t start;
+    size_t length;
+    size_t kept;
+  } cases[] = {
+      {0x7ffd00000000, 0x1000, 0x1000},        // all below
+      {0x7ffd00000000, 0xf000, 0xf000},        // ends exactly at the area
+      {0x7ffd00008000, 0x10000, 0x7000},       // runs into the area: cut at its start
+      {0x7ffd0000f800, 0x100, 0},              // inside it
+      {0x7f0000000000, 0x10000, 0x10000},      // another thread's stack, far below
+      {0x7ffd00010000, 0x1000, 0x1000},        // above the mapping that holds it
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(qx::net::length_below_area(c.start, c.length, area), c.kept) << std::hex << c.start;
+  }
+  EXPECT_EQ(qx::net::length_below_area(0x7ffd00008000, 0x10000, qx::net::ArgumentArea()), 0x10000u) << "unknown area";
+
+  // Here: the area holds the environment and the arguments, on this thread's stack.
+  std::string maps(1 << 20, '\0');
+  maps.resize(qx::net::read_self_maps(&maps[0], maps.size()));
+  const qx::net::ArgumentArea own = qx::net::find_argument_area(maps.data(), maps.size());
+  ASSERT_NE(own.start, 0u);
+  const uint64_t local = reinterpret_cast<uint64_t>(&maps);
+  EXPECT_LT(local, own.start) << "this frame lies below the area";
+  EXPECT_GT(own.end, own.start);
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const uint64_t at = reinterpret_cast<uint64_t>(*entry);
+    if (at > local && at < own.end) {
+      EXPECT_GE(at, own.start) << *entry;
+    }
+  }
 }
 
 TEST(CrashDump, WrittenDumpReadsBack) {

@@ -1,6 +1,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cstdio>
+#include <random>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -295,6 +297,38 @@ TEST(CrashReporter, CrashRelaunchReportAndUploadEndToEnd) {
   EXPECT_NE(log.find("crash report generating[V1.0]"), std::string::npos);
   qx::net::CrashDump dump;
   EXPECT_TRUE(qx::net::parse_crash_dump(unzip(uploads[1].body), dump));
+}
+
+// The crash service is plain HTTP by default: whatever the environment holds must not ride along
+// in the dump's copy of the main thread's stack, at whose top the environment lives.
+TEST(CrashReporter, UploadedFilesCarryNothingOfTheEnvironment) {
+  HttpTestServer server;
+  server.on(kQuery, Reply::text(200, policy("1", "LOG|DUMP"), "text/xml"));
+  server.on(kUpload, Reply::text(200, "ok"));
+  CrashServices settings(server.base_url());
+  std::random_device random;
+  char token[40];
+  std::snprintf(token, sizeof token, "planted-%08x%08x%08x", random(), random(), random());
+  palvo::test::CrashRun run;
+  int status = run.run(CRASH_HELPER_PATH, "null_write",
+                       {"CRASH_HELPER_RUN_REPORTER=1", std::string("PALVO_PLANTED_TOKEN=") + token});
+  ASSERT_TRUE(status != -1 && WIFSIGNALED(status));
+
+  std::string result_path = run.records() + "/report_result.txt";
+  for (int i = 0; i < 400 && !file_exists(result_path); ++i) ::usleep(50000);
+  ASSERT_EQ(read_whole(result_path), "0");
+  auto uploads = uploads_of(server);
+  ASSERT_EQ(uploads.size(), 2u);
+  for (const auto& upload : uploads) {
+    const std::string file = unzip(upload.body);
+    EXPECT_EQ(file.find(token), std::string::npos) << item_of(upload) << " carries the planted token";
+    EXPECT_EQ(file.find("PALVO_PLANTED_TOKEN"), std::string::npos) << item_of(upload);
+  }
+  // The dump still holds the stack below the environment.
+  qx::net::CrashDump dump;
+  ASSERT_TRUE(qx::net::parse_crash_dump(unzip(uploads[1].body), dump));
+  EXPECT_GT(dump.stack.size(), 0u);
+  EXPECT_GE(dump.stack_start, dump.signal.stack_pointer);
 }
 
 }  // namespace
