@@ -30,7 +30,8 @@ inline constexpr HostRole kIndexHost{"index_host", "http", "index.palvo.example"
 inline constexpr HostRole kDanmuHost{"danmu_host", "http", "danmu.palvo.example"};
 inline constexpr HostRole kDanmuSisterHost{"danmu_sister_host", "http", "danmu-sister.palvo.example"};
 
-// "<scheme>://<host>" of the role.
+// "<scheme>://<host>" of the role. A setting that is more than "host[:port]" (a path, a query,
+// a user) is refused with a trace, and the default host is used.
 std::string host_base_url(const HostRole& role);
 
 // The domain that site cookies name (setting "cookie_domain", default ".palvo.example").
