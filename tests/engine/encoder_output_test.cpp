@@ -13,6 +13,7 @@ extern "C" {
 
 #include "engine/output_naming.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/descriptors.h"
 
 namespace palvo::test {
 namespace {

@@ -183,11 +183,6 @@ inline bool uniform(const std::string& frame, int tolerance = 3) {
   return true;
 }
 
-inline int count_open_descriptors() {
-  ProgramResult r = run_program({"ls", "/proc/" + std::to_string(::getpid()) + "/fd"});
-  return static_cast<int>(split_lines(r.out).size());
-}
-
 // Plays the recording thread: waits for each grab request and the pause gate, paints a frame of
 // one grey level (a new level per frame, far from the last) and pushes it.
 class Producer {

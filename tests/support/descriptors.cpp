@@ -1,0 +1,27 @@
+#include "tests/support/descriptors.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace palvo::test {
+
+std::vector<int> open_descriptors() {
+  std::vector<int> found;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return found;
+  const int own = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const int fd = std::atoi(entry->d_name);
+    if (fd != own) found.push_back(fd);
+  }
+  ::closedir(dir);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+int count_open_descriptors() { return static_cast<int>(open_descriptors().size()); }
+
+}  // namespace palvo::test

@@ -1,0 +1,13 @@
+#pragma once
+// The descriptors this process holds, read in-process from /proc/self/fd, so that no helper
+// program (and no pipe to it) is counted or can race the count.
+
+#include <vector>
+
+namespace palvo::test {
+
+// The open descriptor numbers, ascending, without the one the listing itself uses.
+std::vector<int> open_descriptors();
+int count_open_descriptors();
+
+}  // namespace palvo::test
