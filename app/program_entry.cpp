@@ -1,6 +1,7 @@
 #include "app/program_entry.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include <chrono>
 #include <cstring>
@@ -13,9 +14,11 @@
 #include "framework/utils/command_line.h"
 #include "framework/utils/console_control.h"
 #include "framework/utils/data_folders.h"
+#include "framework/utils/peer_block.h"
 #include "framework/utils/single_instance.h"
 #include "framework/utils/window_message.h"
 #include "crash/crash_handler.h"
+#include "platform/runtime_folder.h"
 
 // Last: Xlib's macros (Status, None ...) clash with Qt's names.
 #include <X11/Xlib.h>
@@ -39,6 +42,22 @@ void close_for_session_end(QApplication* app) {
       },
       Qt::QueuedConnection);
   finished.wait_for(kShutdownWait);
+}
+
+// Tells the user, beside the main window, that the shared runtime folder was passed over (stderr
+// already said so) and what that costs.
+void show_runtime_folder_notice(QWidget* window) {
+  const qx::platform::RuntimeFolderFallback fallback = qx::platform::runtime_folder_fallback();
+  if (fallback.folder.empty()) return;
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("PalvoKorvelCapture 提示"),
+                              QStringLiteral("运行目录 %1 无法使用（%2），已改用本程序自己的目录 %3。\n"
+                                             "同时运行的其他录屏程序将不会被发现。")
+                                  .arg(QString::fromStdString(fallback.shared), QString::fromStdString(fallback.reason),
+                                       QString::fromStdString(fallback.folder)),
+                              QMessageBox::Ok, window);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
 }
 
 }  // namespace
@@ -77,6 +96,8 @@ int run_korvel(int argc, char** argv) {
     qx::utils::send_to_window(kInstanceName, nullptr, 0, 0, qx::utils::kMsgBringToFront, 0);
     return -1;
   }
+  // Blocks left by runs of ours that were killed: nobody else removes them.
+  qx::common::remove_stale_peer_blocks();
   report_boot_origin(boot_origin_of(argc, argv));
 
   // The recording thread talks to the X server on a connection of its own beside Qt's.
@@ -87,6 +108,7 @@ int run_korvel(int argc, char** argv) {
   const int result = run_until_quit_or_signal(app.get(), [&window] {
     window = std::make_unique<Korvel>();
     window->show();
+    show_runtime_folder_notice(window.get());
   });
   window.reset();
   app.reset();

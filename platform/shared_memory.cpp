@@ -1,5 +1,6 @@
 #include "platform/shared_memory.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -22,7 +23,34 @@ uint64_t fnv1a(const std::string& text) {
   return h;
 }
 
+// "/palvo-<uid>-": the names of this user's objects begin so.
+std::string own_prefix() { return "/palvo-" + std::to_string(::geteuid()) + "-"; }
+
+bool is_own_system_name(const std::string& system_name) {
+  const std::string prefix = own_prefix();
+  return system_name.size() > prefix.size() && system_name.compare(0, prefix.size(), prefix) == 0 &&
+         system_name.find('/', 1) == std::string::npos;
+}
+
 }  // namespace
+
+std::vector<std::string> SharedMemory::own_system_names() {
+  std::vector<std::string> names;
+  // Where the C library keeps named shared memory.
+  DIR* dir = ::opendir("/dev/shm");
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = std::string("/") + entry->d_name;
+    if (is_own_system_name(name)) names.push_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+int SharedMemory::remove_system_name(const std::string& system_name) {
+  if (!is_own_system_name(system_name)) return -EINVAL;
+  return ::shm_unlink(system_name.c_str()) == 0 ? 0 : -errno;
+}
 
 std::string SharedMemory::system_name(const std::string& name) {
   if (!is_plain_object_name(name)) return std::string();
@@ -72,9 +100,17 @@ int SharedMemory::map(int fd, size_t size, bool writable) {
 }
 
 int SharedMemory::open_existing(const std::string& name, size_t size, bool writable) {
-  close();
   const std::string path = system_name(name);
-  if (path.empty()) return -EINVAL;
+  if (path.empty()) {
+    close();
+    return -EINVAL;
+  }
+  return open_system_name(path, size, writable);
+}
+
+int SharedMemory::open_system_name(const std::string& path, size_t size, bool writable) {
+  close();
+  if (!is_own_system_name(path)) return -EINVAL;
   int fd = ::shm_open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return -errno;
   system_name_ = path;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qx::platform {
 
@@ -20,6 +21,8 @@ class SharedMemory {
   // -errno: ENOENT when absent, EACCES when it is not ours, EINVAL when it is smaller than
   // `size` and cannot be grown (read-only).
   int open_existing(const std::string& name, size_t size, bool writable);
+  // As open_existing, for an object given by its system name (one of own_system_names).
+  int open_system_name(const std::string& system_name, size_t size, bool writable);
   // Creates the object, or opens it when someone created it first (*created tells which).
   int create(const std::string& name, size_t size, bool* created);
   void close();
@@ -35,6 +38,10 @@ class SharedMemory {
   static int remove(const std::string& name);
   // The system name of an object ("/palvo-<uid>-<session>-<name>"); "" for an unusable name.
   static std::string system_name(const std::string& name);
+  // The system names of this user's objects in every session.
+  static std::vector<std::string> own_system_names();
+  // Removes an object by its system name; only this user's names are accepted. 0 or -errno.
+  static int remove_system_name(const std::string& system_name);
 
  private:
   int map(int fd, size_t size, bool writable);

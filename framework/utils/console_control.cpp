@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/process_end.h"
+
 namespace qx::utils {
 namespace {
 
@@ -45,7 +47,9 @@ void watch_signals() {
     for (const SignalEvent& s : kSignals) {
       if (s.signal != byte) continue;
       if (!console_ctrl_handler(s.event)) {
-        // Passed on: the signal's default action follows, as the next handler would do.
+        // Passed on: the signal's default action follows, as the next handler would do. It
+        // skips the exit handlers, so what they would remove is removed here.
+        qx::platform::run_process_end_work();
         ::signal(s.signal, SIG_DFL);
         ::raise(s.signal);
       }

@@ -11,6 +11,7 @@
 
 #include "framework/utils/text_convert.h"
 #include "platform/named_mutex.h"
+#include "platform/process_end.h"
 #include "platform/registry_store.h"
 
 namespace qx::common {
@@ -130,6 +131,21 @@ void release_own_block() {
 
 int PeerBlock::remove_name() const { return memory_.remove_name(); }
 
+int remove_stale_peer_blocks() {
+  int removed = 0;
+  for (const std::string& name : platform::SharedMemory::own_system_names()) {
+    platform::SharedMemory memory;
+    if (memory.open_system_name(name, L::kSize, false) != 0) continue;
+    const uint8_t* view = memory.data();
+    const int32_t owner = get<int32_t>(view, L::kOwnerPid);
+    const bool stale = get<uint32_t>(view, L::kBlockSize) == L::kSize && get<int32_t>(view, L::kFilledBySystem) == 1 &&
+                       owner != 0 && !process_exists(owner) && !within_last(get<int64_t>(view, L::kHeartbeat), PeerBlock::kAliveSeconds);
+    memory.close();
+    if (stale && platform::SharedMemory::remove_system_name(name) == 0) ++removed;
+  }
+  return removed;
+}
+
 PeerBlock::PeerBlock(std::string name) : name_(std::move(name)) {}
 
 const uint8_t* PeerBlock::view() const { return view_; }
@@ -222,7 +238,7 @@ int PeerBlock::fill_locked() {
   }
   if (this == &instance()) {
     static std::once_flag registered;
-    std::call_once(registered, [] { std::atexit(release_own_block); });
+    std::call_once(registered, [] { platform::at_process_end(release_own_block); });
   }
   std::unique_ptr<reg::RegistryKey> player;
   if (reg::RegistryKey::open(reg::RegistryRoot::local_machine,

@@ -177,6 +177,10 @@ class PeerBlock {
 size_t store_bar_list(uint8_t* destination, size_t limit, const std::string& text);
 // Reads a narrow list of at most `width` bytes back as "item|item|...|" (items end at an empty item).
 std::string join_bar_list(const uint8_t* items, size_t width);
+// Removes the blocks of this user's sessions that a process of ours filled and nothing keeps any
+// more: the filler is gone and no accelerator beats in it. Shared memory outlives its processes,
+// so a run that was killed leaves its block behind. Returns how many were removed.
+int remove_stale_peer_blocks();
 // True when the accelerator holds its named mutex ("zebacc").
 bool is_accelerator_running();
 

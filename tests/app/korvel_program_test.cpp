@@ -7,14 +7,20 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 #include "app/program_entry.h"
+#include "framework/utils/peer_block.h"
 #include "framework/utils/single_instance.h"
 #include "platform/named_mutex.h"
+#include "platform/shared_memory.h"
 #include "platform/window_socket.h"
+#include "tests/app/fake_programs.h"
 #include "tests/app/korvel_fixture.h"
 
 extern char** environ;
@@ -24,7 +30,7 @@ namespace {
 
 constexpr char kInstance[] = "PalvoKorvelCapture";
 
-pid_t start_program(const std::vector<std::string>& extra = {}) {
+pid_t start_program(const std::vector<std::string>& extra = {}, const std::string& stderr_path = "/dev/null") {
   std::vector<std::string> args = {KORVEL_EXECUTABLE};
   args.insert(args.end(), extra.begin(), extra.end());
   std::vector<char*> argv;
@@ -33,7 +39,7 @@ pid_t start_program(const std::vector<std::string>& extra = {}) {
   pid_t pid = -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
@@ -62,6 +68,51 @@ bool poll_until(Condition done, int timeout_ms) {
 
 bool window_is_up() { return qx::utils::path_exists(qx::platform::window_socket_path(kInstance)); }
 
+// The UTF-8 titles of the mapped top-level windows on the test's display.
+std::vector<std::string> window_titles() {
+  std::vector<std::string> titles;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return titles;
+  const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, left = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display, children[i], name, 0, 1024, False, utf8, &type, &format, &items, &left, &data) ==
+              Success &&
+          data != nullptr) {
+        titles.emplace_back(reinterpret_cast<const char*>(data), items);
+        XFree(data);
+      }
+    }
+    if (children != nullptr) XFree(children);
+  }
+  XCloseDisplay(display);
+  return titles;
+}
+
+bool has_window_titled(const std::string& title) {
+  const std::vector<std::string> titles = window_titles();
+  return std::find(titles.begin(), titles.end(), title) != titles.end();
+}
+
+// The filler recorded in the session's accelerator block; 0 while there is none.
+int32_t peer_block_owner() {
+  qx::platform::SharedMemory block;
+  if (block.open_existing(qx::common::PeerBlock::kDefaultName, qx::common::peer_layout::kSize, false) != 0) return 0;
+  int32_t owner = 0;
+  std::memcpy(&owner, block.data() + qx::common::peer_layout::kOwnerPid, sizeof owner);
+  return owner;
+}
+
 // The program on a private X server, with an output folder in its settings.
 class KorvelProgram : public ::testing::Test {
  protected:
@@ -74,8 +125,8 @@ class KorvelProgram : public ::testing::Test {
       ::waitpid(pid, nullptr, 0);
     }
   }
-  pid_t run(const std::vector<std::string>& extra = {}) {
-    const pid_t pid = start_program(extra);
+  pid_t run(const std::vector<std::string>& extra = {}, const std::string& stderr_path = "/dev/null") {
+    const pid_t pid = start_program(extra, stderr_path);
     if (pid > 0) started_.push_back(pid);
     return pid;
   }
@@ -139,6 +190,68 @@ TEST_F(KorvelProgram, TheCrashReportLineStartsNothingOfTheRecorder) {
   EXPECT_FALSE(qx::platform::NamedMutex::is_held(kInstance));
   QSettings saved(QString::fromStdString(settings_path()), QSettings::IniFormat);
   EXPECT_FALSE(saved.contains("desktop_begin_sc")) << "no window saved its settings";
+}
+
+// Someone else holds the runtime folder: the program says why, on stderr and beside its window,
+// and runs with a private folder that it removes when it ends.
+TEST_F(KorvelProgram, ARuntimeFolderTakenByAnotherUserIsReportedAndAPrivateOneUsed) {
+  TempDir runtime;
+  const std::string shared = runtime.file("palvo");
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+  const std::string own_runtime = std::getenv("XDG_RUNTIME_DIR");
+  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  const std::string said_path = out_.file("stderr.txt");
+  const pid_t pid = run({}, said_path);
+  ::setenv("XDG_RUNTIME_DIR", own_runtime.c_str(), 1);
+
+  ASSERT_TRUE(poll_until([] { return has_window_titled("PalvoKorvelCapture 提示"); }, 20000))
+      << "no notice beside the window; running: " << (::kill(pid, 0) == 0);
+  EXPECT_TRUE(has_window_titled("PalvoKorvelCapture"));
+  const std::string said = read_text(said_path);
+  EXPECT_NE(said.find(shared), std::string::npos) << said;
+  EXPECT_NE(said.find("belongs to another user"), std::string::npos) << said;
+  const size_t using_at = said.find("using ");
+  ASSERT_NE(using_at, std::string::npos) << said;
+  const std::string private_folder = said.substr(using_at + 6, said.find(' ', using_at + 6) - using_at - 6);
+  EXPECT_TRUE(qx::utils::path_exists(private_folder + "/PalvoKorvelCapture.lock")) << private_folder;
+
+  ::kill(pid, SIGTERM);
+  const int status = wait_end(pid, 20000);
+  forget(pid);
+  ASSERT_NE(status, -1);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_FALSE(qx::utils::path_exists(private_folder)) << "the private folder was left behind";
+}
+
+// Shared memory outlives its processes: a run takes its own block with it, even when a stop
+// signal ends it, and the next start removes what killed runs left.
+TEST_F(KorvelProgram, ARunRemovesItsOwnSharedBlockAtItsEndAndStaleOnesAtItsStart) {
+  namespace L = qx::common::peer_layout;
+  const std::string stale = "stale-" + std::to_string(::getpid());
+  {
+    qx::platform::SharedMemory block;
+    bool created = false;
+    ASSERT_EQ(block.create(stale, L::kSize, &created), 0);
+    const int32_t owner = ended_process_id(), filled = 1, size = L::kSize;
+    std::memcpy(block.data() + L::kOwnerPid, &owner, 4);
+    std::memcpy(block.data() + L::kFilledBySystem, &filled, 4);
+    std::memcpy(block.data() + L::kBlockSize, &size, 4);
+  }
+  const pid_t pid = run();
+  ASSERT_TRUE(poll_until(window_is_up, 20000));
+  qx::platform::SharedMemory left;
+  EXPECT_EQ(left.open_existing(stale, L::kSize, false), -ENOENT) << "the stale block is still there";
+  qx::platform::SharedMemory::remove(stale);
+  ASSERT_TRUE(poll_until([pid] { return peer_block_owner() == pid; }, 20000)) << "owner " << peer_block_owner();
+
+  ::kill(pid, SIGTERM);
+  const int status = wait_end(pid, 20000);
+  forget(pid);
+  ASSERT_NE(status, -1);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_EQ(peer_block_owner(), 0) << "the run's block was left behind";
 }
 
 TEST(KorvelCommandLine, ReporterModeAndBootOrigin) {

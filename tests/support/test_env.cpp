@@ -4,6 +4,7 @@
 #include <ftw.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +15,13 @@
 #include "platform/trace_sink.h"
 
 namespace palvo::test {
+
+pid_t ended_process_id() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");

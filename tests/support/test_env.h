@@ -1,6 +1,8 @@
 #pragma once
 // Shared test fixtures: temporary folders, an isolated user environment and trace capture.
 
+#include <sys/types.h>
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -36,6 +38,9 @@ class TraceCapture {
   mutable std::mutex lock_;
   std::string text_;
 };
+
+// A process id that no process holds now: a child that has ended and been reaped.
+pid_t ended_process_id();
 
 // The temporary home that the test main set up for this process (HOME, XDG_* and PALVO_* point
 // below it, so no test touches the real user's data).

@@ -380,6 +380,45 @@ TEST_F(PeerBlockTest, AProcessThatFilledTheBlockTakesItsNameAtExit) {
   EXPECT_EQ(-ENOENT, left.open_existing(PeerBlock::kDefaultName, L::kSize, false));
 }
 
+// Blocks a killed run of ours left behind go at the next start; blocks someone still uses stay.
+TEST_F(PeerBlockTest, StaleBlocksOfEndedFillersAreRemoved) {
+  const pid_t ended = palvo::test::ended_process_id();
+  const int64_t now = static_cast<int64_t>(::time(nullptr));
+  const struct {
+    const char* name;
+    int32_t owner;
+    int32_t filled_by_system;
+    int64_t heartbeat;
+    int32_t block_size;
+    bool removed;
+  } cases[] = {
+      {"ended-filler", ended, 1, 0, 4096, true},
+      {"ended-filler-old-heartbeat", ended, 1, now - 60, 4096, true},
+      {"live-filler", ::getpid(), 1, 0, 4096, false},
+      {"beating-accelerator", ended, 1, now, 4096, false},
+      {"accelerator-filled", ended, 0, 0, 4096, false},
+      {"not-filled-yet", 0, 0, 0, 4096, false},
+      {"short-block", ended, 1, 0, 2048, false},
+  };
+  for (const auto& c : cases) {
+    const std::string name = name_ + "-" + c.name;
+    platform::SharedMemory memory;
+    bool created = false;
+    ASSERT_EQ(0, memory.create(name, L::kSize, &created)) << c.name;
+    std::memcpy(memory.data() + L::kOwnerPid, &c.owner, 4);
+    std::memcpy(memory.data() + L::kFilledBySystem, &c.filled_by_system, 4);
+    std::memcpy(memory.data() + L::kHeartbeat, &c.heartbeat, 8);
+    std::memcpy(memory.data() + L::kBlockSize, &c.block_size, 4);
+  }
+  remove_stale_peer_blocks();
+  for (const auto& c : cases) {
+    const std::string name = name_ + "-" + c.name;
+    platform::SharedMemory left;
+    EXPECT_EQ(left.open_existing(name, 16, false) == -ENOENT, c.removed) << c.name;
+    platform::SharedMemory::remove(name);
+  }
+}
+
 TEST_F(PeerBlockTest, RegistryPeerRecordRoundTrip) {
   utils::PeerRecord record;
   for (int i = 0; i < 20; ++i) *record.peer_id.at(i) = static_cast<uint8_t>(i * 13);
