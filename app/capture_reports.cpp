@@ -1,8 +1,9 @@
 #include "app/capture_reports.h"
 
-#include <condition_variable>
-#include <deque>
+#include <atomic>
 #include <functional>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -16,8 +17,9 @@ namespace {
 constexpr char kVersion[] = "1.0.6.8188";
 constexpr int kClientKind = 13;
 
-// One thread for the reports that first ask the server's clock. Built after the usage reporter,
-// so it is torn down before it; what is still waiting at exit is dropped.
+// The reports that first ask the server's clock, each on a thread of its own: a stalled clock
+// (one query takes at most kServerTimeLimitMs) never holds another report. Built after the
+// usage reporter, so it is torn down before it, once the queries in flight have ended.
 class ReportWorker {
  public:
   static ReportWorker& instance() {
@@ -28,40 +30,40 @@ class ReportWorker {
   void post(std::function<void()> job) {
     std::lock_guard<std::mutex> hold(lock_);
     if (stopping_) return;
-    jobs_.push_back(std::move(job));
-    wake_.notify_one();
+    join_finished();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    jobs_.push_back({std::thread([job = std::move(job), done] {
+                       job();
+                       done->store(true);
+                     }),
+                     done});
   }
   ~ReportWorker() {
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      stopping_ = true;
-      jobs_.clear();
-      wake_.notify_one();
-    }
-    if (thread_.joinable()) thread_.join();
+    std::lock_guard<std::mutex> hold(lock_);
+    stopping_ = true;
+    for (Job& job : jobs_) job.thread.join();
   }
 
  private:
-  ReportWorker() : thread_([this] { run(); }) {}
-  void run() {
-    for (;;) {
-      std::function<void()> job;
-      {
-        std::unique_lock<std::mutex> hold(lock_);
-        wake_.wait(hold, [this] { return stopping_ || !jobs_.empty(); });
-        if (stopping_) return;
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
+  struct Job {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  ReportWorker() = default;
+  void join_finished() {
+    for (auto it = jobs_.begin(); it != jobs_.end();) {
+      if (!it->done->load()) {
+        ++it;
+        continue;
       }
-      job();
+      it->thread.join();
+      it = jobs_.erase(it);
     }
   }
 
   std::mutex lock_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> jobs_;
+  std::list<Job> jobs_;
   bool stopping_ = false;
-  std::thread thread_;
 };
 
 big_data_Log::CaptureInfo capture_info(const char* event) {

@@ -1,7 +1,8 @@
 #pragma once
 // The recorder's usage reports: the boot origin, shown errors, and the begin and end of each
-// recording. Reports that need the server's clock are filled on a worker thread of their own, so
-// that neither the GUI thread nor a recording thread it joins waits for the network.
+// recording. Reports that need the server's clock are filled on threads of their own, so that
+// neither the GUI thread, nor a recording thread it joins, nor another report waits for the
+// network.
 
 #include <cstdint>
 #include <string>

@@ -15,7 +15,9 @@ namespace qx::utils {
 int get_server_time_offset() {
   const std::string site = service_setting("desktop_site_url", "http://www.palvo.example/");
   WinInet_Http http;
-  http.set_timeouts(5000, 5000, 5000);
+  http.set_timeouts(kServerTimeLimitMs, kServerTimeLimitMs, kServerTimeLimitMs);
+  // A site that drips its page never trips the idle limits: the whole query has this bound too.
+  http.set_total_timeout(kServerTimeLimitMs);
   qx::common::Memory_Io body;
   // The body is read only so that the Date header is taken after it; it is discarded.
   http.get_to_memory(utf8_to_wstring(site), body, 1048576);

@@ -3,8 +3,11 @@
 
 namespace qx::utils {
 
+// The longest a server time query takes, from its start to its last byte.
+constexpr int kServerTimeLimitMs = 5000;
+
 // Server time minus local time in seconds, read from the Date header of the site's home page
-// (setting "desktop_site_url"); 0 when no server time was obtained. Blocks up to a few seconds.
+// (setting "desktop_site_url"); 0 when no server time was obtained within kServerTimeLimitMs.
 int get_server_time_offset();
 
 }  // namespace qx::utils

@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+#include <atomic>
+
 #include "tests/app/korvel_fixture.h"
 #include "tests/usage/usage_report_support.h"
 
@@ -71,6 +73,42 @@ TEST_F(KorvelReports, ARecordingReportsItsBeginAndEnd) {
   EXPECT_EQ(value_of(end, "fsize"), std::to_string(qx::utils::file_size(file)));
   EXPECT_GT(std::atoll(value_of(end, "ftime").c_str()), 1000000);
   EXPECT_GT(std::atoi(value_of(end, "fcount").c_str()), 20);
+}
+
+// The clock server stalls the begin report's query, dripping a page whose Date is far off: the
+// query ends at its own bound without that clock, and the end report does not wait behind it.
+TEST_F(KorvelReports, AStalledClockQueryHoldsNoOtherReport) {
+  if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "needs the test sound server (scripts/test-services.sh)";
+  std::atomic<bool> stall{false};
+  std::atomic<int> stalled{0};
+  service_.server().on_request("/", [&](const RecordedRequest&) {
+    if (!stall) return Reply::text(200, "home");
+    ++stalled;
+    // A minute of page, a byte every 100 ms: no idle limit ends it.
+    return Reply::dripping(std::string(600, 'x'), std::chrono::milliseconds(100)).with_date(http_date(1000));
+  });
+  open_window();
+  ASSERT_TRUE(service_.wait_for("/client_initial", 1, std::chrono::seconds(10))) << "the start report";
+  choose("comboBox_type", 0);
+  place_frame(QRect(200, 150, 322, 242));
+  const int64_t started = static_cast<int64_t>(std::time(nullptr));
+  stall = true;
+  click(bar_button("pushButton_ok"));
+  ASSERT_TRUE(wait_recording());
+  ASSERT_TRUE(poll([&] { return stalled > 0; })) << "the begin report's clock query";
+  click(bar_button("pushButton_stop"));
+  ASSERT_TRUE(poll([&] { return window_->capture_state() == 103; }));
+  stall = false;
+
+  // Far inside the minute the stalled page takes.
+  ASSERT_TRUE(wait_until([&] { return capture_reports(service_, "end_record").size() == 1; }, 20000))
+      << "the end report waits behind the stalled query";
+  ASSERT_TRUE(wait_until([&] { return capture_reports(service_, "begin_record").size() == 1; }, 20000))
+      << "the stalled query was not ended by its bound";
+  for (const char* event : {"begin_record", "end_record"}) {
+    const QueryPairs report = capture_reports(service_, event).front();
+    EXPECT_NEAR(std::atoll(value_of(report, "btime").c_str()), started, 5) << event << ": a clock from the stalled page";
+  }
 }
 
 }  // namespace

@@ -337,6 +337,15 @@ std::string format_date(time_t when, DateForm form) {
   return text;
 }
 
+// A site that keeps sending its page a byte at a time trips no idle limit: the query's total
+// bound ends it, without a clock.
+TEST_F(WinInetHttp, ServerClockQueryEndsAtItsTotalBound) {
+  write_settings("desktop_site_url = " + server_.url("/") + "\n");
+  server_.on("/", Reply::dripping(std::string(600, 'x'), std::chrono::milliseconds(100))
+                      .with_date(format_date(::time(nullptr) + 1000, DateForm::rfc1123)));
+  EXPECT_EQ(0, qx::utils::get_server_time_offset()) << "the clock of a page that never ended was taken";
+}
+
 TEST_F(WinInetHttp, ServerClockOffsetFromTheDateHeader) {
   write_settings("desktop_site_url = " + server_.url("/") + "\n");
   for (DateForm form : {DateForm::rfc1123, DateForm::rfc850, DateForm::asctime}) {
