@@ -87,15 +87,21 @@ void apply_rate_control(int quality, VideoParams& video) {
   video.bit_rate = 0;
   video.crf = 0;
   switch (quality) {
-    case QUALITY_RECOMMENDED:
+    case QUALITY_RECOMMENDED: {
+      // The step goes by the frame the user picked, not by what is left inside its border: a
+      // whole 1920x1080 screen is a 1920x1080 picture. The frame is the capture size plus the
+      // border, or one more when odd; as every step is even, both give the same step.
+      const int frame_width = video.width + 2 * kFrameBorder;
+      const int frame_height = video.height + 2 * kFrameBorder;
       video.use_bit_rate = true;
       for (const Step& s : kRecommended) {
-        if (video.width >= s.width && video.height >= s.height) {
+        if (frame_width >= s.width && frame_height >= s.height) {
           video.bit_rate = s.bit_rate;
           break;
         }
       }
       break;
+    }
     case QUALITY_HIGH:
       video.crf = 16;
       break;

@@ -62,7 +62,8 @@ bool frame_large_enough(int frame_width, int frame_height);
 // The frame less its border on both sides, each side made even.
 int capture_extent(int frame_extent);
 
-// Bit rate by size for the recommended quality, constant quality for the others.
+// Bit rate for the recommended quality, by the size of the frame around the capture (the video's
+// size plus the border); constant quality for the others.
 void apply_rate_control(int quality, VideoParams& video);
 
 // The error a failed CEncoder::init stands for: its -2 (no such file or folder) means the output

@@ -60,25 +60,30 @@ TEST(RecordingChoices, ListTextsGiveTheirCodes) {
   EXPECT_EQ(file_type_for_text(QStringLiteral("avi")), "");
 }
 
-TEST(RecordingChoices, RateControlByQualityAndSize) {
+// The recommended quality's step goes by the frame the user picked: a whole screen reaches the
+// step of its own size although the picture inside the border is 8 pixels smaller.
+TEST(RecordingChoices, RateControlByQualityAndTheFramesSize) {
   const struct {
-    int quality, width, height;
+    int quality, frame_width, frame_height;
     bool use_bit_rate;
     int bit_rate, crf;
   } table[] = {
-      {100, 1920, 800, true, 3500000, 0}, {100, 1920, 799, true, 2000000, 0}, {100, 1280, 544, true, 2000000, 0},
-      {100, 1279, 720, true, 1200000, 0}, {100, 960, 400, true, 1200000, 0},  {100, 958, 712, true, 800000, 0},
-      {101, 1272, 712, false, 0, 16},     {102, 320, 240, false, 0, 22},      {103, 320, 240, false, 0, 28},
-      {99, 320, 240, true, 1000000, 0},
+      {100, 1920, 1080, true, 3500000, 0}, {100, 1920, 800, true, 3500000, 0}, {100, 1921, 801, true, 3500000, 0},
+      {100, 1919, 1080, true, 2000000, 0}, {100, 1920, 799, true, 2000000, 0}, {100, 1280, 544, true, 2000000, 0},
+      {100, 1366, 768, true, 2000000, 0},  {100, 1279, 720, true, 1200000, 0}, {100, 960, 400, true, 1200000, 0},
+      {100, 959, 720, true, 800000, 0},    {100, 128, 96, true, 800000, 0},    {101, 1280, 720, false, 0, 16},
+      {102, 328, 248, false, 0, 22},       {103, 328, 248, false, 0, 28},      {99, 328, 248, true, 1000000, 0},
   };
   for (const auto& row : table) {
     VideoParams video;
-    video.width = row.width;
-    video.height = row.height;
+    video.width = capture_extent(row.frame_width);
+    video.height = capture_extent(row.frame_height);
     apply_rate_control(row.quality, video);
-    EXPECT_EQ(video.use_bit_rate, row.use_bit_rate) << row.quality << " " << row.width << "x" << row.height;
-    EXPECT_EQ(video.bit_rate, row.bit_rate) << row.quality << " " << row.width << "x" << row.height;
-    EXPECT_EQ(video.crf, row.crf) << row.quality;
+    const std::string label =
+        std::to_string(row.quality) + " " + std::to_string(row.frame_width) + "x" + std::to_string(row.frame_height);
+    EXPECT_EQ(video.use_bit_rate, row.use_bit_rate) << label;
+    EXPECT_EQ(video.bit_rate, row.bit_rate) << label;
+    EXPECT_EQ(video.crf, row.crf) << label;
   }
 }
 
