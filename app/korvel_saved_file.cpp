@@ -1,9 +1,6 @@
 // The saved-file bar and the small buttons around it: play, open the folder, choose the folder,
 // hand a file to the desktop client, help, feedback and the sound settings.
 
-#include <QDesktopServices>
-#include <QUrl>
-
 #include "app/feedback_dlg.h"
 #include "app/korvel.h"
 #include "app/recording_choices.h"
@@ -11,16 +8,32 @@
 #include "framework/utils/file_helpers.h"
 #include "framework/utils/text_convert.h"
 
+namespace {
+
+// The red bar for a program that could not be opened. Such news can come late, when a
+// recording has begun meanwhile: it must not stop that recording.
+std::function<void()> tell_cannot_open(Korvel* window, const char* reason) {
+  return [window, reason] {
+    const int state = window->capture_state();
+    if (state == CAPTURE_RECORDING || state == CAPTURE_PAUSED) return;
+    window->show_error_widget(QString::fromUtf8(reason), 0);
+  };
+}
+
+}  // namespace
+
 void Korvel::slot_info_play() {
   const std::string file = qx::utils::wstring_to_utf8(last_file());
-  if (!file.empty() && !play_file(file)) {
+  if (!file.empty() && !play_file(file, this, tell_cannot_open(this, "没有可以播放此文件的程序"))) {
     show_error_widget(capture_error_message(ERROR_FILE_MISSING), ERROR_FILE_MISSING);
   }
 }
 
 void Korvel::slot_info_close() { show_info_bar(1); }
 
-void Korvel::slot_open_dir() { open_folder(ui.lineEdit_path->text()); }
+void Korvel::slot_open_dir() {
+  open_folder(ui.lineEdit_path->text(), this, tell_cannot_open(this, "没有可以打开此文件夹的程序"));
+}
 
 void Korvel::slot_select_folder() {
   const QString chosen = saved_file_chooser().folder(QStringLiteral("保存路径"), ui.lineEdit_path->text());
@@ -47,8 +60,8 @@ void Korvel::upload_zeb(std::string file_name) {
 }
 
 void Korvel::slot_help() {
-  // The help address was never filled in: an empty URL, which opens nothing.
-  QDesktopServices::openUrl(QUrl());
+  // The help address was never filled in: nothing can open it.
+  tell_cannot_open(this, "暂时没有帮助页面")();
 }
 
 void Korvel::slot_feedback() {
@@ -58,8 +71,7 @@ void Korvel::slot_feedback() {
 
 void Korvel::slot_config_sound() {
   std::vector<std::string> command = sound_settings_command();
-  if (command.empty()) return;
-  const std::string program = command.front();
-  command.erase(command.begin());
-  start_program(program, command);
+  const std::string program = command.empty() ? std::string() : command.front();
+  if (!command.empty()) command.erase(command.begin());
+  if (program.empty() || start_program(program, command) != 0) tell_cannot_open(this, "没有找到声音设置程序")();
 }

@@ -1,9 +1,13 @@
 #include "app/saved_file_actions.h"
 
-#include <QDesktopServices>
+#include <sys/wait.h>
+
 #include <QFileDialog>
-#include <QUrl>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <memory>
+#include <mutex>
 
 #include "framework/utils/file_helpers.h"
 #include "framework/utils/process.h"
@@ -59,20 +63,45 @@ int start_program(const std::string& program, const std::vector<std::string>& ar
   return qx::utils::run_process(program, args, 0, false, true, false);
 }
 
-bool play_file(const std::string& file) {
+void open_with_desktop(const QUrl& url, QObject* context, std::function<void()> cannot_open) {
+  // xdg-open ends with an error when the desktop has no program for the address; its end is
+  // watched on another thread, which may outlive the context.
+  struct Guard {
+    std::mutex lock;
+    bool alive = true;
+  };
+  auto guard = std::make_shared<Guard>();
+  QObject::connect(context, &QObject::destroyed, [guard] {
+    std::lock_guard<std::mutex> hold(guard->lock);
+    guard->alive = false;
+  });
+  auto report = [guard, context, cannot_open = std::move(cannot_open)] {
+    std::lock_guard<std::mutex> hold(guard->lock);
+    if (guard->alive) QMetaObject::invokeMethod(context, cannot_open, Qt::QueuedConnection);
+  };
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  const int started = opener.isEmpty() ? -ENOENT
+                                       : qx::utils::run_process_watched(
+                                             opener.toStdString(), {url.toEncoded().toStdString()}, [report](int status) {
+                                               if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) report();
+                                             });
+  if (started != 0) report();
+}
+
+bool play_file(const std::string& file, QObject* context, std::function<void()> cannot_open) {
   if (!qx::utils::path_exists(file)) return false;
   const std::string player = find_player_path();
-  if (!player.empty()) {
-    start_program(player, {file});
-  } else {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file)));
+  if (player.empty()) {
+    open_with_desktop(QUrl::fromLocalFile(QString::fromStdString(file)), context, std::move(cannot_open));
+  } else if (start_program(player, {file}) != 0) {
+    cannot_open();
   }
   return true;
 }
 
-void open_folder(const QString& field_text) {
+void open_folder(const QString& field_text, QObject* context, std::function<void()> cannot_open) {
   const QString folder = field_text.trimmed();
-  if (!folder.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+  if (!folder.isEmpty()) open_with_desktop(QUrl::fromLocalFile(folder), context, std::move(cannot_open));
 }
 
 HandOff hand_to_client(const std::string& file_name) {

@@ -6,11 +6,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+class QObject;
 class QWidget;
 
 // The desktop client's path (current user, "Software\PalVo\PalvoClient", "Path") as UTF-8 when
@@ -31,13 +33,19 @@ std::string upload_address(const std::string& file_name);
 // Starts program with args and does not wait; 0 when it started, else a negative errno.
 int start_program(const std::string& program, const std::vector<std::string>& args);
 
-// Plays an existing file or folder: with the player when the registry names one (a player missing
-// on disk fails silently), else with the desktop's default program. False when file is missing.
-bool play_file(const std::string& file);
+// Asks the desktop to open url with its program for it (xdg-open). When no program can (no
+// xdg-open, it cannot start, or it ends with an error), cannot_open runs later on the context's
+// thread, unless the context is gone by then.
+void open_with_desktop(const QUrl& url, QObject* context, std::function<void()> cannot_open);
+
+// Plays an existing file or folder: with the player when the registry names one, else with the
+// desktop's default program; cannot_open as for open_with_desktop (also when the player cannot
+// start). False when file is missing.
+bool play_file(const std::string& file, QObject* context, std::function<void()> cannot_open);
 
 // Opens the folder of the path field's text (trimmed) with the desktop's file manager; nothing
-// for a blank text.
-void open_folder(const QString& field_text);
+// for a blank text. cannot_open as for open_with_desktop.
+void open_folder(const QString& field_text, QObject* context, std::function<void()> cannot_open);
 
 enum class HandOff { started, no_client, missing_file, unsafe_path, start_failed };
 // Sends the "uploadtozeb" usage report (in every case), then starts the desktop client with the

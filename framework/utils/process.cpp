@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <thread>
@@ -108,6 +109,16 @@ int spawn(SpawnRequest& request, pid_t& pid) {
   return -rc;
 }
 
+// Reaps the child on a thread of its own and hands its wait status on.
+void watch_end(pid_t pid, std::function<void(int status)> on_end) {
+  std::thread([pid, on_end = std::move(on_end)] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    on_end(status);
+  }).detach();
+}
+
 // Waits for the child up to wait_ms; a child still running then is left to a reaper thread.
 void wait_and_reap(pid_t pid, int wait_ms) {
   if (wait_ms != 0) {
@@ -125,14 +136,12 @@ void wait_and_reap(pid_t pid, int wait_ms) {
     }
   }
   if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
-  std::thread([pid] {
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  watch_end(pid, [](int) {});
 }
 
-int start(const std::string& app, const std::vector<std::string>& args, int wait_ms, bool hide,
-          bool die_with_parent) {
+// Tries the attempts in order; the first child that starts goes to `started`.
+int start(const std::string& app, const std::vector<std::string>& args, bool hide, bool die_with_parent,
+          const std::function<void(pid_t)>& started) {
   std::vector<SpawnRequest> attempts;
   if (!app.empty()) {
     std::vector<std::string> argv{app};
@@ -151,7 +160,7 @@ int start(const std::string& app, const std::vector<std::string>& args, int wait
     pid_t pid = -1;
     result = spawn(attempt, pid);
     if (result == 0) {
-      wait_and_reap(pid, wait_ms);
+      started(pid);
       return 0;
     }
   }
@@ -188,13 +197,18 @@ uid_t process_uid(pid_t pid) {
 
 int run_process(const std::string& app, const std::vector<std::string>& args, int wait_ms, bool in_job, bool hide,
                 bool kill_on_job_close) {
-  return start(app, args, wait_ms, hide, in_job && kill_on_job_close);
+  return start(app, args, hide, in_job && kill_on_job_close, [wait_ms](pid_t pid) { wait_and_reap(pid, wait_ms); });
+}
+
+int run_process_watched(const std::string& app, const std::vector<std::string>& args,
+                        std::function<void(int status)> on_end) {
+  return start(app, args, true, false, [&on_end](pid_t pid) { watch_end(pid, std::move(on_end)); });
 }
 
 int run_process_w(const std::wstring& app, const std::vector<std::wstring>& args, int wait_ms) {
   std::vector<std::string> narrow;
   for (const std::wstring& a : args) narrow.push_back(wstring_to_utf8(a));
-  return start(wstring_to_utf8(app), narrow, wait_ms, false, false);
+  return start(wstring_to_utf8(app), narrow, false, false, [wait_ms](pid_t pid) { wait_and_reap(pid, wait_ms); });
 }
 
 int run_elevated(const std::string& /*file*/, const std::vector<std::string>& /*args*/, int /*wait_ms*/) {

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ namespace qx::utils {
 // 0 when it started, else the negated errno of the last attempt (-2 for a missing program).
 int run_process(const std::string& app, const std::vector<std::string>& args, int wait_ms, bool in_job, bool hide,
                 bool kill_on_job_close);
+// Starts app as run_process does (hidden, not in a job, no wait) and, once it has ended, calls
+// on_end with its wait status on a thread of its own. 0 when it started (on_end then runs once),
+// else the negated errno of the last attempt.
+int run_process_watched(const std::string& app, const std::vector<std::string>& args,
+                        std::function<void(int status)> on_end);
 int run_process_w(const std::wstring& app, const std::vector<std::wstring>& args, int wait_ms);
 // No elevation service exists here: -EPERM, nothing is started.
 int run_elevated(const std::string& file, const std::vector<std::string>& args, int wait_ms);

@@ -5,7 +5,10 @@
 #include <QLineEdit>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -105,6 +108,47 @@ TEST_F(KorvelSavedFile, ARecordingsBarPlaysUploadsAndHides) {
   EXPECT_EQ(window_->height(), 266);
 }
 
+// A desktop with no program to open them: the bar's play and folder buttons, the sound settings
+// and help say so on the red bar instead of doing nothing.
+TEST_F(KorvelSavedFile, ButtonsWithoutAProgramToOpenThemSayWhyOnTheRedBar) {
+  if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "needs the test sound server (scripts/test-services.sh)";
+  open_window();
+  show_quadrants(QRect(200, 150, 322, 242));
+  place_frame(QRect(200, 150, 322, 242));
+  click(bar_button("pushButton_ok"));
+  ASSERT_TRUE(wait_recording(10000));
+  QTest::qWait(500);
+  click(bar_button("pushButton_stop"));
+  ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 103; }, 10000));
+  ASSERT_TRUE(qx::utils::path_exists(qx::utils::wstring_to_utf8(window_->last_file())));
+
+  const std::string saved_path = std::getenv("PATH");
+  ::setenv("PATH", bin_.c_str(), 1);  // only the fakes: no opener, no sound settings
+  ::unlink(opener_.c_str());
+  const QString play = QStringLiteral("没有可以播放此文件的程序");
+  const QString folder = QStringLiteral("没有可以打开此文件夹的程序");
+  const QString sound = QStringLiteral("没有找到声音设置程序");
+  const QString help = QStringLiteral("暂时没有帮助页面");
+  auto says = [&](const char* button, const QString& reason) {
+    // The play button hides with the red bar; the others stay.
+    named_child<QPushButton>(*window_, button)->click();
+    return wait_until([&] { return info_label().text() == reason && bar_widget().isVisible(); }, 10000);
+  };
+  EXPECT_TRUE(says("pushButton_info_play", play)) << "no opener";
+  EXPECT_TRUE(wait_until([&] { return bar_colour().red() > 200 && bar_colour().green() < 80; })) << "red bar";
+  EXPECT_EQ(window_->capture_state(), 104);
+  EXPECT_TRUE(says("pushButton_open_dir", folder)) << "no opener";
+  EXPECT_TRUE(says("pushButton_configsound", sound));
+  EXPECT_TRUE(says("pushButton_help", help));
+
+  // An opener that knows no program for the address.
+  std::ofstream(opener_) << "#!/bin/sh\nexit 3\n";
+  ::chmod(opener_.c_str(), 0755);
+  EXPECT_TRUE(says("pushButton_info_play", play)) << "the opener failed";
+  EXPECT_TRUE(says("pushButton_open_dir", folder)) << "the opener failed";
+  ::setenv("PATH", saved_path.c_str(), 1);
+}
+
 TEST_F(KorvelSavedFile, ChosenVideosHandTheFirstToTheClientAndRefuseSeparators) {
   const std::string client = install_client();
   open_window();
@@ -167,7 +211,7 @@ TEST_F(KorvelSavedFile, TheChosenFolderLandsInThePathFieldAndOpensAsAFileUrl) {
   EXPECT_EQ(path_field().text().toStdString(), chosen + "/");
   EXPECT_EQ(path_field().cursorPosition(), 0);
 
-  press("pushButton_help");  // opens nothing
+  press("pushButton_help");  // no help page: only the red bar
   press("pushButton_open_dir");
   const auto runs = wait_for_runs(opener_, 1);
   ASSERT_EQ(runs.size(), 1u);

@@ -6,7 +6,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QThread>
 #include <QUrl>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -47,9 +53,20 @@ class SavedFileActionsTest : public ::testing::Test {
     RegEdit(HKEY_CURRENT_USER, kClientKey, true).write_string(L"Path", utf8_to_wstring(path));
   }
 
+  // What a desktop open hands back when no program could open the address.
+  std::function<void()> count_cannot_open() {
+    return [this] {
+      ++cannot_open_;
+      on_gui_thread_ = QThread::currentThread() == qApp->thread();
+    };
+  }
+
   palvo::test::TempDir dir_;
   const std::string bin_ = dir_.file("bin");
   const std::string opener_ = bin_ + "/xdg-open";
+  QObject context_;
+  int cannot_open_ = 0;
+  bool on_gui_thread_ = false;
 };
 
 TEST_F(SavedFileActionsTest, ClientGetsItselfAndTheUploadAddressAsTwoArguments) {
@@ -140,7 +157,7 @@ TEST_F(SavedFileActionsTest, PlayerFromTheRegistryGetsTheFileAsOneArgument) {
   const std::string file = dir_.file("rec 2024 #1.mp4");
   touch(file);
 
-  EXPECT_TRUE(play_file(file));
+  EXPECT_TRUE(play_file(file, &context_, count_cannot_open()));
   const auto runs = wait_for_runs(player, 1);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].argv, (std::vector<std::string>{player, file}));
@@ -151,22 +168,61 @@ TEST_F(SavedFileActionsTest, PlayerFromTheRegistryGetsTheFileAsOneArgument) {
 TEST_F(SavedFileActionsTest, WithoutThePlayerTheDesktopOpensTheFile) {
   const std::string file = dir_.file("rec 50% #1.mp4");
   touch(file);
-  EXPECT_TRUE(play_file(file));
+  EXPECT_TRUE(play_file(file, &context_, count_cannot_open()));
   const auto runs = wait_for_runs(opener_, 1);
   ASSERT_EQ(runs.size(), 1u);
   ASSERT_EQ(runs[0].argv.size(), 2u);
   EXPECT_EQ(QUrl(QString::fromStdString(runs[0].argv[1])).toLocalFile().toStdString(), file);
 
-  EXPECT_FALSE(play_file(dir_.file("deleted.mp4")));
+  EXPECT_FALSE(play_file(dir_.file("deleted.mp4"), &context_, count_cannot_open()));
   ::usleep(200 * 1000);
   EXPECT_EQ(program_runs(opener_).size(), 1u);
+}
+
+// No program to open an address: no opener at all, an opener that finds nothing for it, a player
+// the registry names but the disk lacks. The news reaches the GUI thread, and never a context
+// that is gone.
+TEST_F(SavedFileActionsTest, NoProgramToOpenItIsReportedOnTheGuiThread) {
+  const std::string file = dir_.file("clip.mp4");
+  touch(file);
+  const QUrl url = QUrl::fromLocalFile(QString::fromStdString(file));
+  const std::string saved_path = std::getenv("PATH");
+  ::setenv("PATH", bin_.c_str(), 1);  // only the fakes
+  ::unlink(opener_.c_str());
+  open_with_desktop(url, &context_, count_cannot_open());
+  EXPECT_TRUE(palvo::test::wait_until([&] { return cannot_open_ == 1; })) << "without xdg-open";
+  EXPECT_TRUE(on_gui_thread_);
+
+  // The exit status xdg-open gives when no program is known for the address.
+  std::ofstream(opener_) << "#!/bin/sh\nexit 3\n";
+  ::chmod(opener_.c_str(), 0755);
+  on_gui_thread_ = false;
+  open_folder(QString::fromStdString(dir_.path()), &context_, count_cannot_open());
+  EXPECT_TRUE(palvo::test::wait_until([&] { return cannot_open_ == 2; }, 10000)) << "xdg-open failed";
+  EXPECT_TRUE(on_gui_thread_);
+  EXPECT_TRUE(play_file(file, &context_, count_cannot_open()));
+  EXPECT_TRUE(palvo::test::wait_until([&] { return cannot_open_ == 3; }, 10000)) << "xdg-open failed to play";
+
+  RegEdit(HKEY_LOCAL_MACHINE, kPlayerKey, true).write_string(L"Install_Dir", utf8_to_wstring(dir_.file("gone")));
+  EXPECT_TRUE(play_file(file, &context_, count_cannot_open()));
+  EXPECT_TRUE(palvo::test::wait_until([&] { return cannot_open_ == 4; })) << "a player missing on disk";
+  RegEdit(HKEY_LOCAL_MACHINE, kPlayerKey, true).delete_value(L"Install_Dir");
+
+  {
+    QObject gone;
+    open_with_desktop(url, &gone, count_cannot_open());
+  }
+  QTest::qWait(1000);
+  EXPECT_EQ(cannot_open_, 4) << "news for a context that is gone";
+  ::setenv("PATH", saved_path.c_str(), 1);
 }
 
 TEST_F(SavedFileActionsTest, TheOutputFolderOpensAsOneFileUrl) {
   const std::string folder = dir_.file("My Videos #2 100%/");
   ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-  open_folder(QStringLiteral("  \t"));  // blank: nothing
-  open_folder(QStringLiteral(" ") + QString::fromStdString(folder) + QStringLiteral(" "));
+  open_folder(QStringLiteral("  \t"), &context_, count_cannot_open());  // blank: nothing
+  open_folder(QStringLiteral(" ") + QString::fromStdString(folder) + QStringLiteral(" "), &context_,
+              count_cannot_open());
   const auto runs = wait_for_runs(opener_, 1);
   ASSERT_EQ(runs.size(), 1u);
   ASSERT_EQ(runs[0].argv.size(), 2u);

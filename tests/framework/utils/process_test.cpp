@@ -1,12 +1,15 @@
 #include "framework/utils/process.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,6 +143,32 @@ TEST_F(ProcessTest, ShortWaitOnALongChildReturnsAndTheChildIsReapedLater) {
   ::unlink(record_.c_str());
   ASSERT_EQ(run_process(PALVO_PROCESS_PROBE, {}, 0, false, false, false), 0);
   EXPECT_TRUE(gone(read_record(record_).pid));
+}
+
+// The exit status reaches the watcher once the program has ended; a program that cannot start
+// reports at once and its watcher never runs.
+TEST_F(ProcessTest, AWatchedProgramHandsOnItsExitStatus) {
+  struct Case {
+    std::vector<std::string> command;
+    int started;
+    int exit_code;
+  } cases[] = {
+      {{"sh", "-c", "exit 0"}, 0, 0},
+      {{"sh", "-c", "exit 3"}, 0, 3},
+      {{"/no/such/program"}, -2, -1},
+  };
+  for (const Case& c : cases) {
+    auto ended = std::make_shared<std::promise<int>>();
+    std::future<int> status = ended->get_future();
+    const std::vector<std::string> args(c.command.begin() + 1, c.command.end());
+    EXPECT_EQ(run_process_watched(c.command[0], args, [ended](int s) { ended->set_value(s); }), c.started)
+        << c.command.back();
+    if (c.started != 0) continue;
+    ASSERT_EQ(status.wait_for(30s), std::future_status::ready) << c.command.back();
+    const int s = status.get();
+    ASSERT_TRUE(WIFEXITED(s)) << c.command.back();
+    EXPECT_EQ(WEXITSTATUS(s), c.exit_code) << c.command.back();
+  }
 }
 
 TEST_F(ProcessTest, KillOnJobCloseEndsTheChildWithItsStarter) {
