@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio_stream_filter.h"
+#include "engine/ffmpeg_handles.h"
 #include "engine/video_stream_filter.h"
 #include "tests/support/tone.h"
 
@@ -31,13 +32,13 @@ AudioParams stereo16() {
 }
 
 // A 1024-sample stereo s16 frame of a sine, stamped by its first sample in 1/44100.
-AVFrame* sine_frame(double frequency, int64_t first_sample, int samples = 1024) {
-  AVFrame* frame = av_frame_alloc();
+FramePtr sine_frame(double frequency, int64_t first_sample, int samples = 1024) {
+  FramePtr frame(av_frame_alloc());
   frame->format = AV_SAMPLE_FMT_S16;
   frame->sample_rate = 44100;
   frame->nb_samples = samples;
   av_channel_layout_default(&frame->ch_layout, 2);
-  av_frame_get_buffer(frame, 0);
+  av_frame_get_buffer(frame.get(), 0);
   auto* data = reinterpret_cast<int16_t*>(frame->data[0]);
   for (int i = 0; i < samples; ++i) {
     const double t = static_cast<double>(first_sample + i) / 44100.0;
@@ -56,18 +57,17 @@ struct Drained {
 };
 
 void drain(CBaseStreamFilter2& filter, Drained& out) {
-  AVFrame* frame = av_frame_alloc();
+  FramePtr frame(av_frame_alloc());
   for (;;) {
     int r = filter.request_oldest();
     if (r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_EOF) break;
-    if (filter.get_frame(frame) < 0) break;
+    if (filter.get_frame(frame.get()) < 0) break;
     auto* data = reinterpret_cast<int16_t*>(frame->data[0]);
     out.samples.insert(out.samples.end(), data, data + frame->nb_samples * 2);
     out.sizes.push_back(frame->nb_samples);
     out.stamps.push_back(frame->pts);
-    av_frame_unref(frame);
+    av_frame_unref(frame.get());
   }
-  av_frame_free(&frame);
 }
 
 TEST(AudioStreamFilter, AmixGraphHasTheNamedFiltersAndTheOutputFormat) {
@@ -115,17 +115,15 @@ TEST(AudioStreamFilter, BadInputsAreRefused) {
   AudioParams inputs[2] = {stereo16(), stereo16()};
   CAudioStreamFilter2 filter(kUnset, kNoDuration, inputs, 2);
   EXPECT_EQ(filter.request_oldest(), -1) << "no graph yet";
-  AVFrame* empty = av_frame_alloc();
-  EXPECT_EQ(filter.get_frame(empty), -1) << "no sink yet";
+  FramePtr empty(av_frame_alloc());
+  EXPECT_EQ(filter.get_frame(empty.get()), -1) << "no sink yet";
   ASSERT_EQ(filter.configure("amix=inputs=2"), 0);
-  AVFrame* frame = sine_frame(440, 0);
-  EXPECT_EQ(filter.add_frame(frame, 2), -11);
-  EXPECT_EQ(filter.add_frame(frame, -1), -11);
+  FramePtr frame = sine_frame(440, 0);
+  EXPECT_EQ(filter.add_frame(frame.get(), 2), -11);
+  EXPECT_EQ(filter.add_frame(frame.get(), -1), -11);
   EXPECT_EQ(filter.add_frame(nullptr, 0), -11);
-  EXPECT_EQ(filter.add_frame(empty, 0), -11) << "a frame without data";
-  EXPECT_EQ(filter.add_frame(frame, 0), 0);
-  av_frame_free(&frame);
-  av_frame_free(&empty);
+  EXPECT_EQ(filter.add_frame(empty.get(), 0), -11) << "a frame without data";
+  EXPECT_EQ(filter.add_frame(frame.get(), 0), 0);
 }
 
 TEST(AudioStreamFilter, MoreInputsThanTheWrapperHasAreRefusedCleanly) {
@@ -143,12 +141,8 @@ TEST(AudioStreamFilter, MixesBothTonesInFixedSizeFramesWithMicrosecondStamps) {
   filter.set_frame_size(1024);
   Drained out;
   for (int i = 0; i < 40; ++i) {
-    AVFrame* a = sine_frame(440, i * 1024);
-    AVFrame* b = sine_frame(1000, i * 1024);
-    ASSERT_EQ(filter.add_frame(a, 0), 0);
-    ASSERT_EQ(filter.add_frame(b, 1), 0);
-    av_frame_free(&a);
-    av_frame_free(&b);
+    ASSERT_EQ(filter.add_frame(sine_frame(440, i * 1024).get(), 0), 0);
+    ASSERT_EQ(filter.add_frame(sine_frame(1000, i * 1024).get(), 1), 0);
     drain(filter, out);
   }
   ASSERT_GE(out.sizes.size(), 30u);
@@ -168,9 +162,7 @@ TEST(AudioStreamFilter, AnEndedInputLetsTheOtherGoOn) {
   filter.add_eof(1);
   Drained out;
   for (int i = 0; i < 20; ++i) {
-    AVFrame* a = sine_frame(440, i * 1024);
-    ASSERT_EQ(filter.add_frame(a, 0), 0);
-    av_frame_free(&a);
+    ASSERT_EQ(filter.add_frame(sine_frame(440, i * 1024).get(), 0), 0);
     drain(filter, out);
   }
   EXPECT_GE(out.sizes.size(), 15u);
@@ -189,26 +181,25 @@ TEST(VideoStreamFilter, ScalesAndConvertsOnePicture) {
   EXPECT_EQ(filter.output_height(), 24);
   EXPECT_EQ(filter.output_pixel_format(), AV_PIX_FMT_YUV420P);
 
-  AVFrame* picture = av_frame_alloc();
+  FramePtr picture(av_frame_alloc());
   picture->format = AV_PIX_FMT_BGRA;
   picture->width = 64;
   picture->height = 48;
-  av_frame_get_buffer(picture, 0);
-  av_frame_make_writable(picture);
+  av_frame_get_buffer(picture.get(), 0);
+  av_frame_make_writable(picture.get());
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 64; ++x) reinterpret_cast<uint32_t*>(picture->data[0] + y * picture->linesize[0])[x] = 0xFFFFFFFF;
   picture->pts = 40000;
-  ASSERT_EQ(filter.add_frame(picture, 0), 0);
-  av_frame_free(&picture);
-  AVFrame* out = av_frame_alloc();
+  ASSERT_EQ(filter.add_frame(picture.get(), 0), 0);
+  picture.reset();
+  FramePtr out(av_frame_alloc());
   filter.add_eof(0);
   filter.request_oldest();
-  ASSERT_GE(filter.get_frame(out), 0);
+  ASSERT_GE(filter.get_frame(out.get()), 0);
   EXPECT_EQ(out->width, 32);
   EXPECT_EQ(out->format, AV_PIX_FMT_YUV420P);
   EXPECT_EQ(out->pts, 40000) << "microseconds in, microseconds out";
   EXPECT_GE(out->data[0][0], 230) << "white stays white";
-  av_frame_free(&out);
 }
 
 }  // namespace
