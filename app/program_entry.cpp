@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
 #include <memory>
+#include <thread>
 
 #include "app/capture_reports.h"
 #include "app/korvel.h"
@@ -29,9 +31,14 @@ constexpr char kInstanceName[] = "PalvoKorvelCapture";
 // How long a session end waits for the running recording's file to be finished.
 constexpr auto kShutdownWait = std::chrono::seconds(30);
 
+// Set once a stop signal takes the close path: the signal then ends the process, not the end of
+// the event loop that the close path brings about.
+std::atomic<bool> g_ending_by_signal{false};
+
 // Runs the window's close path on the GUI thread and waits for it, so that a SIGTERM or SIGINT
 // leaves a finished file behind before the signal ends the process.
 void close_for_session_end(QApplication* app) {
+  g_ending_by_signal = true;
   auto done = std::make_shared<std::promise<void>>();
   std::future<void> finished = done->get_future();
   QMetaObject::invokeMethod(
@@ -68,6 +75,9 @@ int run_until_quit_or_signal(QApplication* app, const std::function<void()>& set
       [&] {
         if (setup) setup();
         result = app->exec();
+        // Returning would end the process with an ordinary exit before the signal's watcher,
+        // which clears up after the close path, passes the signal on.
+        if (g_ending_by_signal) std::this_thread::sleep_for(kShutdownWait + std::chrono::seconds(10));
       },
       [app] { close_for_session_end(app); });
   return result;
