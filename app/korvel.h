@@ -17,6 +17,7 @@
 #include "app/korvel_form.h"
 #include "app/recording_choices.h"
 #include "app/selection_geometry.h"
+#include "engine/frame_conversion.h"
 
 struct AVFrame;
 namespace qx::platform::x11 {
@@ -143,7 +144,8 @@ class Korvel : public QMainWindow {
   void grab_area_thread(SettingData settingData);
   bool open_grab_resources();
   void release_grab_resources();
-  void grab_frame(int x, int y, int width, int height);
+  // false when the screen could not be read (the frame then holds black and the cursor).
+  bool grab_frame(int x, int y, int width, int height);
   void draw_cursor(cv::Mat* image);
   void report_thread_error(int code, const char* trace);
 
@@ -167,7 +169,7 @@ class Korvel : public QMainWindow {
 
  private:
   std::unique_ptr<qx::platform::x11::ScreenGrabber> m_hSrcDC;  // the screen, on the recording thread's connection
-  cv::Mat m_hMemDC;                                             // the grabbed BGRA pixels, one picture per recording
+  std::unique_ptr<ScreenPictureConverter> m_hMemDC;             // grabbed pictures as BGRA rows
   std::unique_ptr<qx::platform::x11::XfixesCursorReader> m_hCursor;
   AVFrame* m_pFrame = nullptr;
 };

@@ -34,6 +34,8 @@ namespace {
 // Every wait of the thread is this short, so that it sees a stop request soon even when the
 // engine's clock has stopped setting its events.
 constexpr int kWaitSliceMs = 100;
+// A screen that cannot be read for this many grabs in a row (two seconds) ends the recording.
+constexpr int kFailedGrabsToStop = 50;
 
 }  // namespace
 
@@ -99,12 +101,18 @@ void Korvel::grab_area_thread(SettingData settingData) {
       },
       Qt::QueuedConnection);
 
+  int failed_grabs = 0;
   while (!imp_->stop) {
     if (!imp_->grab_event->wait(kWaitSliceMs)) continue;
     while (!imp_->stop && !imp_->pause_event->wait(kWaitSliceMs)) {
     }
     if (imp_->stop) break;
-    grab_frame(target.x, target.y, target.width, target.height);
+    failed_grabs = grab_frame(target.x, target.y, target.width, target.height) ? 0 : failed_grabs + 1;
+    if (failed_grabs >= kFailedGrabsToStop) {
+      // The file keeps what was recorded; the error bar asks for the stop.
+      report_thread_error(ERROR_DISPLAY_CONTEXT, "PALVO::DESKTOP::the screen cannot be grabbed any more\n");
+      break;
+    }
   }
   imp_->ready_event->set();
   encoder->stop();
@@ -126,21 +134,16 @@ void Korvel::grab_area_thread(SettingData settingData) {
 
 bool Korvel::open_grab_resources() {
   auto grabber = std::make_unique<qx::platform::x11::ScreenGrabber>();
-  if (grabber->status() != qx::platform::x11::ScreenGrabber::kReady) {
+  // Only a screen whose pixels the conversion can read is recorded.
+  const int format = grabber->status() == qx::platform::x11::ScreenGrabber::kReady
+                         ? screen_pixel_format(grabber->layout())
+                         : AV_PIX_FMT_NONE;
+  if (format == AV_PIX_FMT_NONE) {
     report_thread_error(ERROR_DISPLAY_CONTEXT, "PALVO::DESKTOP::create m_hSrcDC is failed\n");
     return false;
   }
   m_hSrcDC = std::move(grabber);
-  try {
-    m_hMemDC.create(imp_->target.height, imp_->target.width, CV_8UC4);
-  } catch (const std::exception&) {
-    m_hMemDC.release();
-  }
-  if (m_hMemDC.empty()) {
-    m_hSrcDC.reset();
-    report_thread_error(ERROR_MEMORY_CONTEXT, "PALVO::DESKTOP::create m_hMemDC is failed\n");
-    return false;
-  }
+  m_hMemDC = std::make_unique<ScreenPictureConverter>(format);
   m_hCursor = std::make_unique<qx::platform::x11::XfixesCursorReader>();
   return true;
 }
@@ -148,7 +151,7 @@ bool Korvel::open_grab_resources() {
 void Korvel::release_grab_resources() {
   m_hSrcDC.reset();
   m_hCursor.reset();
-  m_hMemDC.release();
+  m_hMemDC.reset();
   std::lock_guard<std::mutex> lock(imp_->frame_lock);
   if (m_pFrame != nullptr) av_frame_free(&m_pFrame);
 }
@@ -161,26 +164,35 @@ void Korvel::report_thread_error(int code, const char* trace) {
   emit sig_show_error_widget(capture_error_message(code), code);
 }
 
-void Korvel::grab_frame(int x, int y, int width, int height) {
+bool Korvel::grab_frame(int x, int y, int width, int height) {
   if (!m_hSrcDC) {
     debug_trace("PALVO::DESKTOP::m_hsrcdc failed \n");
-    return;
+    return false;
   }
-  if (m_hMemDC.empty() || m_pFrame == nullptr) {
+  if (!m_hMemDC) {
     debug_trace("PALVO::DESKTOP::m_hMemDC failed \n");
-    return;
+    return false;
   }
+  bool grabbed = true;
   try {
-    if (!m_hSrcDC->grab(x, y, width, height, m_hMemDC.data)) debug_trace("PALVO::DESKTOP::BitBlt failed \n");
-    draw_cursor(&m_hMemDC);
-    // Only this thread sets or frees the frame; the lock keeps the GUI thread out of its pixels.
-    std::lock_guard<std::mutex> lock(imp_->frame_lock);
-    iplimage_to_avframe(&m_hMemDC, &m_pFrame, AV_PIX_FMT_YUV420P);
-    qx::common::Singleton<CEncoder>::instance()->push_frame(m_pFrame);
+    qx::platform::x11::ScreenImage shot;
+    grabbed = m_hSrcDC->grab(x, y, width, height, shot);
+    if (!grabbed) debug_trace("PALVO::DESKTOP::BitBlt failed \n");
+    cv::Mat picture;
+    if (m_hMemDC->to_bgra(shot.data, shot.stride, shot.width, shot.height, picture)) {
+      draw_cursor(&picture);
+      // Only this thread sets or frees the frame; the lock keeps the GUI thread out of its pixels.
+      std::lock_guard<std::mutex> lock(imp_->frame_lock);
+      if (m_pFrame != nullptr && iplimage_to_avframe(&picture, &m_pFrame, AV_PIX_FMT_YUV420P) == 0) {
+        qx::common::Singleton<CEncoder>::instance()->push_frame(m_pFrame);
+        return grabbed;
+      }
+    }
   } catch (const std::exception&) {
-    // The engine's clock must not wait for a frame that will not come.
-    imp_->ready_event->set();
   }
+  // The engine's clock must not wait for a frame that will not come.
+  imp_->ready_event->set();
+  return grabbed;
 }
 
 void Korvel::draw_cursor(cv::Mat* image) {

@@ -26,6 +26,27 @@ bool frame_fits(const AVFrame* frame, int width, int height, int pix_fmt) {
          frame->format == pix_fmt;
 }
 
+// Server pixel layouts (bits a pixel, red, green and blue masks) and the format FFmpeg reads
+// them as, in little- and big-endian byte order.
+struct ScreenFormat {
+  int bits_per_pixel;
+  unsigned long red, green, blue;
+  AVPixelFormat little_endian;
+  AVPixelFormat big_endian;
+};
+
+constexpr ScreenFormat kScreenFormats[] = {
+    {32, 0xff0000, 0xff00, 0xff, AV_PIX_FMT_BGR0, AV_PIX_FMT_0RGB},
+    {32, 0xff, 0xff00, 0xff0000, AV_PIX_FMT_RGB0, AV_PIX_FMT_0BGR},
+    {32, 0x3ff00000, 0xffc00, 0x3ff, AV_PIX_FMT_X2RGB10LE, AV_PIX_FMT_X2RGB10BE},
+    {24, 0xff0000, 0xff00, 0xff, AV_PIX_FMT_BGR24, AV_PIX_FMT_RGB24},
+    {24, 0xff, 0xff00, 0xff0000, AV_PIX_FMT_RGB24, AV_PIX_FMT_BGR24},
+    {16, 0xf800, 0x7e0, 0x1f, AV_PIX_FMT_RGB565LE, AV_PIX_FMT_RGB565BE},
+    {16, 0x1f, 0x7e0, 0xf800, AV_PIX_FMT_BGR565LE, AV_PIX_FMT_BGR565BE},
+    {16, 0x7c00, 0x3e0, 0x1f, AV_PIX_FMT_RGB555LE, AV_PIX_FMT_RGB555BE},
+    {16, 0x1f, 0x3e0, 0x7c00, AV_PIX_FMT_BGR555LE, AV_PIX_FMT_BGR555BE},
+};
+
 }  // namespace
 
 int iplimage_to_avframe(const cv::Mat* image, AVFrame** frame, int pix_fmt) {
@@ -64,3 +85,34 @@ AVFrame* alloc_encoder_frame(int width, int height) {
 }
 
 cv::Rect make_rect(int x, int y, int width, int height) { return cv::Rect(x, y, width, height); }
+
+int screen_pixel_format(const qx::platform::x11::PixelLayout& layout) {
+  for (const ScreenFormat& f : kScreenFormats) {
+    if (f.bits_per_pixel != layout.bits_per_pixel || f.red != layout.red_mask || f.green != layout.green_mask ||
+        f.blue != layout.blue_mask)
+      continue;
+    const AVPixelFormat format = layout.msb_first ? f.big_endian : f.little_endian;
+    return sws_isSupportedInput(format) > 0 ? format : AV_PIX_FMT_NONE;
+  }
+  return AV_PIX_FMT_NONE;
+}
+
+bool ScreenPictureConverter::to_bgra(uint8_t* data, int stride, int width, int height, cv::Mat& out) {
+  if (data == nullptr || width <= 0 || height <= 0) return false;
+  if (format_ == AV_PIX_FMT_BGR0 || format_ == AV_PIX_FMT_BGRA) {
+    out = cv::Mat(height, width, CV_8UC4, data, static_cast<size_t>(stride));
+    return true;
+  }
+  if (format_ == AV_PIX_FMT_NONE) return false;
+  scaler_.reset(sws_getCachedContext(scaler_.release(), width, height, static_cast<AVPixelFormat>(format_), width,
+                                     height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr));
+  if (!scaler_) return false;
+  buffer_.create(height, width, CV_8UC4);
+  const uint8_t* planes[] = {data};
+  const int in_strides[] = {stride};
+  uint8_t* targets[] = {buffer_.data};
+  const int out_strides[] = {static_cast<int>(buffer_.step[0])};
+  if (sws_scale(scaler_.get(), planes, in_strides, 0, height, targets, out_strides) != height) return false;
+  out = buffer_;
+  return true;
+}

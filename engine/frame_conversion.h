@@ -1,9 +1,13 @@
 #pragma once
-// Grabbed 32-bit BGRA pictures into encoder frames (FFmpeg's scaler, fast bilinear).
+// Grabbed 32-bit BGRA pictures into encoder frames (FFmpeg's scaler, fast bilinear), and screens
+// of other pixel layouts into BGRA rows first.
 
 #include <cstdint>
 
 #include <opencv2/core.hpp>
+
+#include "engine/ffmpeg_handles.h"
+#include "platform/x11/pixel_layout.h"
 
 struct AVFrame;
 
@@ -32,3 +36,22 @@ int qimage_to_avframe(const Image* image, AVFrame** frame, int pix_fmt, int widt
 AVFrame* alloc_encoder_frame(int width, int height);
 
 cv::Rect make_rect(int x, int y, int width, int height);
+
+// The FFmpeg pixel format of a screen's pixel layout, when the conversion can read it (16, 24
+// and 32 bits a pixel); AV_PIX_FMT_NONE otherwise.
+int screen_pixel_format(const qx::platform::x11::PixelLayout& layout);
+
+// Screen pictures of one pixel format as BGRA images, for the cursor and the encoder frame. One
+// per recording thread.
+class ScreenPictureConverter {
+ public:
+  explicit ScreenPictureConverter(int pix_fmt) : format_(pix_fmt) {}
+  // BGRA rows over `data` themselves when the format is 32-bit blue-green-red already (no copy),
+  // else converted into this converter's own buffer. False when the picture cannot be read.
+  bool to_bgra(uint8_t* data, int stride, int width, int height, cv::Mat& out);
+
+ private:
+  int format_;
+  ScalerPtr scaler_;
+  cv::Mat buffer_;
+};

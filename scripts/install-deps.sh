@@ -21,7 +21,7 @@ packages=(
   # sound
   libpulse-dev pulseaudio pulseaudio-utils
   # X11
-  libx11-dev libxext-dev libxfixes-dev libxtst-dev xvfb x11-utils xdotool
+  libx11-dev libxext-dev libxfixes-dev libxtst-dev libxrandr-dev xvfb x11-utils xdotool
   # a light window manager for the desktop tests
   openbox
   # a font with CJK glyphs for the interface texts

@@ -12,6 +12,13 @@
 
 namespace qx::platform::x11 {
 
+namespace {
+
+// After this many failed shared-memory reads in a row the connection uses plain requests only.
+constexpr int kShmFailuresToGiveUp = 3;
+
+}  // namespace
+
 struct ScreenGrabber::SharedImage {
   Display* display = nullptr;
   XImage* image = nullptr;
@@ -63,28 +70,33 @@ struct ScreenGrabber::SharedImage {
   }
 };
 
+void ScreenGrabber::PlainImageFree::operator()(XImage* image) const { XDestroyImage(image); }
+
 namespace {
 
-bool is_bgra_screen(Display* display) {
+// True colour of 16, 24 or 32 bits a pixel: every pixel holds its colours itself.
+bool read_layout(Display* display, PixelLayout& layout) {
   const int screen = DefaultScreen(display);
   Visual* visual = DefaultVisual(display, screen);
   const int depth = DefaultDepth(display, screen);
-  if (visual == nullptr || visual->c_class != TrueColor || visual->red_mask != 0xff0000 ||
-      visual->green_mask != 0xff00 || visual->blue_mask != 0xff || ImageByteOrder(display) != LSBFirst)
-    return false;
+  if (visual == nullptr || visual->c_class != TrueColor) return false;
   int count = 0;
   XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
-  bool four_bytes = false;
+  int bits = 0;
   for (int i = 0; i < count; ++i)
-    if (formats[i].depth == depth) four_bytes = formats[i].bits_per_pixel == 32;
+    if (formats[i].depth == depth) bits = formats[i].bits_per_pixel;
   if (formats != nullptr) XFree(formats);
-  return four_bytes;
+  if (bits != 16 && bits != 24 && bits != 32) return false;
+  layout.bits_per_pixel = bits;
+  layout.red_mask = visual->red_mask;
+  layout.green_mask = visual->green_mask;
+  layout.blue_mask = visual->blue_mask;
+  layout.msb_first = ImageByteOrder(display) == MSBFirst;
+  return true;
 }
 
-void copy_rows(const XImage* image, int width, int height, uint8_t* out, int out_stride) {
-  for (int row = 0; row < height; ++row)
-    std::memcpy(out + static_cast<size_t>(row) * out_stride,
-                image->data + static_cast<size_t>(row) * image->bytes_per_line, static_cast<size_t>(width) * 4);
+ScreenImage view_of(XImage* image) {
+  return ScreenImage{reinterpret_cast<uint8_t*>(image->data), image->bytes_per_line, image->width, image->height};
 }
 
 }  // namespace
@@ -96,59 +108,113 @@ ScreenGrabber::ScreenGrabber(const char* display_name) : display_(display_name) 
   root_ = RootWindow(display, screen);
   screen_width_ = DisplayWidth(display, screen);
   screen_height_ = DisplayHeight(display, screen);
-  if (!is_bgra_screen(display)) {
+  if (!read_layout(display, layout_)) {
     status_ = kUnsupportedScreen;
     return;
   }
+  // The root window's size changes arrive as events, so a grab needs no request to notice them.
+  XSelectInput(display, root_, StructureNotifyMask);
   shm_offered_ = XShmQueryExtension(display) != 0;
   status_ = kReady;
 }
 
 ScreenGrabber::~ScreenGrabber() = default;
 
-bool ScreenGrabber::using_shared_memory() const { return shared_ != nullptr; }
+bool ScreenGrabber::using_shared_memory() const { return shared_ != nullptr && !plain_; }
 
-bool ScreenGrabber::grab(int x, int y, int width, int height, uint8_t* out) {
-  if (status_ != kReady || width <= 0 || height <= 0 || out == nullptr) return false;
-  const int stride = width * 4;
-  std::memset(out, 0, static_cast<size_t>(stride) * static_cast<size_t>(height));
-  const int left = std::max(x, 0);
-  const int top = std::max(y, 0);
-  const int right = std::min(x + width, screen_width_);
-  const int bottom = std::min(y + height, screen_height_);
-  if (right <= left || bottom <= top) return true;  // wholly off the screen: all black
-  uint8_t* corner = out + static_cast<size_t>(top - y) * stride + static_cast<size_t>(left - x) * 4;
-  return read_clipped(left, top, right - left, bottom - top, corner, stride);
+void ScreenGrabber::note_resizes() {
+  XEvent event;
+  while (XCheckTypedWindowEvent(display_.get(), root_, ConfigureNotify, &event)) {
+    screen_width_ = event.xconfigure.width;
+    screen_height_ = event.xconfigure.height;
+  }
 }
 
-bool ScreenGrabber::read_clipped(int x, int y, int width, int height, uint8_t* out, int out_stride) {
+void ScreenGrabber::read_screen_size() {
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned int width = 0, height = 0, border = 0, depth = 0;
+  if (XGetGeometry(display_.get(), root_, &root, &x, &y, &width, &height, &border, &depth)) {
+    screen_width_ = static_cast<int>(width);
+    screen_height_ = static_cast<int>(height);
+  }
+}
+
+ScreenImage ScreenGrabber::black_image(int width, int height) {
+  const int stride = width * (layout_.bits_per_pixel / 8);
+  staging_.assign(static_cast<size_t>(stride) * static_cast<size_t>(height), 0);
+  return ScreenImage{staging_.data(), stride, width, height};
+}
+
+bool ScreenGrabber::grab(int x, int y, int width, int height, ScreenImage& out) {
+  out = ScreenImage{};
+  if (status_ != kReady || width <= 0 || height <= 0) return false;
+  plain_.reset();
+  note_resizes();
+  const int bytes_per_pixel = layout_.bits_per_pixel / 8;
+  // A failed read is tried once more after asking the server for the screen's size: a resize
+  // whose event has not arrived yet makes the rectangle reach beyond the root window.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (attempt == 1) read_screen_size();
+    const int left = std::max(x, 0);
+    const int top = std::max(y, 0);
+    const int right = std::min(x + width, screen_width_);
+    const int bottom = std::min(y + height, screen_height_);
+    if (left == x && top == y && right == x + width && bottom == y + height) {
+      if (read(Area{x, y, width, height}, out)) return true;
+      continue;
+    }
+    if (right <= left || bottom <= top) {  // wholly off the screen: all black
+      out = black_image(width, height);
+      return true;
+    }
+    ScreenImage part;
+    if (!read(Area{left, top, right - left, bottom - top}, part)) continue;
+    out = black_image(width, height);
+    uint8_t* corner = out.data + static_cast<size_t>(top - y) * out.stride + static_cast<size_t>(left - x) * bytes_per_pixel;
+    for (int row = 0; row < part.height; ++row)
+      std::memcpy(corner + static_cast<size_t>(row) * out.stride, part.data + static_cast<size_t>(row) * part.stride,
+                  static_cast<size_t>(part.width) * bytes_per_pixel);
+    return true;
+  }
+  out = black_image(width, height);
+  return false;
+}
+
+bool ScreenGrabber::read(const Area& area, ScreenImage& view) {
   if (shm_offered_) {
-    if (read_shared(x, y, width, height, out, out_stride)) return true;
-    // Not again for this connection: the plain request always works where the server does.
-    shm_offered_ = false;
+    if (read_shared(area, view)) {
+      shm_failures_ = 0;
+      return true;
+    }
+    // A failing image is never kept: the next read makes a new one, of the size it needs then.
     shared_.reset();
+    if (++shm_failures_ >= kShmFailuresToGiveUp) shm_offered_ = false;
   }
-  return read_plain(x, y, width, height, out, out_stride);
+  return read_plain(area, view);
 }
 
-bool ScreenGrabber::read_shared(int x, int y, int width, int height, uint8_t* out, int out_stride) {
+bool ScreenGrabber::read_shared(const Area& area, ScreenImage& view) {
   Display* display = display_.get();
-  if (!shared_ || shared_->image->width != width || shared_->image->height != height) {
+  if (!shared_ || shared_->image->width != area.width || shared_->image->height != area.height) {
     shared_.reset();
-    shared_ = SharedImage::create(display, width, height);
-    if (!shared_) return false;
+    shared_ = SharedImage::create(display, area.width, area.height);
+    if (!shared_) {
+      // The server cannot reach our memory (another machine): plain requests from now on.
+      shm_offered_ = false;
+      return false;
+    }
   }
-  if (!XShmGetImage(display, root_, shared_->image, x, y, AllPlanes)) return false;
-  copy_rows(shared_->image, width, height, out, out_stride);
+  if (!XShmGetImage(display, root_, shared_->image, area.x, area.y, AllPlanes)) return false;
+  view = view_of(shared_->image);
   return true;
 }
 
-bool ScreenGrabber::read_plain(int x, int y, int width, int height, uint8_t* out, int out_stride) {
-  XImage* image = XGetImage(display_.get(), root_, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                            AllPlanes, ZPixmap);
-  if (image == nullptr) return false;
-  copy_rows(image, width, height, out, out_stride);
-  XDestroyImage(image);
+bool ScreenGrabber::read_plain(const Area& area, ScreenImage& view) {
+  plain_.reset(XGetImage(display_.get(), root_, area.x, area.y, static_cast<unsigned>(area.width),
+                         static_cast<unsigned>(area.height), AllPlanes, ZPixmap));
+  if (!plain_) return false;
+  view = view_of(plain_.get());
   return true;
 }
 

@@ -16,6 +16,9 @@
 #include "framework/utils/window_message.h"
 #include "tests/app/korvel_fixture.h"
 #include "tests/support/private_x_server.h"
+// Last: the macros of Xlib clash with names in the headers above.
+#include "tests/support/screen_resizer.h"
+#include "tests/support/x_quadrant_window.h"
 
 namespace palvo::test {
 namespace {
@@ -362,13 +365,13 @@ TEST_F(KorvelRecording, AThreadErrorShowsTheRedBarAndAStopMeanwhileDoesNotHang) 
   EXPECT_TRUE(files_in(output_dir_).empty());
 }
 
-// A screen the grabber cannot read (16 bits a pixel) ends the start with the desktop error, and
-// no file is left.
-TEST_F(KorvelRecording, ASixteenBitScreenIsRefusedWithTheDesktopError) {
+// A screen the grabber cannot read (8 bits a pixel through a palette) ends the start with the
+// desktop error, and no file is left.
+TEST_F(KorvelRecording, AnEightBitPaletteScreenIsRefusedWithTheDesktopError) {
   prepare(1);
   const std::string display = std::getenv("DISPLAY");
   {
-    PrivateXServer sixteen_bits("640x480x16");  // only the recording thread opens a new connection
+    PrivateXServer eight_bits("640x480x8");  // only the recording thread opens a new connection
     click(bar_button("pushButton_ok"));
     EXPECT_TRUE(wait_until([&] { return info_label().text() == QStringLiteral("录制错误,桌面句柄创建失败"); }));
     ::setenv("DISPLAY", display.c_str(), 1);
@@ -378,6 +381,74 @@ TEST_F(KorvelRecording, ASixteenBitScreenIsRefusedWithTheDesktopError) {
   EXPECT_EQ(info_label().text(), QStringLiteral("录制错误,桌面句柄创建失败"));
   EXPECT_FALSE(named_child<QWidget>(*window_, "pushButton_info_play")->isVisible());
   EXPECT_TRUE(files_in(output_dir_).empty());
+}
+
+// Spots of the recorded area (kInside's size) and the quadrant each lies in.
+struct QuadrantSpot {
+  int x, y, quadrant;
+};
+constexpr QuadrantSpot kQuadrantSpots[] = {{3, 3, 0},   {80, 60, 0},  {318, 3, 1},   {241, 60, 1},
+                                           {3, 238, 2}, {80, 181, 2}, {318, 238, 3}, {241, 181, 3}};
+
+void expect_quadrants(const QImage& picture, const QRect& on_screen, const char* when) {
+  ASSERT_FALSE(picture.isNull()) << when;
+  for (const QuadrantSpot& s : kQuadrantSpots) {
+    const QColor want = on_screen.contains(s.x, s.y) ? QuadrantWidget::colour(s.quadrant) : QColor(Qt::black);
+    EXPECT_TRUE(near(picture.pixelColor(s.x, s.y), want))
+        << when << ": " << s.x << "," << s.y << " is " << picture.pixelColor(s.x, s.y).name().toStdString();
+  }
+}
+
+// Recordings whose thread grabs a private server of its own ("WxHxDEPTH"): the quadrants are
+// painted there at the recorded area, and that server's pointer lies outside it.
+class KorvelRecordingOtherScreen : public KorvelRecording, public ::testing::WithParamInterface<const char*> {
+ protected:
+  bool start_on(const char* screen) {
+    const std::string display = std::getenv("DISPLAY");
+    server_ = std::make_unique<PrivateXServer>(screen);
+    quadrants_ = std::make_unique<QuadrantWindow>(kInside.x(), kInside.y(), kInside.width(), kInside.height());
+    const bool started = start();  // only the recording thread opens new connections meanwhile
+    ::setenv("DISPLAY", display.c_str(), 1);
+    return started;
+  }
+  std::unique_ptr<PrivateXServer> server_;
+  std::unique_ptr<QuadrantWindow> quadrants_;
+};
+
+TEST_P(KorvelRecordingOtherScreen, IsRecordedInItsColours) {
+  prepare(1);
+  ASSERT_TRUE(start_on(GetParam()));
+  QTest::qWait(1000);
+  stop();
+  const std::string path = qx::utils::path_join(output_dir_, new_file());
+  expect_quadrants(frame_at(path, 0.5, kInside.width(), kInside.height()), QRect(QPoint(0, 0), kInside.size()),
+                   GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, KorvelRecordingOtherScreen,
+                         ::testing::Values("1280x720x24", "1280x720x16", "1280x720x15"));
+
+// The screen made smaller than the recorded area while recording: the part still on the screen
+// goes on being recorded, the rest is black; grown back, the whole area returns.
+TEST_F(KorvelRecordingOtherScreen, AScreenResizedWhileRecordingKeepsWhatIsOnIt) {
+  prepare(1);
+  ASSERT_TRUE(start_on("1280x720x24"));
+  QTest::qWait(1000);
+  const double shrunk_at = running_.elapsed() / 1000.0;
+  ScreenResizer resizer(server_->display().c_str());
+  resizer.resize(400, 300);  // the area's corner is at (200, 150): a quarter of it stays on
+  QTest::qWait(1500);
+  resizer.resize(1280, 720);
+  const double grown_at = running_.elapsed() / 1000.0;
+  QTest::qWait(1000);
+  stop();
+  const std::string name = new_file();
+  EXPECT_EQ(info_label().text(), QStringLiteral("已保存  ") + QString::fromStdString(name));
+  const std::string path = qx::utils::path_join(output_dir_, name);
+  expect_quadrants(frame_at(path, shrunk_at + 0.8, kInside.width(), kInside.height()),
+                   QRect(0, 0, 400 - kInside.x(), 300 - kInside.y()), "small screen");
+  expect_quadrants(frame_at(path, grown_at + 0.8, kInside.width(), kInside.height()),
+                   QRect(QPoint(0, 0), kInside.size()), "grown back");
 }
 
 // A file taken away while it is written is not reported as saved.

@@ -1,10 +1,12 @@
-// BGRA pictures into encoder frames, compared with the ffmpeg command doing the same.
+// BGRA pictures into encoder frames, compared with the ffmpeg command doing the same; screens of
+// other pixel layouts into BGRA.
 
 #include <fstream>
 #include <iterator>
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include "engine/frame_conversion.h"
@@ -119,6 +121,74 @@ TEST(FrameConversion, ScalesAPictureAndNeverFreesTheCallersFrame) {
   EXPECT_EQ(qimage_to_avframe(&picture, &frame, AV_PIX_FMT_YUV420P, 0, 48), -1);
   EXPECT_EQ(frame, original) << "the caller's frame stays the caller's";
   av_frame_free(&frame);
+}
+
+// Server pixel layouts: the ones the conversion reads get their FFmpeg format, the others none.
+TEST(ScreenPictures, EachServerLayoutGetsTheFormatThatReadsIt) {
+  using qx::platform::x11::PixelLayout;
+  struct Case {
+    PixelLayout layout;
+    int format;
+  } cases[] = {
+      {{32, 0xff0000, 0xff00, 0xff, false}, AV_PIX_FMT_BGR0},
+      {{32, 0xff0000, 0xff00, 0xff, true}, AV_PIX_FMT_0RGB},
+      {{32, 0xff, 0xff00, 0xff0000, false}, AV_PIX_FMT_RGB0},
+      {{24, 0xff0000, 0xff00, 0xff, false}, AV_PIX_FMT_BGR24},
+      {{16, 0xf800, 0x7e0, 0x1f, false}, AV_PIX_FMT_RGB565LE},
+      {{16, 0xf800, 0x7e0, 0x1f, true}, AV_PIX_FMT_RGB565BE},
+      {{16, 0x7c00, 0x3e0, 0x1f, false}, AV_PIX_FMT_RGB555LE},
+      {{16, 0x1f, 0x7e0, 0xf800, false}, AV_PIX_FMT_BGR565LE},
+      {{8, 0xe0, 0x1c, 0x3, false}, AV_PIX_FMT_NONE},
+      {{16, 0xf00, 0xf0, 0xf, false}, AV_PIX_FMT_NONE},
+      {{32, 0, 0, 0, false}, AV_PIX_FMT_NONE},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(screen_pixel_format(c.layout), c.format)
+        << c.layout.bits_per_pixel << " bits, red " << std::hex << c.layout.red_mask;
+}
+
+// Pure colours and grey in the layouts of 16- and 24-bit screens come out as BGRA rows, over a
+// padded row stride; a 32-bit blue-green-red screen's picture is used where it lies.
+TEST(ScreenPictures, ConvertsScreenPixelsIntoBgraRows) {
+  struct Colour {
+    uint8_t b, g, r;
+  };
+  const Colour colours[] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {255, 255, 255}, {0, 0, 0}};
+  struct Case {
+    int format;
+    int bytes;
+    std::vector<std::vector<uint8_t>> pixels;  // each colour above in the layout's bytes
+  } cases[] = {
+      {AV_PIX_FMT_RGB565LE, 2, {{0x00, 0xf8}, {0xe0, 0x07}, {0x1f, 0x00}, {0xff, 0xff}, {0, 0}}},
+      {AV_PIX_FMT_RGB555LE, 2, {{0x00, 0x7c}, {0xe0, 0x03}, {0x1f, 0x00}, {0xff, 0x7f}, {0, 0}}},
+      {AV_PIX_FMT_BGR24, 3, {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {255, 255, 255}, {0, 0, 0}}},
+  };
+  constexpr int kWidth = 5, kHeight = 3, kStride = 24;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(av_get_pix_fmt_name(static_cast<AVPixelFormat>(c.format)));
+    std::vector<uint8_t> rows(kStride * kHeight, 0x5a);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        std::copy(c.pixels[x].begin(), c.pixels[x].end(), rows.begin() + y * kStride + x * c.bytes);
+    ScreenPictureConverter converter(c.format);
+    cv::Mat bgra;
+    ASSERT_TRUE(converter.to_bgra(rows.data(), kStride, kWidth, kHeight, bgra));
+    ASSERT_EQ(bgra.cols, kWidth);
+    ASSERT_EQ(bgra.rows, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const cv::Vec4b p = bgra.at<cv::Vec4b>(y, x);
+        EXPECT_EQ(cv::Vec3b(p[0], p[1], p[2]), cv::Vec3b(colours[x].b, colours[x].g, colours[x].r)) << x << "," << y;
+      }
+  }
+  std::vector<uint8_t> bgr0(kStride * kHeight, 9);
+  ScreenPictureConverter same(AV_PIX_FMT_BGR0);
+  cv::Mat view;
+  ASSERT_TRUE(same.to_bgra(bgr0.data(), kStride, kWidth, kHeight, view));
+  EXPECT_EQ(view.data, bgr0.data());
+  EXPECT_EQ(view.step[0], static_cast<size_t>(kStride));
+  ScreenPictureConverter unreadable(AV_PIX_FMT_NONE);
+  EXPECT_FALSE(unreadable.to_bgra(bgr0.data(), kStride, kWidth, kHeight, view));
 }
 
 }  // namespace

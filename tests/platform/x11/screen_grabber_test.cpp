@@ -1,5 +1,6 @@
 // The screen grabber against private X servers: a window of four coloured quadrants is grabbed
-// whole, partly off the screen, with and without shared memory; a 16-bit screen is refused.
+// whole, partly off the screen, with and without shared memory, on screens of 32, 16 and 15 bits
+// (16 bits a pixel); a screen resized while grabbing; an 8-bit palette screen is refused.
 
 #include <cstdint>
 #include <vector>
@@ -12,76 +13,52 @@
 #include "platform/x11/screen_grabber.h"
 #include "platform/x11/x_display.h"
 #include "tests/support/private_x_server.h"
+#include "tests/support/screen_resizer.h"
+#include "tests/support/x_quadrant_window.h"
 
 namespace qx::platform::x11 {
 namespace {
 
 using palvo::test::PrivateXServer;
+using palvo::test::QuadrantWindow;
+using palvo::test::Rgb;
+using palvo::test::ScreenResizer;
+using palvo::test::kBlack;
 
-struct Rgb {
-  uint8_t r, g, b;
-  bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
+uint8_t channel(uint32_t value, unsigned long mask) {
+  int shift = 0;
+  while (((mask >> shift) & 1) == 0) ++shift;
+  const unsigned long top = mask >> shift;
+  return static_cast<uint8_t>(((value & mask) >> shift) * 255 / top);
+}
 
-// Top-left, top-right, bottom-left, bottom-right.
-constexpr Rgb kQuadrants[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
-constexpr Rgb kBlack = {0, 0, 0};
-
-// An undecorated window whose background pixmap holds the four quadrants, so the server paints
-// it without help from this process.
-class QuadrantWindow {
- public:
-  QuadrantWindow(int x, int y, int width, int height) : width_(width), height_(height) {
-    Display* d = display_.get();
-    const int screen = DefaultScreen(d);
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    window_ = XCreateWindow(d, RootWindow(d, screen), x, y, width, height, 0, CopyFromParent, InputOutput,
-                            CopyFromParent, CWOverrideRedirect, &attributes);
-    Pixmap picture = XCreatePixmap(d, window_, width, height, DefaultDepth(d, screen));
-    GC gc = XCreateGC(d, picture, 0, nullptr);
-    for (int q = 0; q < 4; ++q) {
-      const Rgb& c = kQuadrants[q];
-      XSetForeground(d, gc, (static_cast<unsigned long>(c.r) << 16) | (c.g << 8) | c.b);
-      XFillRectangle(d, picture, gc, q % 2 * width / 2, q / 2 * height / 2, width / 2, height / 2);
-    }
-    XFreeGC(d, gc);
-    XSetWindowBackgroundPixmap(d, window_, picture);
-    XFreePixmap(d, picture);
-    XMapRaised(d, window_);
-    XSync(d, False);
-  }
-  Rgb expected(int local_x, int local_y) const {
-    if (local_x < 0 || local_y < 0 || local_x >= width_ || local_y >= height_) return kBlack;
-    return kQuadrants[(local_x >= width_ / 2 ? 1 : 0) + (local_y >= height_ / 2 ? 2 : 0)];
-  }
-
- private:
-  XDisplay display_;
-  unsigned long window_ = 0;
-  int width_;
-  int height_;
-};
-
-Rgb pixel(const std::vector<uint8_t>& bgra, int width, int x, int y) {
-  const uint8_t* p = &bgra[(static_cast<size_t>(y) * width + x) * 4];
-  return {p[2], p[1], p[0]};
+// The pixel at (x, y) of a grabbed picture, read through the grabber's layout.
+Rgb pixel(const ScreenImage& image, const PixelLayout& layout, int x, int y) {
+  const int bytes = layout.bits_per_pixel / 8;
+  const uint8_t* p = image.data + static_cast<size_t>(y) * image.stride + static_cast<size_t>(x) * bytes;
+  uint32_t value = 0;
+  for (int i = 0; i < bytes; ++i)
+    value |= static_cast<uint32_t>(p[layout.msb_first ? bytes - 1 - i : i]) << (8 * i);
+  return {channel(value, layout.red_mask), channel(value, layout.green_mask), channel(value, layout.blue_mask)};
 }
 
 // Grabs (x, y, w, h) and compares every 7th pixel with what should be there: the window's
 // quadrants, the server's black background around it, black beyond the screen's edges.
-void expect_grab_matches(ScreenGrabber& grabber, const QuadrantWindow& window, int window_x, int window_y, int x,
-                         int y, int w, int h) {
-  std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4, 0x55);
-  ASSERT_TRUE(grabber.grab(x, y, w, h, out.data()));
+void expect_grab_matches(ScreenGrabber& grabber, const QuadrantWindow& window, int x, int y, int w, int h,
+                         int screen_width, int screen_height) {
+  ScreenImage out;
+  ASSERT_TRUE(grabber.grab(x, y, w, h, out));
+  ASSERT_EQ(out.width, w);
+  ASSERT_EQ(out.height, h);
+  ASSERT_GE(out.stride, w * grabber.layout().bits_per_pixel / 8);
   int checked = 0;
   for (int py = 0; py < h; py += 7)
     for (int px = 0; px < w; px += 7) {
       const int sx = x + px;
       const int sy = y + py;
-      const bool on_screen = sx >= 0 && sy >= 0 && sx < grabber.screen_width() && sy < grabber.screen_height();
-      const Rgb want = on_screen ? window.expected(sx - window_x, sy - window_y) : kBlack;
-      const Rgb got = pixel(out, w, px, py);
+      const bool on_screen = sx >= 0 && sy >= 0 && sx < screen_width && sy < screen_height;
+      const Rgb want = on_screen ? window.expected(sx, sy) : kBlack;
+      const Rgb got = pixel(out, grabber.layout(), px, py);
       ASSERT_TRUE(want == got) << "at " << px << "," << py << " got " << int(got.r) << "," << int(got.g) << ","
                                << int(got.b);
       ++checked;
@@ -89,24 +66,27 @@ void expect_grab_matches(ScreenGrabber& grabber, const QuadrantWindow& window, i
   EXPECT_GT(checked, 100);
 }
 
-TEST(ScreenGrabber, GrabsTheQuadrantsOfAWindowThroughSharedMemoryAndWithout) {
+TEST(ScreenGrabber, GrabsTheQuadrantsOfAWindowAtEachDepthWithSharedMemoryAndWithout) {
   struct Case {
-    const char* what;
+    const char* screen;
     bool shared_memory;
+    int bits_per_pixel;
   };
-  for (const Case& c : {Case{"MIT-SHM", true}, Case{"plain image requests", false}}) {
-    SCOPED_TRACE(c.what);
-    PrivateXServer server("1280x720x24", c.shared_memory ? nullptr : "MIT-SHM");
+  for (const Case& c : {Case{"1280x720x24", true, 32}, Case{"1280x720x24", false, 32}, Case{"1280x720x16", true, 16},
+                        Case{"1280x720x15", false, 16}}) {
+    SCOPED_TRACE(std::string(c.screen) + (c.shared_memory ? " MIT-SHM" : " plain image requests"));
+    PrivateXServer server(c.screen, c.shared_memory ? nullptr : "MIT-SHM");
     QuadrantWindow window(100, 80, 200, 160);
     ScreenGrabber grabber;
     ASSERT_EQ(grabber.status(), ScreenGrabber::kReady);
+    EXPECT_EQ(grabber.layout().bits_per_pixel, c.bits_per_pixel);
     EXPECT_EQ(grabber.screen_width(), 1280);
     EXPECT_EQ(grabber.screen_height(), 720);
-    expect_grab_matches(grabber, window, 100, 80, 100, 80, 200, 160);
+    expect_grab_matches(grabber, window, 100, 80, 200, 160, 1280, 720);
     EXPECT_EQ(grabber.using_shared_memory(), c.shared_memory);
     // A smaller rectangle inside, twice: the second grab reuses the first one's image.
-    expect_grab_matches(grabber, window, 100, 80, 150, 120, 100, 80);
-    expect_grab_matches(grabber, window, 100, 80, 150, 120, 100, 80);
+    expect_grab_matches(grabber, window, 150, 120, 100, 80, 1280, 720);
+    expect_grab_matches(grabber, window, 150, 120, 100, 80, 1280, 720);
   }
 }
 
@@ -116,27 +96,59 @@ TEST(ScreenGrabber, ARectanglePartlyOffTheScreenIsBlackOutside) {
   QuadrantWindow left_top(-60, -40, 200, 160);
   ScreenGrabber grabber;
   ASSERT_EQ(grabber.status(), ScreenGrabber::kReady);
-  expect_grab_matches(grabber, right_bottom, 1180, 650, 1180, 650, 200, 160);
-  expect_grab_matches(grabber, left_top, -60, -40, -60, -40, 200, 160);
+  expect_grab_matches(grabber, right_bottom, 1180, 650, 200, 160, 1280, 720);
+  expect_grab_matches(grabber, left_top, -60, -40, 200, 160, 1280, 720);
   // Wholly outside: black, and still a grab.
-  std::vector<uint8_t> out(64 * 48 * 4, 0x55);
-  ASSERT_TRUE(grabber.grab(2000, 2000, 64, 48, out.data()));
-  for (uint8_t byte : out) ASSERT_EQ(byte, 0);
+  ScreenImage out;
+  ASSERT_TRUE(grabber.grab(2000, 2000, 64, 48, out));
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width * 4; ++x) ASSERT_EQ(out.data[y * out.stride + x], 0);
 }
 
-TEST(ScreenGrabber, ASixteenBitScreenIsRefused) {
-  PrivateXServer server("640x480x16");
+// A screen made smaller while grabbing: what is still on it is grabbed, the rest is black, and
+// shared memory keeps working at the new size; grown back, the whole rectangle returns.
+TEST(ScreenGrabber, FollowsTheScreenThroughAResize) {
+  struct Case {
+    const char* what;
+    bool wait_for_the_event;  // false: the grab comes before the resize's event is read
+  };
+  for (const Case& c : {Case{"after the resize's event", true}, Case{"before the resize's event", false}}) {
+    SCOPED_TRACE(c.what);
+    PrivateXServer server("1280x720x24");
+    QuadrantWindow window(500, 300, 600, 400);
+    ScreenGrabber grabber;
+    ASSERT_EQ(grabber.status(), ScreenGrabber::kReady);
+    expect_grab_matches(grabber, window, 400, 200, 800, 500, 1280, 720);
+    ScreenResizer resizer;
+    resizer.resize(800, 600);
+    if (c.wait_for_the_event) {
+      ScreenImage ignored;
+      ASSERT_TRUE(grabber.grab(0, 0, 16, 16, ignored));
+      EXPECT_EQ(grabber.screen_width(), 800);
+      EXPECT_EQ(grabber.screen_height(), 600);
+    }
+    for (int i = 0; i < 3; ++i) expect_grab_matches(grabber, window, 400, 200, 800, 500, 800, 600);
+    EXPECT_TRUE(grabber.using_shared_memory());
+    resizer.resize(1280, 720);
+    expect_grab_matches(grabber, window, 400, 200, 800, 500, 1280, 720);
+    EXPECT_TRUE(grabber.using_shared_memory());
+  }
+}
+
+TEST(ScreenGrabber, AnEightBitPaletteScreenIsRefused) {
+  PrivateXServer server("640x480x8");
   ScreenGrabber grabber;
   EXPECT_EQ(grabber.status(), ScreenGrabber::kUnsupportedScreen);
-  std::vector<uint8_t> out(32 * 32 * 4);
-  EXPECT_FALSE(grabber.grab(0, 0, 32, 32, out.data()));
+  ScreenImage out;
+  EXPECT_FALSE(grabber.grab(0, 0, 32, 32, out));
+  EXPECT_EQ(out.data, nullptr);
 }
 
 TEST(ScreenGrabber, NoServerMeansNoDisplay) {
   ScreenGrabber grabber(":65000");
   EXPECT_EQ(grabber.status(), ScreenGrabber::kNoDisplay);
-  std::vector<uint8_t> out(16 * 16 * 4);
-  EXPECT_FALSE(grabber.grab(0, 0, 16, 16, out.data()));
+  ScreenImage out;
+  EXPECT_FALSE(grabber.grab(0, 0, 16, 16, out));
 }
 
 }  // namespace
