@@ -17,6 +17,7 @@
 #include "app/korvel_form.h"
 #include "app/recording_choices.h"
 #include "app/selection_geometry.h"
+#include "engine/ffmpeg_handles.h"
 #include "engine/frame_conversion.h"
 
 struct AVFrame;
@@ -171,7 +172,7 @@ class Korvel : public QMainWindow {
   std::unique_ptr<qx::platform::x11::ScreenGrabber> m_hSrcDC;  // the screen, on the recording thread's connection
   std::unique_ptr<ScreenPictureConverter> m_hMemDC;             // grabbed pictures as BGRA rows
   std::unique_ptr<qx::platform::x11::XfixesCursorReader> m_hCursor;
-  AVFrame* m_pFrame = nullptr;
+  FramePtr m_pFrame;  // the toolkit grab's frame
 };
 
 // The one main window, set by its constructor; null before and after its life.

@@ -87,7 +87,7 @@ void Korvel::grab_area_thread(SettingData settingData) {
 
   {
     std::lock_guard<std::mutex> lock(imp_->frame_lock);
-    m_pFrame = alloc_encoder_frame(target.width, target.height);
+    m_pFrame.reset(alloc_encoder_frame(target.width, target.height));
   }
 
   // The control bar's clock counts from the moment frames can flow.
@@ -153,7 +153,7 @@ void Korvel::release_grab_resources() {
   m_hCursor.reset();
   m_hMemDC.reset();
   std::lock_guard<std::mutex> lock(imp_->frame_lock);
-  if (m_pFrame != nullptr) av_frame_free(&m_pFrame);
+  m_pFrame.reset();
 }
 
 // The error goes to the GUI thread queued: this thread leaves at once and never waits for a
@@ -173,18 +173,22 @@ bool Korvel::grab_frame(int x, int y, int width, int height) {
     debug_trace("PALVO::DESKTOP::m_hMemDC failed \n");
     return false;
   }
+  CEncoder* encoder = qx::common::Singleton<CEncoder>::instance();
   bool grabbed = true;
   try {
+    // The picture goes from the server's image through the cursor straight into a frame of the
+    // engine's, which takes it over: no copy of the whole picture on the way, and no lock that
+    // another thread holds.
+    FramePtr frame = encoder->frame_to_fill();
     qx::platform::x11::ScreenImage shot;
     grabbed = m_hSrcDC->grab(x, y, width, height, shot);
     if (!grabbed) debug_trace("PALVO::DESKTOP::BitBlt failed \n");
     cv::Mat picture;
-    if (m_hMemDC->to_bgra(shot.data, shot.stride, shot.width, shot.height, picture)) {
+    AVFrame* target = frame.get();
+    if (frame && m_hMemDC->to_bgra(shot.data, shot.stride, shot.width, shot.height, picture)) {
       draw_cursor(&picture);
-      // Only this thread sets or frees the frame; the lock keeps the GUI thread out of its pixels.
-      std::lock_guard<std::mutex> lock(imp_->frame_lock);
-      if (m_pFrame != nullptr && iplimage_to_avframe(&picture, &m_pFrame, AV_PIX_FMT_YUV420P) == 0) {
-        qx::common::Singleton<CEncoder>::instance()->push_frame(m_pFrame);
+      if (iplimage_to_avframe(&picture, &target, AV_PIX_FMT_YUV420P) == 0) {
+        encoder->push_frame(std::move(frame));
         return grabbed;
       }
     }
@@ -196,21 +200,8 @@ bool Korvel::grab_frame(int x, int y, int width, int height) {
 }
 
 void Korvel::draw_cursor(cv::Mat* image) {
-  if (!m_hCursor || image == nullptr || image->empty()) return;
   CursorIconInfo info;
-  if (!m_hCursor->read(info) || !info.showing || info.color.empty()) return;
-  int cw = 0;
-  int ch = 0;
-  uint32_t* pixels = cursor_to_rgba(info, &cw, &ch);
-  if (pixels == nullptr) return;
-  // The cursor picture's corner goes where the pointer is, relative to the grabbed picture.
-  const int x = info.x - imp_->target.x;
-  const int y = info.y - imp_->target.y;
-  if (0 < x && x < image->cols - cw && 0 < y && y < image->rows - ch && cw > 0 && ch > 0) {
-    cv::Mat cursor(ch, cw, CV_8UC4, pixels);
-    blend_cursor(&cursor, image, x, y);
-  }
-  std::free(pixels);
+  if (m_hCursor && m_hCursor->read(info)) draw_screen_cursor(info, imp_->target.x, imp_->target.y, image);
 }
 
 void Korvel::grab_area_by_screen() {
@@ -232,7 +223,8 @@ void Korvel::grab_area_by_screen() {
   debug_trace("the grabarea is %d\n", static_cast<int>(timer.elapsed()));
   if (image.isNull() || image.constBits() == nullptr) return;
   std::lock_guard<std::mutex> lock(imp_->frame_lock);
-  if (m_pFrame == nullptr) return;
-  if (qimage_to_avframe(&image, &m_pFrame, AV_PIX_FMT_YUV420P, m_pFrame->width, m_pFrame->height) == 0)
-    qx::common::Singleton<CEncoder>::instance()->push_frame(m_pFrame);
+  if (!m_pFrame) return;
+  AVFrame* frame = m_pFrame.get();
+  if (qimage_to_avframe(&image, &frame, AV_PIX_FMT_YUV420P, frame->width, frame->height) == 0)
+    qx::common::Singleton<CEncoder>::instance()->push_frame(static_cast<const AVFrame*>(frame));
 }

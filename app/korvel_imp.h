@@ -87,8 +87,8 @@ struct Korvel::Imp {
   EventHandle pause_event;
 
   GrabTarget target;
-  // Held around every use of the encoder frame, which the recording thread fills and the GUI
-  // thread's grab through the toolkit may fill too.
+  // Held around every use of the toolkit grab's frame (created and freed by the recording
+  // thread, filled by the GUI thread); the recording thread's own grabs never wait on it.
   std::mutex frame_lock;
   RecordingOutcome outcome;
   // Counts recordings, so that a late "recording started" from an earlier one is ignored.

@@ -1,4 +1,5 @@
-// One grabbed BGRA frame: the cursor drawn in, then converted to YUV 4:2:0 (fast bilinear).
+// One grabbed BGRA frame: the cursor drawn in, then converted to YUV 4:2:0; and one frame grabbed
+// from the screen, with the pointer, into an encoder frame.
 // With PALVO_BENCH_BGRA_DIR set, the converted picture is written there for the ffmpeg command.
 
 #include <cstdlib>
@@ -8,6 +9,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/desktop_recording.h"
+#include "engine/frame_pool.h"
+#include "platform/x11/screen_grabber.h"
+#include "platform/x11/xfixes_cursor.h"
 
 static void BM_CursorAndConversion(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
@@ -33,3 +37,41 @@ static void BM_CursorAndConversion(benchmark::State& state) {
   av_frame_free(&frame);
 }
 BENCHMARK(BM_CursorAndConversion)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+
+// One whole-screen frame as the recording thread makes it: grabbed from the X server named by
+// $DISPLAY (shared memory), the pointer drawn in, converted into a frame of the pool. Skipped
+// without a display; bench/recorder_vs_peers.sh runs it on its 1920x1080 screen.
+static void BM_GrabCursorAndConversion(benchmark::State& state) {
+  qx::platform::x11::ScreenGrabber grabber;
+  const int format =
+      grabber.status() == qx::platform::x11::ScreenGrabber::kReady ? screen_pixel_format(grabber.layout()) : -1;
+  if (format < 0) {
+    state.SkipWithError("no readable X display");
+    return;
+  }
+  const int width = grabber.screen_width() / 2 * 2;
+  const int height = grabber.screen_height() / 2 * 2;
+  ScreenPictureConverter converter(format);
+  qx::platform::x11::XfixesCursorReader cursor_reader;
+  FramePool pool;
+  pool.configure(width, height);
+  for (auto _ : state) {
+    FramePtr frame = pool.take();
+    qx::platform::x11::ScreenImage shot;
+    cv::Mat picture;
+    CursorIconInfo cursor;
+    AVFrame* target = frame.get();
+    const bool grabbed = grabber.grab(0, 0, width, height, shot) &&
+                         converter.to_bgra(shot.data, shot.stride, shot.width, shot.height, picture);
+    if (grabbed && cursor_reader.read(cursor)) draw_screen_cursor(cursor, 0, 0, &picture);
+    if (!grabbed || iplimage_to_avframe(&picture, &target, AV_PIX_FMT_YUV420P) != 0) {
+      state.SkipWithError("grab or conversion failed");
+      break;
+    }
+    pool.recycle(std::move(frame));
+  }
+  state.counters["width"] = width;
+  state.counters["height"] = height;
+  state.counters["shared_memory"] = grabber.using_shared_memory() ? 1 : 0;
+}
+BENCHMARK(BM_GrabCursorAndConversion)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -108,3 +108,20 @@ int blend_cursor(const cv::Mat* cursor, cv::Mat* image, int x, int y) {
   part.copyTo(region, grey);
   return 1;
 }
+
+bool draw_screen_cursor(const CursorIconInfo& info, int origin_x, int origin_y, cv::Mat* image) {
+  if (image == nullptr || image->empty() || !info.showing || info.color.empty()) return false;
+  int cw = 0;
+  int ch = 0;
+  uint32_t* pixels = cursor_to_rgba(info, &cw, &ch);
+  if (pixels == nullptr) return false;
+  const int x = info.x - origin_x;
+  const int y = info.y - origin_y;
+  const bool inside = !(make_rect(x, y, cw, ch) & make_rect(0, 0, image->cols, image->rows)).empty();
+  if (inside) {
+    cv::Mat cursor(ch, cw, CV_8UC4, pixels);
+    blend_cursor(&cursor, image, x, y);
+  }
+  std::free(pixels);
+  return inside;
+}

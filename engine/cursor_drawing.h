@@ -22,6 +22,11 @@ uint32_t* cursor_to_rgba(const CursorIconInfo& info, int* width, int* height);
 // outside the image is left out. 1; 0 when either picture is missing or not 8-bit BGRA.
 int blend_cursor(const cv::Mat* cursor, cv::Mat* image, int x, int y);
 
+// Draws the pointer into a grabbed picture whose top-left corner lies at (origin_x, origin_y) of
+// the screen: a showing colour cursor, its picture's corner at the pointer's position, as far as
+// it lies inside the picture (a pointer at an edge is drawn in part). True when any of it was.
+bool draw_screen_cursor(const CursorIconInfo& info, int origin_x, int origin_y, cv::Mat* image);
+
 // Bit (x, y) of a one-bit bitmap: without the flag 255 when the bit is 0, with it 255 when the
 // bit is 1; else 0.
 uint8_t mask_bit(const CursorBitmap& bitmap, int x, int y, bool flag);

@@ -16,16 +16,10 @@
 #include <vector>
 
 #include "engine/encoder_params.h"
+#include "engine/ffmpeg_handles.h"
+#include "engine/frame_pool.h"
 #include "framework/common/named_event.h"
 #include "framework/common/singleton.h"
-
-struct AVFormatContext;
-struct AVStream;
-struct AVCodecContext;
-struct AVCodec;
-struct AVPacket;
-struct AVFrame;
-struct SwrContext;
 
 struct OutputTarget {
   std::string path;  // UTF-8, with its extension (".mp4" or ".flv" chooses the muxer)
@@ -44,8 +38,16 @@ struct OutputStream {
 
 // A frame waiting for the encoder thread; the queue owns the frame until it is taken.
 struct QueuedFrame {
-  AVFrame* frame = nullptr;
+  FramePtr frame;
   int64_t pts = 0;  // recording time in microseconds
+};
+
+// How the frame clock's requests were served during a recording: a grab is late when its
+// picture arrives more than kLateGrabNs after the tick was due.
+struct GrabTiming {
+  int requests = 0;
+  int late = 0;
+  int64_t worst_ns = 0;  // the latest a picture arrived after its tick was due
 };
 
 class CEncoder {
@@ -66,8 +68,12 @@ class CEncoder {
   // open or header failed. A failure leaves nothing open and removes a file this call created.
   int init(VideoParams video, AudioParams audio);
   void start();
-  // Copies the frame (YUV 4:2:0 of the configured size) at once: the caller may reuse it as
-  // soon as this returns.
+  // A frame of the configured size to grab into and hand back with push_frame; frames are reused
+  // from recording to encoder and back. Null before init or when memory runs out.
+  FramePtr frame_to_fill();
+  // Takes the frame (YUV 4:2:0 of the configured size) over without a copy.
+  void push_frame(FramePtr frame);
+  // Copies the frame at once: the caller may reuse it as soon as this returns.
   void push_frame(const AVFrame* frame);
   void mark_pause();
   // Ends the clock, encodes every frame still queued, drains the encoders, writes the trailer
@@ -81,6 +87,10 @@ class CEncoder {
   // frame was recorded (the empty file is removed); else 0.
   int write_error = 0;
   int queue_high_water = 0;  // the most frames that waited for the encoder at once
+  GrabTiming grab_timing;
+  static constexpr int64_t kLateGrabNs = 20000000;
+  // Frames the pool made during the last recording (the rest were reused).
+  int frames_allocated() const { return frame_pool_.allocated(); }
   // Pictures push_frame has taken over since the start (valid while recording).
   int frames_taken_over() const { return frames_copied; }
 
@@ -105,7 +115,8 @@ class CEncoder {
   // frame clock
   void grab_thread();
   bool wait_ready_or_stop();
-  bool pop_frame(AVFrame** frame, int64_t* pts);
+  void note_grab_timing(int64_t due, bool arrived);
+  bool pop_frame(FramePtr& frame, int64_t* pts);
 
   // encoder thread
   void video_out();
@@ -162,9 +173,9 @@ class CEncoder {
   std::vector<uint8_t> taken_;     // reused for each take from the mixer
   std::atomic<bool> writing_stopped_{false};
 
-  // The hand-over: push_frame copies into pending_frame, the clock takes it whole.
-  AVFrame* pending_frame = nullptr;
-  bool pending_ready_ = false;
+  // The hand-over: push_frame leaves its frame here, the clock takes it whole.
+  FramePool frame_pool_;
+  FramePtr pending_frame;
   std::mutex pending_mutex;
 
   std::atomic<int> frames_copied{0};

@@ -27,12 +27,14 @@ void CEncoder::start() {
   qx::common::Singleton<CAudioMixer>::instance()->start();
   frame_count = 0;
   queue_high_water = 0;
+  grab_timing = GrabTiming{};
   frames_copied = 0;
   frames_queued = 0;
   frames_pushed = 0;
+  frame_pool_.configure(video_params.width, video_params.height);
   {
     std::lock_guard<std::mutex> lock(pending_mutex);
-    pending_ready_ = false;
+    pending_frame.reset();
   }
   // Signals left by the previous recording (the recording thread sets ready when it leaves)
   // would make the first tick yield nothing, and the recording would not start at 0.
@@ -44,45 +46,47 @@ void CEncoder::start() {
   encoder_thread_ = std::thread(&CEncoder::video_out, this);
 }
 
-void CEncoder::push_frame(const AVFrame* frame) {
+FramePtr CEncoder::frame_to_fill() { return frame_pool_.take(); }
+
+void CEncoder::push_frame(FramePtr frame) {
   ++frames_pushed;
   // Only a picture of the configured size and format may reach the encoder, which reads it at
   // that size.
-  if (frame == nullptr || frame->width != video_params.width || frame->height != video_params.height ||
+  if (!frame || frame->width != video_params.width || frame->height != video_params.height ||
       frame->format != AV_PIX_FMT_YUV420P)
     return;
+  FramePtr replaced;
   {
     std::lock_guard<std::mutex> lock(pending_mutex);
-    if (pending_frame == nullptr || pending_frame->width != frame->width ||
-        pending_frame->height != frame->height || pending_frame->format != frame->format) {
-      av_frame_free(&pending_frame);
-      pending_frame = av_frame_alloc();
-      if (pending_frame == nullptr) return;
-      pending_frame->width = frame->width;
-      pending_frame->height = frame->height;
-      pending_frame->format = frame->format;
-      if (av_frame_get_buffer(pending_frame, 32) < 0) {
-        av_frame_free(&pending_frame);
-        return;
-      }
-    }
-    if (av_frame_copy(pending_frame, frame) < 0) return;
-    pending_ready_ = true;
+    replaced = std::move(pending_frame);
+    pending_frame = std::move(frame);
     ++frames_copied;
   }
+  frame_pool_.recycle(std::move(replaced));
   ready_event->set();
+}
+
+void CEncoder::push_frame(const AVFrame* frame) {
+  if (frame == nullptr || frame->width != video_params.width || frame->height != video_params.height ||
+      frame->format != AV_PIX_FMT_YUV420P) {
+    ++frames_pushed;
+    return;
+  }
+  FramePtr copy = frame_pool_.take();
+  if (copy && av_frame_copy(copy.get(), frame) < 0) copy.reset();
+  push_frame(std::move(copy));
 }
 
 // The moment of the pause: the sound stops there, so the picture's time must stop there too.
 void CEncoder::mark_pause() { pause_mark.store(static_cast<int64_t>(now_ns())); }
 
-bool CEncoder::pop_frame(AVFrame** frame, int64_t* pts) {
+bool CEncoder::pop_frame(FramePtr& frame, int64_t* pts) {
   std::lock_guard<std::mutex> lock(queue_mutex);
   if (queue.empty()) {
-    *frame = nullptr;
+    frame.reset();
     return false;
   }
-  *frame = queue.front().frame;
+  frame = std::move(queue.front().frame);
   *pts = queue.front().pts;
   queue.pop_front();
   return true;
@@ -96,12 +100,20 @@ bool CEncoder::wait_ready_or_stop() {
   return false;
 }
 
+void CEncoder::note_grab_timing(int64_t due, bool arrived) {
+  const int64_t lateness = static_cast<int64_t>(now_ns()) - due;
+  ++grab_timing.requests;
+  if (!arrived || lateness > kLateGrabNs) ++grab_timing.late;
+  grab_timing.worst_ns = std::max(grab_timing.worst_ns, lateness);
+}
+
 void CEncoder::grab_thread() {
   debug_trace("PALVO::DESKTOP::grab_thread start\n");
   qx::utils::set_thread_name(0, "grab_thread");
   // Times are kept in nanoseconds; a frame's pts is (tick - base) in microseconds.
   int64_t base = static_cast<int64_t>(now_ns());
   tick = base;
+  int64_t due = base;  // when the current tick should have started, for the timing counts
   while (!stop_grab) {
     if (!pause_event->wait(kWaitSliceMs)) continue;
     if (const int64_t paused_at = pause_mark.exchange(0); paused_at != 0) {
@@ -112,30 +124,32 @@ void CEncoder::grab_thread() {
       int64_t now = static_cast<int64_t>(now_ns());
       if (now > paused_at) base += now - paused_at;
       tick = now;
+      due = now;
     }
     const int64_t tick_start = tick;
     const int64_t pts = (tick_start - base) / 1000;
     grab_event->set();
     // No frame in time: the same tick again, so the next request carries the same pts. At stop
     // a frame that did arrive is still queued.
-    if (!wait_ready_or_stop() && !stop_grab) continue;
+    const bool arrived = wait_ready_or_stop();
+    if (!arrived && !stop_grab) {
+      note_grab_timing(due, false);
+      continue;
+    }
 
-    AVFrame* copy = nullptr;
+    FramePtr frame;
     {
       std::lock_guard<std::mutex> lock(pending_mutex);
-      if (pending_ready_) {
-        copy = pending_frame;  // the caller's copy is taken whole; push_frame makes a new one
-        pending_frame = nullptr;
-        pending_ready_ = false;
-      }
+      frame = std::move(pending_frame);
     }
-    if (copy != nullptr) {
+    if (frame) {
+      note_grab_timing(due, true);
       std::unique_lock<std::mutex> lock(queue_mutex);
       if (queue.size() > kQueueLimit) {
         lock.unlock();
-        av_frame_free(&copy);
+        frame_pool_.recycle(std::move(frame));
       } else {
-        queue.push_back(QueuedFrame{copy, pts});
+        queue.push_back(QueuedFrame{std::move(frame), pts});
         ++frames_queued;
         queue_high_water = std::max(queue_high_water, static_cast<int>(queue.size()));
       }
@@ -144,6 +158,7 @@ void CEncoder::grab_thread() {
     if (stop_grab) break;
 
     const int64_t next = tick_start + kTickNs;
+    due = next;
     int64_t now = static_cast<int64_t>(now_ns());
     if (pause_mark.load() != 0) {
       // Paused meanwhile: no sleep, the loop waits at the gate and the resume sets the tick.
@@ -156,5 +171,7 @@ void CEncoder::grab_thread() {
       tick = next;
     }
   }
+  debug_trace("PALVO::Encoder::grab timing: %d requests, %d late (> %d ms), worst %.1f ms\n", grab_timing.requests,
+              grab_timing.late, static_cast<int>(kLateGrabNs / 1000000), static_cast<double>(grab_timing.worst_ns) / 1e6);
   debug_trace("PALVO::CEncoder::grab_thread end\n");
 }

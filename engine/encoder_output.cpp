@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -32,7 +34,6 @@ CEncoder::~CEncoder() {
   join_threads();
   flush_queue();
   release_output();
-  av_frame_free(&pending_frame);
 }
 
 int CEncoder::set_output(const OutputTarget& target) {
@@ -159,6 +160,9 @@ int CEncoder::configure_stream(int i) {
       av_opt_set(ctx->priv_data, "crf", crf, 0);
     }
     av_opt_set(ctx->priv_data, "preset", "veryfast", 0);
+    // One encoding thread per core: x264's own choice (one and a half per core) costs more CPU
+    // and memory and keeps up no better.
+    ctx->thread_count = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   } else {
     return -1;
   }

@@ -66,13 +66,13 @@ void CEncoder::video_out() {
         std::lock_guard<std::mutex> lock(queue_mutex);
         if (queue.empty()) break;  // the clock has ended: every queued frame has been encoded
       }
-      AVFrame* frame = nullptr;
+      FramePtr frame;
       int64_t pts = 0;
-      const bool got_frame = pop_frame(&frame, &pts);
+      const bool got_frame = pop_frame(frame, &pts);
       if (got_frame) {
         ++frame_count;
-        if (video != nullptr && !writing_stopped_) encode_queued_frame(*video, frame, pts);
-        av_frame_free(&frame);
+        if (video != nullptr && !writing_stopped_) encode_queued_frame(*video, frame.get(), pts);
+        frame_pool_.recycle(std::move(frame));
         if (int delay = test_encode_delay_ms_.load(); delay > 0)
           std::this_thread::sleep_for(std::chrono::milliseconds(delay));
       }
@@ -286,7 +286,6 @@ void CEncoder::flush_queue() {
       "PALVO::Encoder::the video frame count is%d and v_count is %d and f_count is %d and vv_count is %d and "
       "ff_count is %d   lllllllllllllllllllll \n",
       static_cast<int>(queue.size()), frame_count, frames_copied.load(), frames_queued.load(), frames_pushed.load());
-  for (QueuedFrame& entry : queue) av_frame_free(&entry.frame);
   queue.clear();
   av_frame_free(&audio_frame);
   av_freep(&audio_frame_buffer);

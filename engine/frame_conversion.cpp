@@ -1,5 +1,7 @@
 #include "engine/frame_conversion.h"
 
+#include <libyuv/convert_from_argb.h>
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libswscale/swscale.h>
@@ -7,18 +9,13 @@ extern "C" {
 
 namespace {
 
-// The recording thread converts every frame at the same size: one scaler per thread is reused.
-struct ThreadScaler {
-  SwsContext* context = nullptr;
-  ~ThreadScaler() { sws_freeContext(context); }
-};
-
+// The toolkit's grab converts every frame at the same size: one scaler per thread is reused.
 SwsContext* scaler_for(int in_width, int in_height, int out_width, int out_height, int pix_fmt) {
-  thread_local ThreadScaler scaler;
-  scaler.context = sws_getCachedContext(scaler.context, in_width, in_height, AV_PIX_FMT_BGRA, out_width, out_height,
-                                        static_cast<AVPixelFormat>(pix_fmt), SWS_FAST_BILINEAR, nullptr, nullptr,
-                                        nullptr);
-  return scaler.context;
+  thread_local ScalerPtr scaler;
+  scaler.reset(sws_getCachedContext(scaler.release(), in_width, in_height, AV_PIX_FMT_BGRA, out_width, out_height,
+                                    static_cast<AVPixelFormat>(pix_fmt), SWS_FAST_BILINEAR, nullptr, nullptr,
+                                    nullptr));
+  return scaler.get();
 }
 
 bool frame_fits(const AVFrame* frame, int width, int height, int pix_fmt) {
@@ -53,12 +50,22 @@ int iplimage_to_avframe(const cv::Mat* image, AVFrame** frame, int pix_fmt) {
   if (image == nullptr || image->empty() || image->type() != CV_8UC4 || frame == nullptr) return -1;
   const int width = image->cols;
   const int height = image->rows;
-  if (width % 2 != 0 || height % 2 != 0 || !frame_fits(*frame, width, height, pix_fmt)) return -1;
+  if (!frame_fits(*frame, width, height, pix_fmt)) return -1;
+  const int stride = static_cast<int>(image->step[0]);
+  AVFrame* out = *frame;
+  if (pix_fmt == AV_PIX_FMT_YUV420P) {
+    // libyuv's ARGB is our BGRA in memory; its matrix and range are BT.601 limited, as the
+    // scaler's.
+    return libyuv::ARGBToI420(image->data, stride, out->data[0], out->linesize[0], out->data[1], out->linesize[1],
+                              out->data[2], out->linesize[2], width, height) == 0
+               ? 0
+               : -1;
+  }
   SwsContext* scaler = scaler_for(width, height, width, height, pix_fmt);
   if (scaler == nullptr) return -1;
   const uint8_t* planes[] = {image->data};
-  const int strides[] = {static_cast<int>(image->step[0])};
-  sws_scale(scaler, planes, strides, 0, height, (*frame)->data, (*frame)->linesize);
+  const int strides[] = {stride};
+  sws_scale(scaler, planes, strides, 0, height, out->data, out->linesize);
   return 0;
 }
 
@@ -75,13 +82,13 @@ int bgra_to_avframe(const uint8_t* bits, int image_width, int image_height, int 
 }
 
 AVFrame* alloc_encoder_frame(int width, int height) {
-  AVFrame* frame = av_frame_alloc();
-  if (frame == nullptr) return nullptr;
+  FramePtr frame(av_frame_alloc());
+  if (!frame) return nullptr;
   frame->width = width;
   frame->height = height;
   frame->format = AV_PIX_FMT_YUV420P;
-  if (av_frame_get_buffer(frame, 32) < 0) av_frame_free(&frame);
-  return frame;
+  if (av_frame_get_buffer(frame.get(), 32) < 0) return nullptr;
+  return frame.release();
 }
 
 cv::Rect make_rect(int x, int y, int width, int height) { return cv::Rect(x, y, width, height); }

@@ -1,6 +1,6 @@
 #pragma once
-// Grabbed 32-bit BGRA pictures into encoder frames (FFmpeg's scaler, fast bilinear), and screens
-// of other pixel layouts into BGRA rows first.
+// Grabbed pictures into encoder frames: 32-bit BGRA rows into YUV 4:2:0 (BT.601, limited range),
+// and screens of other pixel layouts into BGRA rows first.
 
 #include <cstdint>
 
@@ -9,11 +9,10 @@
 #include "engine/ffmpeg_handles.h"
 #include "platform/x11/pixel_layout.h"
 
-struct AVFrame;
-
-// Converts a BGRA image (CV_8UC4) into the caller's frame, whose buffers are allocated at the
-// same size in `pix_fmt`. 0; -1 when the image or frame is missing, the sizes differ or are odd,
-// the frame is of another format, or no scaler can be made. One scaler per thread is kept.
+// Converts a BGRA image (CV_8UC4, any row stride) into the caller's frame of the same size in
+// `pix_fmt`. 0; -1 when the image or frame is missing, the sizes differ, the frame is of another
+// format, or no scaler can be made. YUV 4:2:0 frames are converted with SIMD code at memory
+// speed, each chroma sample from the average of its 2x2 pixels.
 int iplimage_to_avframe(const cv::Mat* image, AVFrame** frame, int pix_fmt);
 
 // Scales BGRA rows of any size into the caller's frame of width x height in `pix_fmt`. 0 (also

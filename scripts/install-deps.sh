@@ -22,6 +22,8 @@ packages=(
   libpulse-dev pulseaudio pulseaudio-utils
   # X11
   libx11-dev libxext-dev libxfixes-dev libxtst-dev libxrandr-dev xvfb x11-utils xdotool
+  # the fast conversion of grabbed pictures into encoder frames
+  libyuv-dev
   # a light window manager for the desktop tests
   openbox
   # a font with CJK glyphs for the interface texts

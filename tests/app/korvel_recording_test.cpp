@@ -365,6 +365,32 @@ TEST_F(KorvelRecording, AThreadErrorShowsTheRedBarAndAStopMeanwhileDoesNotHang) 
   EXPECT_TRUE(files_in(output_dir_).empty());
 }
 
+// The pointer at the recorded area's edges, its picture partly outside: the part inside is in
+// the recording (before, a pointer touching an edge vanished from it).
+TEST_F(KorvelRecording, ThePointerAtAnEdgeIsDrawnAsFarAsItIsInside) {
+  struct Case {
+    QPoint at;          // the pointer in the recorded area
+    QRect visible;      // the part of its picture that must show, in the area
+    int quadrant;       // under it
+  } cases[] = {{{0, 60}, {0, 62, 6, 10}, 0}, {{316, 60}, {316, 62, 6, 10}, 1}, {{100, 236}, {100, 236, 6, 6}, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.at.x()) + "," + std::to_string(c.at.y()));
+    prepare(1);
+    QCursor::setPos(kInside.topLeft() + c.at);
+    ASSERT_TRUE(start());
+    QTest::qWait(800);
+    stop();
+    const QImage picture = frame_at(qx::utils::path_join(output_dir_, new_file()), 0.4, 322, 242);
+    ASSERT_FALSE(picture.isNull());
+    int pointer = 0;
+    for (int y = c.visible.top(); y <= c.visible.bottom(); ++y)
+      for (int x = c.visible.left(); x <= c.visible.right(); ++x)
+        pointer += near(picture.pixelColor(x, y), QuadrantWidget::colour(c.quadrant), 60) ? 0 : 1;
+    EXPECT_GT(pointer, 4) << "no pointer drawn";
+    window_.reset();
+  }
+}
+
 // A screen the grabber cannot read (8 bits a pixel through a palette) ends the start with the
 // desktop error, and no file is left.
 TEST_F(KorvelRecording, AnEightBitPaletteScreenIsRefusedWithTheDesktopError) {

@@ -158,6 +158,58 @@ TEST_F(BlendCursor, ACursorAcrossTheEdgeIsClipped) {
   EXPECT_EQ(cv::countNonZero(image_.reshape(1) != 100), 30 * 40) << "only the alpha bytes differ from 100";
 }
 
+// A white 8x8 pointer (its hot spot at the pointer) over a grey picture that lies at (100, 50)
+// of the screen: drawn where it lies inside, also at the edges and partly outside; nothing of a
+// pointer wholly outside, hidden or monochrome.
+TEST(ScreenCursor, IsDrawnAsFarAsItLiesInsideThePicture) {
+  CursorIconInfo white;
+  white.showing = true;
+  white.color = colour(8, 8, 32, 255);
+  std::memset(white.color.bits.data(), 255, white.color.bits.size());
+  white.mask = one_bit(8, 8);
+  struct Case {
+    const char* what;
+    int x, y;            // the pointer on the screen
+    int drawn;           // white pixels expected in the picture
+    bool shows;          // the cursor is showing and in colour
+    bool monochrome;
+  } cases[] = {
+      {"inside", 110, 60, 64, true, false},
+      {"at the left edge", 100, 60, 64, true, false},
+      {"at the top-left corner", 100, 50, 64, true, false},
+      {"across the right edge", 136, 60, 32, true, false},
+      {"across the bottom-left corner", 96, 76, 4 * 4, true, false},
+      {"wholly outside", 141, 60, 0, true, false},
+      {"hidden", 110, 60, 0, false, false},
+      {"monochrome", 110, 60, 0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CursorIconInfo info = white;
+    info.x = c.x;
+    info.y = c.y;
+    info.showing = c.shows;
+    if (c.monochrome) {
+      info.color = CursorBitmap{};
+      info.mask = one_bit(8, 16);
+    }
+    cv::Mat picture(30, 40, CV_8UC4, cv::Scalar(100, 100, 100, 255));
+    EXPECT_EQ(draw_screen_cursor(info, 100, 50, &picture), c.drawn > 0);
+    int drawn = 0;
+    for (int y = 0; y < picture.rows; ++y)
+      for (int x = 0; x < picture.cols; ++x) {
+        const cv::Vec4b p = picture.at<cv::Vec4b>(y, x);
+        if (p == cv::Vec4b(255, 255, 255, 255)) {
+          ++drawn;
+          EXPECT_TRUE(x >= c.x - 100 && x < c.x - 100 + 8 && y >= c.y - 50 && y < c.y - 50 + 8) << x << "," << y;
+        } else {
+          ASSERT_EQ(p, cv::Vec4b(100, 100, 100, 255)) << x << "," << y;
+        }
+      }
+    EXPECT_EQ(drawn, c.drawn);
+  }
+}
+
 TEST(CursorFromTheServer, TheRealPointerIsDrawnIntoAPicture) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs the test display (scripts/test-services.sh)";
   qx::platform::x11::XfixesCursorReader reader;

@@ -187,12 +187,16 @@ inline bool uniform(const std::string& frame, int tolerance = 3) {
 // one grey level (a new level per frame, far from the last) and pushes it.
 class Producer {
  public:
-  Producer(int width, int height) : width_(width), height_(height), frame_(alloc_encoder_frame(width, height)) {}
+  Producer(int width, int height) : frame_(alloc_encoder_frame(width, height)) {}
   ~Producer() {
     finish();
     av_frame_free(&frame_);
   }
-  void start() { thread_ = std::thread(&Producer::run, this); }
+  // copying: pushes its own frame for the engine to copy, as the toolkit grab does.
+  void start(bool copying = false) {
+    copying_ = copying;
+    thread_ = std::thread(&Producer::run, this);
+  }
   // The next frame is pushed only after this long (once).
   void stall_once(std::chrono::milliseconds how_long) { stall_ms_ = static_cast<int>(how_long.count()); }
   // Leaves the loop as the recording thread does at stop, and joins.
@@ -222,25 +226,37 @@ class Producer {
       }
       if (stop_) break;
       if (int stall = stall_ms_.exchange(0); stall > 0) std::this_thread::sleep_for(std::chrono::milliseconds(stall));
-      paint(static_cast<uint8_t>(16 + (pushed_ * 67) % 220));
-      encoder.push_frame(frame_);
+      const uint8_t level = static_cast<uint8_t>(16 + (pushed_ * 67) % 220);
+      if (copying_) {
+        paint(frame_, level);
+        encoder.push_frame(static_cast<const AVFrame*>(frame_));
+      } else {
+        // As the recording thread: straight into a frame of the engine's, which takes it over.
+        FramePtr frame = encoder.frame_to_fill();
+        if (!frame) {
+          events.ready->set();
+          continue;
+        }
+        paint(frame.get(), level);
+        encoder.push_frame(std::move(frame));
+      }
       ++pushed_;
     }
     events.ready->set();
   }
-  void paint(uint8_t level) {
-    for (int y = 0; y < height_; ++y) std::memset(frame_->data[0] + y * frame_->linesize[0], level, width_);
+  static void paint(AVFrame* frame, uint8_t level) {
+    for (int y = 0; y < frame->height; ++y) std::memset(frame->data[0] + y * frame->linesize[0], level, frame->width);
     for (int p = 1; p < 3; ++p)
-      for (int y = 0; y < height_ / 2; ++y) std::memset(frame_->data[p] + y * frame_->linesize[p], 128, width_ / 2);
+      for (int y = 0; y < frame->height / 2; ++y)
+        std::memset(frame->data[p] + y * frame->linesize[p], 128, frame->width / 2);
   }
 
-  const int width_;
-  const int height_;
   AVFrame* frame_ = nullptr;
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<int> stall_ms_{0};
   std::atomic<int> pushed_{0};
+  bool copying_ = false;
 };
 
 inline VideoParams small_video(int width = 160, int height = 120, int crf = 22) {

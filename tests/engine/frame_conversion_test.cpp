@@ -1,6 +1,8 @@
-// BGRA pictures into encoder frames, compared with the ffmpeg command doing the same; screens of
-// other pixel layouts into BGRA.
+// BGRA pictures into encoder frames, compared with the ffmpeg command doing the same and with
+// the colour matrix itself; screens of other pixel layouts into BGRA.
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -31,13 +33,12 @@ cv::Mat test_picture(int width, int height) {
   return image;
 }
 
-std::string planes_of(const AVFrame* frame) {
+// One plane of a YUV 4:2:0 frame row by row without padding; chroma planes round up.
+std::string plane_of(const AVFrame* frame, int p) {
+  const int w = p == 0 ? frame->width : (frame->width + 1) / 2;
+  const int h = p == 0 ? frame->height : (frame->height + 1) / 2;
   std::string out;
-  for (int p = 0; p < 3; ++p) {
-    const int w = p == 0 ? frame->width : frame->width / 2;
-    const int h = p == 0 ? frame->height : frame->height / 2;
-    for (int y = 0; y < h; ++y) out.append(reinterpret_cast<const char*>(frame->data[p] + y * frame->linesize[p]), w);
-  }
+  for (int y = 0; y < h; ++y) out.append(reinterpret_cast<const char*>(frame->data[p] + y * frame->linesize[p]), w);
   return out;
 }
 
@@ -46,23 +47,86 @@ std::string read_all(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(FrameConversion, MatchesTheFfmpegCommandByteForByte) {
+// The chroma of BT.601 in the limited range, from the average colour of the 2x2 pixels (fewer
+// at an odd edge) that a chroma sample covers.
+void exact_chroma(const cv::Mat& image, int cx, int cy, double* u, double* v) {
+  double b = 0, g = 0, r = 0;
+  int n = 0;
+  for (int y = 2 * cy; y < std::min(2 * cy + 2, image.rows); ++y)
+    for (int x = 2 * cx; x < std::min(2 * cx + 2, image.cols); ++x) {
+      const cv::Vec4b& p = image.at<cv::Vec4b>(y, x);
+      b += p[0];
+      g += p[1];
+      r += p[2];
+      ++n;
+    }
+  b /= n;
+  g /= n;
+  r /= n;
+  *u = 128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255;
+  *v = 128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255;
+}
+
+// Odd and even sizes, rows packed and rows with padding: luma is within one level of BT.601 and
+// of the ffmpeg command's (the scaler earlier recordings were made with) wherever that command is
+// itself exact, chroma within two of the matrix applied to each 2x2 average, and on the whole as
+// close to the command's as that averaging allows.
+TEST(FrameConversion, StaysWithinALevelOfTheFfmpegCommand) {
   TempDir dir;
-  for (cv::Size size : {cv::Size(64, 48), cv::Size(100, 62)}) {
-    cv::Mat image = test_picture(size.width, size.height);
+  struct Case {
+    int width, height;
+    int padding;  // bytes after each row
+  } cases[] = {{64, 48, 0}, {100, 62, 0}, {63, 47, 0}, {101, 35, 12}, {66, 40, 36}, {1, 1, 4}};
+  for (const Case& c : cases) {
+    const std::string geometry = std::to_string(c.width) + "x" + std::to_string(c.height);
+    SCOPED_TRACE(geometry + " + " + std::to_string(c.padding));
+    const cv::Mat packed = test_picture(c.width, c.height);
+    cv::Mat padded(c.height, c.width * 4 + c.padding, CV_8UC1, cv::Scalar(77));
+    cv::Mat image(c.height, c.width, CV_8UC4, padded.data, padded.step[0]);
+    packed.copyTo(image);
     const std::string raw = dir.file("in.bgra");
     const std::string expected_path = dir.file("out.yuv");
-    std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(image.data),
-                                               static_cast<std::streamsize>(image.total() * 4));
-    const std::string geometry = std::to_string(size.width) + "x" + std::to_string(size.height);
+    std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(packed.data),
+                                               static_cast<std::streamsize>(packed.total() * 4));
     ProgramResult cli = run_program({"ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra", "-s", geometry,
                                      "-i", raw, "-sws_flags", "fast_bilinear", "-pix_fmt", "yuv420p", "-f", "rawvideo",
                                      expected_path});
-    ASSERT_EQ(cli.status, 0) << geometry;
+    ASSERT_EQ(cli.status, 0);
+    const std::string expected = read_all(expected_path);
 
-    AVFrame* frame = alloc_encoder_frame(size.width, size.height);
-    ASSERT_EQ(iplimage_to_avframe(&image, &frame, AV_PIX_FMT_YUV420P), 0) << geometry;
-    EXPECT_TRUE(planes_of(frame) == read_all(expected_path)) << geometry << ": differs from the ffmpeg command";
+    AVFrame* frame = alloc_encoder_frame(c.width, c.height);
+    ASSERT_EQ(iplimage_to_avframe(&image, &frame, AV_PIX_FMT_YUV420P), 0);
+    const std::string y = plane_of(frame, 0);
+    const std::string u = plane_of(frame, 1);
+    const std::string v = plane_of(frame, 2);
+    ASSERT_EQ(expected.size(), y.size() + u.size() + v.size());
+    for (size_t i = 0; i < y.size(); ++i) {
+      const cv::Vec4b& p = packed.at<cv::Vec4b>(static_cast<int>(i) / c.width, static_cast<int>(i) % c.width);
+      const double exact = 16 + (65.481 * p[2] + 128.553 * p[1] + 24.966 * p[0]) / 255;
+      const int ours = uint8_t(y[i]);
+      const int command = uint8_t(expected[i]);
+      ASSERT_LE(std::abs(ours - exact), 1.0) << "luma " << i % c.width << "," << i / c.width;
+      // The command's fast bilinear path lets a hard edge bleed into the next pixel a little;
+      // everywhere else the two agree within a level.
+      if (std::abs(command - exact) <= 1.0) {
+        ASSERT_LE(std::abs(ours - command), 1) << "luma " << i % c.width << "," << i / c.width;
+      }
+    }
+    const int cw = (c.width + 1) / 2;
+    double off_from_command = 0;
+    for (size_t i = 0; i < u.size(); ++i) {
+      double exact_u = 0, exact_v = 0;
+      exact_chroma(packed, static_cast<int>(i) % cw, static_cast<int>(i) / cw, &exact_u, &exact_v);
+      ASSERT_LE(std::abs(uint8_t(u[i]) - exact_u), 2.0) << "u at " << i % cw << "," << i / cw;
+      ASSERT_LE(std::abs(uint8_t(v[i]) - exact_v), 2.0) << "v at " << i % cw << "," << i / cw;
+      off_from_command += std::abs(uint8_t(u[i]) - uint8_t(expected[y.size() + i])) +
+                          std::abs(uint8_t(v[i]) - uint8_t(expected[y.size() + u.size() + i]));
+    }
+    // At an odd size the command scales its chroma by a little less than two, so its samples lie
+    // elsewhere; at the even sizes recordings have, they differ by the averaging only.
+    if (c.width % 2 == 0 && c.height % 2 == 0) {
+      EXPECT_LE(off_from_command / (2.0 * u.size()), 3.0) << "chroma far from the command's on average";
+    }
     av_frame_free(&frame);
   }
 }
@@ -72,7 +136,6 @@ TEST(FrameConversion, RefusesWhatDoesNotFitTheFrame) {
   std::memset(frame->data[0], 7, static_cast<size_t>(frame->linesize[0]) * 48);
   cv::Mat fits = test_picture(64, 48);
   cv::Mat larger = test_picture(128, 96);
-  cv::Mat odd = test_picture(63, 48);
   cv::Mat three_channels(48, 64, CV_8UC3, cv::Scalar(1, 2, 3));
   AVFrame* missing = nullptr;
   struct Case {
@@ -85,7 +148,6 @@ TEST(FrameConversion, RefusesWhatDoesNotFitTheFrame) {
       {"no frame", &fits, nullptr, AV_PIX_FMT_YUV420P},
       {"null frame", &fits, &missing, AV_PIX_FMT_YUV420P},
       {"image larger than the frame", &larger, &frame, AV_PIX_FMT_YUV420P},
-      {"odd width", &odd, &frame, AV_PIX_FMT_YUV420P},
       {"not four channels", &three_channels, &frame, AV_PIX_FMT_YUV420P},
       {"frame of another format", &fits, &frame, AV_PIX_FMT_NV12},
   };

@@ -15,14 +15,14 @@ using Clock = std::chrono::steady_clock;
 class Recording : public EngineTest {
  protected:
   // set_output, init (must succeed), start, and a running producer.
-  void begin(const std::string& path, VideoParams video = small_video()) {
+  void begin(const std::string& path, VideoParams video = small_video(), bool copying = false) {
     width_ = video.width;
     height_ = video.height;
     ASSERT_EQ(engine().set_output(target_for(path)), 0);
     ASSERT_GE(engine().init(video, stereo_audio()), 0);
     engine().start();
     producer_ = std::make_unique<Producer>(video.width, video.height);
-    producer_->start();
+    producer_->start(copying);
   }
   void end() {
     producer_->finish();
@@ -53,22 +53,29 @@ class Recording : public EngineTest {
   std::unique_ptr<Producer> producer_;
 };
 
+// Frames handed over without a copy (the recording thread's way) and frames the engine copies
+// (the toolkit grab's way) give the same recording.
 TEST_F(Recording, TwoSteadySecondsGiveFiftyFramesWithRisingStamps) {
-  const std::string path = dir_.file("steady.flv");
-  begin(path);
-  sleep_ms(2000);
-  end();
-  ASSERT_EQ(engine().write_error, 0);
-  std::vector<double> times = probe_packet_times(path);
-  if (kTimingIsMeasurable) {
-    EXPECT_NEAR(static_cast<double>(times.size()), 50.0, 2.0);
+  for (bool copying : {false, true}) {
+    SCOPED_TRACE(copying ? "copied frames" : "frames handed over");
+    const std::string path = dir_.file(copying ? "steady-copied.flv" : "steady.flv");
+    begin(path, small_video(), copying);
+    sleep_ms(2000);
+    end();
+    ASSERT_EQ(engine().write_error, 0);
+    std::vector<double> times = probe_packet_times(path);
+    if (kTimingIsMeasurable) {
+      EXPECT_NEAR(static_cast<double>(times.size()), 50.0, 2.0);
+    }
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 1; i < sorted.size(); ++i) EXPECT_GT(sorted[i], sorted[i - 1]) << "two frames share a stamp";
+    ASSERT_FALSE(sorted.empty());
+    EXPECT_EQ(engine().frame_count, static_cast<int>(times.size()));
+    expect_every_frame_uniform(path, times.size());
+    // Frames go round from grab to encoder and back: only a backlog makes new ones.
+    EXPECT_LE(engine().frames_allocated(), engine().queue_high_water + 4);
   }
-  std::vector<double> sorted = times;
-  std::sort(sorted.begin(), sorted.end());
-  for (size_t i = 1; i < sorted.size(); ++i) EXPECT_GT(sorted[i], sorted[i - 1]) << "two frames share a stamp";
-  ASSERT_FALSE(sorted.empty());
-  EXPECT_EQ(engine().frame_count, static_cast<int>(times.size()));
-  expect_every_frame_uniform(path, times.size());
 }
 
 TEST_F(Recording, PauseLeavesNoGapAndTheDurationIsTheActiveTime) {

@@ -1,0 +1,316 @@
+#!/usr/bin/env bash
+# korvel beside two Linux screen recorders on the same moving screen: `ffmpeg -f x11grab` and
+# SimpleScreenRecorder (installed from Debian when missing).
+#
+# Set-up: a private Xvfb of 1920x1080 whose whole screen shows moving content (ffplay playing
+# FFmpeg's testsrc2 pattern full screen), a private PulseAudio whose default sink plays a 440 Hz
+# tone (the recorders take its monitor), three rounds with the recorders interleaved, each
+# recording 20 s (PALVO_BENCH_SECONDS) at 25 frames a second with libx264 veryfast CRF 22 into
+# FLV, first the picture alone, then with the computer's sound as AAC.
+#
+# How each is driven:
+#  - korvel: the real program, as a user drives it: its record button, a click on the screen
+#    (the whole screen), the begin hotkey F9 and, 20 s after its first frame, the end hotkey F11
+#    (xdotool). Settings: normal quality (CRF 22), FLV, computer sound; without sound the
+#    recording runs with no sound server. Its service addresses point at a closed local port.
+#  - ffmpeg: `-f x11grab -framerate 25` of the whole screen (with `-f pulse` of the monitor),
+#    `-c:v libx264 -preset veryfast -crf 22`, AAC at korvel's rate, `-t` 20 s.
+#  - SimpleScreenRecorder: its settings file (whole screen, 25 fps, H.264 CRF 22 veryfast, FLV,
+#    AAC from the monitor) and its stdin commands record-start / record-save, --start-hidden.
+#
+# Measured per run: CPU seconds of the recorder's process from the start of the recording until
+# its file is finished, its peak resident memory (VmHWM), video frames in the file, gaps between
+# frames over 60 ms, audio minus video duration; for korvel also the stop-to-finished-file time
+# and the frame clock's grab timing (grabs late by more than 20 ms, the worst lateness). The
+# x264 options of each file (its SEI) are compared, threads aside.
+#
+# Usage: bench/recorder_vs_peers.sh [build folder, default build/release]. Not part of CI. Run it
+# on a quiet machine: the CPU figures are only comparable when nothing else competes.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$root/build/release}
+korvel=$build/app/korvel
+seconds=${PALVO_BENCH_SECONDS:-20}
+rounds=${PALVO_BENCH_ROUNDS:-3}
+[ -x "$korvel" ] || { echo "missing $korvel: build the Release build first" >&2; exit 2; }
+
+need=()
+for tool in simplescreenrecorder:simplescreenrecorder xdotool:xdotool ffplay:ffmpeg Xvfb:xvfb pulseaudio:pulseaudio \
+    pactl:pulseaudio-utils xdpyinfo:x11-utils; do
+  command -v "${tool%%:*}" >/dev/null || need+=("${tool#*:}")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  echo "installing ${need[*]}"
+  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
+
+work=$(mktemp -d /tmp/recorder-vs-peers-XXXXXX)
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+[ -z "${PALVO_BENCH_KEEP:-}" ] || trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; echo "kept $work"' EXIT
+
+# --- the screen and its moving content
+for n in $(seq 140 199); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break; done
+display=":$n"
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+SDL_AUDIODRIVER=dummy ffplay -v quiet -nostats -an -fs -f lavfi -i "testsrc2=size=1920x1080:rate=25" &
+pids+=($!)
+
+# --- the sound server: a null sink with a 440 Hz tone, its monitor recorded
+mkdir -m 700 -p "$work/pulse" "$work/pulse/runtime"
+XDG_RUNTIME_DIR=$work/pulse/runtime HOME=$work/pulse \
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no --system=no \
+  -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
+  -L "module-null-sink sink_name=rec rate=44100 format=s16le" \
+  -L "module-sine sink=rec frequency=440" >"$work/pulse.log" 2>&1 &
+pids+=($!)
+sound_server=unix:$work/pulse/native
+for _ in $(seq 100); do PULSE_SERVER=$sound_server pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+PULSE_SERVER=$sound_server pactl set-default-sink rec
+# The idle null sink answers new listeners late; a steady low-latency listener keeps it awake.
+PULSE_SERVER=$sound_server parec -d rec.monitor --latency-msec=10 >/dev/null 2>&1 &
+pids+=($!)
+sleep 2
+
+# --- measuring a process
+# CPU seconds (all threads) of a process so far.
+cpu_of() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.3f\n", ($14 + $15) / hz }' "/proc/$1/stat"; }
+peak_rss_mib() { awk '/VmHWM/ { printf "%.0f\n", $2 / 1024 }' "/proc/$1/status"; }
+now() { date +%s.%N; }
+
+# frames, gaps over 60 ms, audio minus video duration (ms) of a file: "frames gaps diff".
+file_figures() {
+  local packets
+  packets=$(ffprobe -v error -show_entries packet=codec_type,pts_time,duration_time -of csv=p=0 "$1")
+  local frames gaps vend aend
+  frames=$(grep -c '^video' <<<"$packets" || true)
+  gaps=$(grep '^video' <<<"$packets" | cut -d, -f2 | sort -g | awk 'NR > 1 && $1 - last > 0.060 { n++ } { last = $1 } END { print n + 0 }')
+  vend=$(grep '^video' <<<"$packets" | awk -F, '$2 + $3 > e { e = $2 + $3 } END { print e + 0 }')
+  aend=$(grep '^audio' <<<"$packets" | awk -F, '$2 + $3 > e { e = $2 + $3 } END { print (NR ? e : "none") }')
+  echo "$frames $gaps $(awk -v a="$aend" -v v="$vend" 'BEGIN { if (a == "none") print "-"; else printf "%.0f", (a - v) * 1000 }')"
+}
+
+x264_options() { grep -a -o -m1 'options: [^"]*' "$1" | head -c 4000 | tr ' ' '\n' | grep -a -v '^threads=\|^lookahead_threads=' | tr '\n' ' '; }
+
+results=$work/results.txt
+: >"$results"
+record_result() {  # recorder sound round cpu rss frames gaps diff [stop_ms late worst_ms]
+  echo "$*" >>"$results"
+  printf "  %-8s %-6s round %s: cpu %6.2f s, rss %5s MiB, frames %4s, gaps %s, audio-video %s ms%s\n" "$1" "$2" "$3" \
+    "$4" "$5" "$6" "$7" "$8" "${9:+, stop ${9} ms}${10:+, late grabs ${10}, worst ${11} ms}"
+}
+
+# --- korvel
+run_korvel() {  # sound(yes/no) round
+  local home=$work/korvel-home
+  rm -rf "$home"
+  mkdir -p "$home/.local/share/palvo" "$home/.config/palvo" "$home/out" "$home/runtime"
+  chmod 700 "$home/runtime"
+  cat >"$home/.local/share/palvo/setting.ini" <<EOF
+[General]
+desktop_path=$home/out/
+desktop_quality=2
+desktop_filetype=0
+desktop_sound=0
+EOF
+  printf 'desktop_site_url=http://127.0.0.1:9/\nusage_report_url=http://127.0.0.1:9/\ncrash_report_url=http://127.0.0.1:9/\n' \
+    >"$home/.config/palvo/services.ini"
+  local server=$sound_server
+  [ "$1" = yes ] || server=unix:/nonexistent
+  HOME=$home XDG_RUNTIME_DIR=$home/runtime XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config \
+    PULSE_SERVER=$server PALVO_TRACE_FILE=$home/trace.txt "$korvel" >"$home/korvel.log" 2>&1 &
+  local pid=$!
+  pids+=($pid)
+  for _ in $(seq 100); do xdotool search --name PalvoKorvelCapture >/dev/null 2>&1 && break; sleep 0.1; done
+  sleep 1
+  local window
+  window=$(xdotool search --name PalvoKorvelCapture | head -1)
+  local wx wy
+  eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y)=' | sed 's/^/w/')"
+  xdotool mousemove $((wX + 120)) $((wY + 80)) click 1  # the record button
+  sleep 1.5
+  xdotool mousemove 960 540
+  sleep 0.5
+  xdotool click 1  # the whole screen
+  sleep 1
+  local cpu0
+  cpu0=$(cpu_of "$pid")
+  xdotool key F9
+  for _ in $(seq 200); do grep -q "grab_thread start" "$home/trace.txt" 2>/dev/null && break; sleep 0.05; done
+  sleep "$seconds"
+  local stop_at
+  stop_at=$(now)
+  xdotool key F11
+  for _ in $(seq 400); do grep -q "the file time is" "$home/trace.txt" 2>/dev/null && break; sleep 0.01; done
+  local stop_ms cpu rss
+  stop_ms=$(awk -v a="$stop_at" -v b="$(now)" 'BEGIN { printf "%.0f", (b - a) * 1000 }')
+  cpu=$(awk -v a="$cpu0" -v b="$(cpu_of "$pid")" 'BEGIN { printf "%.2f", b - a }')
+  rss=$(peak_rss_mib "$pid")
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  local file timing
+  file=$(ls "$home"/out/*.flv | head -1)
+  cp "$file" "$work/korvel-$1-$2.flv"
+  timing=$(sed -n 's/.*grab timing: [0-9]* requests, \([0-9]*\) late (> [0-9]* ms), worst \([0-9.]*\) ms.*/\1 \2/p' \
+    "$home/trace.txt" | tail -1)
+  # shellcheck disable=SC2046
+  record_result korvel "$1" "$2" "$cpu" "$rss" $(file_figures "$file") "$stop_ms" $timing
+}
+
+# --- ffmpeg
+run_ffmpeg() {  # sound round
+  local out=$work/ffmpeg-$1-$2.flv
+  local sound_in=() sound_out=()
+  if [ "$1" = yes ]; then
+    sound_in=(-thread_queue_size 1024 -f pulse -sample_rate 44100 -channels 2 -i rec.monitor)
+    sound_out=(-c:a aac -b:a 176400 -ar 44100 -ac 2)
+  fi
+  PULSE_SERVER=$sound_server ffmpeg -v error -nostdin -y -thread_queue_size 64 -f x11grab -framerate 25 \
+    -video_size 1920x1080 -i "$display" "${sound_in[@]}" -c:v libx264 -preset veryfast -crf 22 "${sound_out[@]}" \
+    -t "$seconds" "$out" &
+  local pid=$!
+  local cpu=0 rss=0
+  while kill -0 "$pid" 2>/dev/null; do
+    cpu=$(cpu_of "$pid" 2>/dev/null || echo "$cpu")
+    rss=$(peak_rss_mib "$pid" 2>/dev/null || echo "$rss")
+    sleep 0.2
+  done
+  wait "$pid"
+  # shellcheck disable=SC2046
+  record_result ffmpeg "$1" "$2" "$cpu" "$rss" $(file_figures "$out")
+}
+
+# --- SimpleScreenRecorder
+run_ssr() {  # sound round
+  local home=$work/ssr-home out=$work/ssr-$1-$2.flv
+  rm -rf "$home"
+  mkdir -p "$home/runtime"
+  chmod 700 "$home/runtime"
+  cat >"$home/settings.conf" <<EOF
+[input]
+audio_backend=pulseaudio
+audio_enabled=$([ "$1" = yes ] && echo true || echo false)
+audio_pulseaudio_source=rec.monitor
+video_area=screen
+video_area_screen=0
+video_frame_rate=25
+video_record_cursor=true
+video_scale=false
+video_x=0
+video_y=0
+video_w=1920
+video_h=1080
+
+[output]
+add_timestamp=false
+container=other
+container_av=flv
+file=$out
+separate_files=false
+video_allow_frame_skipping=true
+video_codec=h264
+video_h264_crf=22
+video_h264_preset=2
+audio_codec=aac
+audio_codec_av=aac
+audio_kbit_rate=176
+
+[record]
+hotkey_enable=false
+show_recording_area=false
+sound_notifications_enable=false
+
+[welcome]
+skip_page=true
+EOF
+  mkfifo "$home/commands"
+  HOME=$home XDG_RUNTIME_DIR=$home/runtime PULSE_SERVER=$sound_server simplescreenrecorder \
+    --settingsfile="$home/settings.conf" --start-hidden --no-systray --logfile="$home/log.txt" <"$home/commands" \
+    >/dev/null 2>&1 &
+  local pid=$!
+  pids+=($pid)
+  exec 7>"$home/commands"
+  sleep 3
+  local cpu0
+  cpu0=$(cpu_of "$pid")
+  echo record-start >&7
+  sleep "$seconds"
+  local stop_at
+  stop_at=$(now)
+  echo record-save >&7
+  for _ in $(seq 500); do grep -q "Stopped page" "$home/log.txt" 2>/dev/null && break; sleep 0.01; done
+  local stop_ms
+  stop_ms=$(awk -v a="$stop_at" -v b="$(now)" 'BEGIN { printf "%.0f", (b - a) * 1000 }')
+  local cpu rss
+  cpu=$(awk -v a="$cpu0" -v b="$(cpu_of "$pid")" 'BEGIN { printf "%.2f", b - a }')
+  rss=$(peak_rss_mib "$pid")
+  echo quit >&7
+  exec 7>&-
+  wait "$pid" 2>/dev/null || true
+  # shellcheck disable=SC2046
+  record_result ssr "$1" "$2" "$cpu" "$rss" $(file_figures "$out") "$stop_ms"
+}
+
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+grab_bench=$build/bench/frame_conversion_bench
+if [ -x "$grab_bench" ]; then
+  "$grab_bench" --benchmark_filter='BM_GrabCursorAndConversion|BM_CursorAndConversion/1920' --benchmark_format=json \
+    --benchmark_out="$work/grab.json" --benchmark_out_format=json >/dev/null 2>"$work/grab.err" || true
+  python3 -c 'import json, sys
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    what = "grab + pointer + conversion" if b["name"].startswith("BM_Grab") else "pointer + conversion"
+    print("korvel, one 1920x1080 frame, %s: %.2f ms" % (what, b["real_time"]))' "$work/grab.json" || true
+fi
+for sound in no yes; do
+  for round in $(seq "$rounds"); do
+    echo "== round $round, sound: $sound"
+    run_korvel "$sound" "$round"
+    run_ffmpeg "$sound" "$round"
+    run_ssr "$sound" "$round"
+  done
+done
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+echo
+echo "== x264 options (threads aside)"
+reference=$(x264_options "$work/ssr-no-1.flv")
+for f in korvel-no-1 ffmpeg-no-1 ssr-no-1; do
+  if [ "$(x264_options "$work/$f.flv")" = "$reference" ]; then same=same; else same=DIFFERENT; fi
+  echo "  ${f%%-*}: $same; $(grep -a -o -m1 'threads=[0-9]*' "$work/$f.flv" | head -1 || true)"
+done
+
+median() { sort -g | awk '{ a[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print a[(NR + 1) / 2]; else print (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+column_of() { awk -v r="$1" -v s="$2" -v c="$3" '$1 == r && $2 == s { print $c }' "$results" | median; }
+range_of() { awk -v r="$1" -v s="$2" -v c="$3" '$1 == r && $2 == s { print $c }' "$results" | sort -g | sed -n '1p;$p' | paste -sd- -; }
+
+echo
+echo "== medians of $rounds rounds, ${seconds} s at 25 fps"
+printf "| %-8s | %10s | %13s | %13s | %-13s | %-11s | %-14s | %-9s | %-15s |\n" recorder "CPU s video" "CPU s w/ AAC" \
+  "peak RSS MiB" "frames" "gaps > 60 ms" "audio-video ms" "stop ms" "late grabs/worst"
+for r in korvel ffmpeg ssr; do
+  printf "| %-8s | %10s | %13s | %13s | %-13s | %-11s | %-14s | %-9s | %-15s |\n" "$r" "$(column_of $r no 4)" \
+    "$(column_of $r yes 4)" "$(range_of $r yes 5) / $(range_of $r no 5)" "$(range_of $r no 6) / $(range_of $r yes 6)" \
+    "$(range_of $r no 7) / $(range_of $r yes 7)" "$(column_of $r yes 8)" \
+    "$([ $r = ffmpeg ] && echo - || column_of $r yes 9)" \
+    "$([ $r = korvel ] && echo "$(range_of $r no 10)/$(range_of $r yes 10), $(range_of korvel yes 11) ms" || echo -)"
+done
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+echo
+for peer in ssr ffmpeg; do
+  echo "korvel / $peer: CPU video $(ratio "$(column_of korvel no 4)" "$(column_of $peer no 4)"), CPU with sound" \
+    "$(ratio "$(column_of korvel yes 4)" "$(column_of $peer yes 4)"), peak RSS" \
+    "$(ratio "$(column_of korvel yes 5)" "$(column_of $peer yes 5)")"
+done
+echo "(peak RSS is given as with sound / picture alone; frames and gaps as picture alone / with sound)"

@@ -1,0 +1,54 @@
+#include "engine/frame_pool.h"
+
+#include "engine/frame_conversion.h"
+
+void FramePool::configure(int width, int height) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  width_ = width;
+  height_ = height;
+  allocated_ = 0;
+  spare_.clear();
+}
+
+FramePtr FramePool::take() {
+  FramePtr frame;
+  int width = 0;
+  int height = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    width = width_;
+    height = height_;
+    if (width <= 0 || height <= 0) return nullptr;
+    if (!spare_.empty()) {
+      frame = std::move(spare_.back());
+      spare_.pop_back();
+    } else {
+      ++allocated_;
+    }
+  }
+  if (!frame) return FramePtr(alloc_encoder_frame(width, height));
+  // A picture still referenced elsewhere (an encoder that kept it) is not written over: the
+  // frame gets a buffer of its own then.
+  if (av_frame_make_writable(frame.get()) < 0) return nullptr;
+  return frame;
+}
+
+void FramePool::recycle(FramePtr frame) {
+  if (!frame) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (frame->width != width_ || frame->height != height_ || frame->format != AV_PIX_FMT_YUV420P ||
+      spare_.size() >= kMaxSpare)
+    return;
+  frame->pts = AV_NOPTS_VALUE;
+  spare_.push_back(std::move(frame));
+}
+
+int FramePool::allocated() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return allocated_;
+}
+
+int FramePool::spare() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<int>(spare_.size());
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The recording's picture frames (YUV 4:2:0 of one size), reused from grab to encoder and back,
+// so that a recording in its steady state allocates no frame.
+
+#include <mutex>
+#include <vector>
+
+#include "engine/ffmpeg_handles.h"
+
+class FramePool {
+ public:
+  // Frames of another size are let go, now and when they come back.
+  void configure(int width, int height);
+  // A frame of the configured size whose picture nobody else holds: a recycled one, or a new one
+  // when none is free. Null when the pool is not configured or memory runs out.
+  FramePtr take();
+  // Hands a frame back for later takes; frames of another size, and more than the pool keeps
+  // spare, are freed.
+  void recycle(FramePtr frame);
+  // Frames made since `configure`, and frames waiting to be taken.
+  int allocated() const;
+  int spare() const;
+
+  static constexpr size_t kMaxSpare = 8;
+
+ private:
+  mutable std::mutex mutex_;
+  int width_ = 0;
+  int height_ = 0;
+  int allocated_ = 0;
+  std::vector<FramePtr> spare_;
+};
