@@ -92,6 +92,7 @@ now() { date +%s.%N; }
 
 # frames, gaps over 60 ms, audio minus video duration (ms) of a file: "frames gaps diff".
 file_figures() {
+  [ -s "$1" ] || { echo "0 0 -"; return; }
   local packets
   packets=$(ffprobe -v error -show_entries packet=codec_type,pts_time,duration_time -of csv=p=0 "$1")
   local frames gaps vend aend
@@ -161,8 +162,8 @@ EOF
   kill "$pid"
   wait "$pid" 2>/dev/null || true
   local file timing
-  file=$(ls "$home"/out/*.flv | head -1)
-  cp "$file" "$work/korvel-$1-$2.flv"
+  file=$work/korvel-$1-$2.flv
+  cp "$(ls "$home"/out/*.flv 2>/dev/null | head -1 || true)" "$file" 2>/dev/null || : >"$file"
   timing=$(sed -n 's/.*grab timing: [0-9]* requests, \([0-9]*\) late (> [0-9]* ms), worst \([0-9.]*\) ms.*/\1 \2/p' \
     "$home/trace.txt" | tail -1)
   # shellcheck disable=SC2046
@@ -285,9 +286,10 @@ echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 echo
 echo "== x264 options (threads aside)"
-reference=$(x264_options "$work/ssr-no-1.flv")
+reference=$(x264_options "$work/ssr-no-1.flv" 2>/dev/null || true)
 for f in korvel-no-1 ffmpeg-no-1 ssr-no-1; do
-  if [ "$(x264_options "$work/$f.flv")" = "$reference" ]; then same=same; else same=DIFFERENT; fi
+  [ -s "$work/$f.flv" ] || { echo "  ${f%%-*}: no file"; continue; }
+  if [ "$(x264_options "$work/$f.flv" || true)" = "$reference" ]; then same=same; else same=DIFFERENT; fi
   echo "  ${f%%-*}: $same; $(grep -a -o -m1 'threads=[0-9]*' "$work/$f.flv" | head -1 || true)"
 done
 

@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 
 #include <cstdlib>
+#include <regex>
 
 #include "engine/encoder.h"
 #include "framework/common/singleton.h"
@@ -137,6 +138,13 @@ class KorvelRecording : public KorvelTest {
     ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 103; }, 10000));
   }
   std::string new_file() { return only_new_file(before_, files_in(output_dir_)); }
+  // Waits until the recording thread has handed over `count` more pictures (a loaded machine may
+  // take much longer than their real time).
+  bool wait_for_pictures(int count) {
+    CEncoder* encoder = qx::common::Singleton<CEncoder>::instance();
+    const int target = encoder->frames_taken_over() + count;
+    return wait_until([&] { return encoder->frames_taken_over() >= target; }, 30000);
+  }
 
   std::set<std::string> before_;
   QElapsedTimer running_;
@@ -365,6 +373,36 @@ TEST_F(KorvelRecording, AThreadErrorShowsTheRedBarAndAStopMeanwhileDoesNotHang) 
   EXPECT_TRUE(files_in(output_dir_).empty());
 }
 
+// Spots of the recorded area (kInside's size) and the quadrant each lies in.
+struct QuadrantSpot {
+  int x, y, quadrant;
+};
+constexpr QuadrantSpot kQuadrantSpots[] = {{3, 3, 0},   {80, 60, 0},  {318, 3, 1},   {241, 60, 1},
+                                           {3, 238, 2}, {80, 181, 2}, {318, 238, 3}, {241, 181, 3}};
+
+// Whether every spot shows its quadrant where it lies inside `on_screen`, black elsewhere.
+bool shows_quadrants(const QImage& picture, const QRect& on_screen) {
+  if (picture.isNull()) return false;
+  for (const QuadrantSpot& s : kQuadrantSpots) {
+    const QColor want = on_screen.contains(s.x, s.y) ? QuadrantWidget::colour(s.quadrant) : QColor(Qt::black);
+    if (!near(picture.pixelColor(s.x, s.y), want)) return false;
+  }
+  return true;
+}
+
+// Every decoded picture of a file, as RGB rows of width x height.
+std::vector<QImage> pictures_of(const std::string& path, int width, int height) {
+  ProgramResult r = run_program(
+      {"ffmpeg", "-v", "error", "-i", path, "-vsync", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+  std::vector<QImage> pictures;
+  const size_t size = static_cast<size_t>(width) * height * 3;
+  for (size_t at = 0; at + size <= r.out.size(); at += size)
+    pictures.push_back(
+        QImage(reinterpret_cast<const uchar*>(r.out.data() + at), width, height, width * 3, QImage::Format_RGB888)
+            .copy());
+  return pictures;
+}
+
 // The pointer at the recorded area's edges, its picture partly outside: the part inside is in
 // the recording (before, a pointer touching an edge vanished from it).
 TEST_F(KorvelRecording, ThePointerAtAnEdgeIsDrawnAsFarAsItIsInside) {
@@ -378,10 +416,11 @@ TEST_F(KorvelRecording, ThePointerAtAnEdgeIsDrawnAsFarAsItIsInside) {
     prepare(1);
     QCursor::setPos(kInside.topLeft() + c.at);
     ASSERT_TRUE(start());
-    QTest::qWait(800);
+    ASSERT_TRUE(wait_for_pictures(5));
     stop();
-    const QImage picture = frame_at(qx::utils::path_join(output_dir_, new_file()), 0.4, 322, 242);
-    ASSERT_FALSE(picture.isNull());
+    const std::vector<QImage> pictures = pictures_of(qx::utils::path_join(output_dir_, new_file()), 322, 242);
+    ASSERT_FALSE(pictures.empty());
+    const QImage& picture = pictures.front();
     int pointer = 0;
     for (int y = c.visible.top(); y <= c.visible.bottom(); ++y)
       for (int x = c.visible.left(); x <= c.visible.right(); ++x)
@@ -409,22 +448,6 @@ TEST_F(KorvelRecording, AnEightBitPaletteScreenIsRefusedWithTheDesktopError) {
   EXPECT_TRUE(files_in(output_dir_).empty());
 }
 
-// Spots of the recorded area (kInside's size) and the quadrant each lies in.
-struct QuadrantSpot {
-  int x, y, quadrant;
-};
-constexpr QuadrantSpot kQuadrantSpots[] = {{3, 3, 0},   {80, 60, 0},  {318, 3, 1},   {241, 60, 1},
-                                           {3, 238, 2}, {80, 181, 2}, {318, 238, 3}, {241, 181, 3}};
-
-void expect_quadrants(const QImage& picture, const QRect& on_screen, const char* when) {
-  ASSERT_FALSE(picture.isNull()) << when;
-  for (const QuadrantSpot& s : kQuadrantSpots) {
-    const QColor want = on_screen.contains(s.x, s.y) ? QuadrantWidget::colour(s.quadrant) : QColor(Qt::black);
-    EXPECT_TRUE(near(picture.pixelColor(s.x, s.y), want))
-        << when << ": " << s.x << "," << s.y << " is " << picture.pixelColor(s.x, s.y).name().toStdString();
-  }
-}
-
 // Recordings whose thread grabs a private server of its own ("WxHxDEPTH"): the quadrants are
 // painted there at the recorded area, and that server's pointer lies outside it.
 class KorvelRecordingOtherScreen : public KorvelRecording, public ::testing::WithParamInterface<const char*> {
@@ -444,11 +467,13 @@ class KorvelRecordingOtherScreen : public KorvelRecording, public ::testing::Wit
 TEST_P(KorvelRecordingOtherScreen, IsRecordedInItsColours) {
   prepare(1);
   ASSERT_TRUE(start_on(GetParam()));
-  QTest::qWait(1000);
+  ASSERT_TRUE(wait_for_pictures(10));
   stop();
   const std::string path = qx::utils::path_join(output_dir_, new_file());
-  expect_quadrants(frame_at(path, 0.5, kInside.width(), kInside.height()), QRect(QPoint(0, 0), kInside.size()),
-                   GetParam());
+  const std::vector<QImage> pictures = pictures_of(path, kInside.width(), kInside.height());
+  ASSERT_FALSE(pictures.empty());
+  for (size_t i = 0; i < pictures.size(); ++i)
+    EXPECT_TRUE(shows_quadrants(pictures[i], QRect(QPoint(0, 0), kInside.size()))) << GetParam() << ", picture " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, KorvelRecordingOtherScreen,
@@ -459,22 +484,30 @@ INSTANTIATE_TEST_SUITE_P(Depths, KorvelRecordingOtherScreen,
 TEST_F(KorvelRecordingOtherScreen, AScreenResizedWhileRecordingKeepsWhatIsOnIt) {
   prepare(1);
   ASSERT_TRUE(start_on("1280x720x24"));
-  QTest::qWait(1000);
-  const double shrunk_at = running_.elapsed() / 1000.0;
+  ASSERT_TRUE(wait_for_pictures(10));
   ScreenResizer resizer(server_->display().c_str());
   resizer.resize(400, 300);  // the area's corner is at (200, 150): a quarter of it stays on
-  QTest::qWait(1500);
+  ASSERT_TRUE(wait_for_pictures(20));
   resizer.resize(1280, 720);
-  const double grown_at = running_.elapsed() / 1000.0;
-  QTest::qWait(1000);
+  ASSERT_TRUE(wait_for_pictures(20));
   stop();
   const std::string name = new_file();
   EXPECT_EQ(info_label().text(), QStringLiteral("已保存  ") + QString::fromStdString(name));
-  const std::string path = qx::utils::path_join(output_dir_, name);
-  expect_quadrants(frame_at(path, shrunk_at + 0.8, kInside.width(), kInside.height()),
-                   QRect(0, 0, 400 - kInside.x(), 300 - kInside.y()), "small screen");
-  expect_quadrants(frame_at(path, grown_at + 0.8, kInside.width(), kInside.height()),
-                   QRect(QPoint(0, 0), kInside.size()), "grown back");
+  const std::vector<QImage> pictures =
+      pictures_of(qx::utils::path_join(output_dir_, name), kInside.width(), kInside.height());
+  ASSERT_GE(pictures.size(), 30u);
+  // Whole, then (a picture or two taken during a resize aside) the quarter, then whole again.
+  const QRect whole(QPoint(0, 0), kInside.size());
+  const QRect quarter(0, 0, 400 - kInside.x(), 300 - kInside.y());
+  std::string phases;
+  for (const QImage& picture : pictures) {
+    const char phase = shows_quadrants(picture, whole) ? 'W' : shows_quadrants(picture, quarter) ? 'q' : '?';
+    if (phases.empty() || phases.back() != phase) phases += phase;
+  }
+  EXPECT_TRUE(std::regex_match(phases, std::regex("W\\??q+\\??W"))) << "phases: " << phases;
+  int quarters = 0;
+  for (const QImage& picture : pictures) quarters += shows_quadrants(picture, quarter) ? 1 : 0;
+  EXPECT_GE(quarters, 15) << "the small screen's pictures are missing";
 }
 
 // A file taken away while it is written is not reported as saved.
