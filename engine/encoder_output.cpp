@@ -160,8 +160,8 @@ int CEncoder::configure_stream(int i) {
       av_opt_set(ctx->priv_data, "crf", crf, 0);
     }
     av_opt_set(ctx->priv_data, "preset", "veryfast", 0);
-    // One encoding thread per core: x264's own choice (one and a half per core) costs more CPU
-    // and memory and keeps up no better.
+    // One encoding thread per core instead of x264's one and a half: each thread holds frames
+    // of its own, so fewer threads hold less memory.
     ctx->thread_count = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   } else {
     return -1;
