@@ -15,11 +15,75 @@ constexpr bool frozen(Member member) {
 }
 
 // ---- Accounts, profile, play log, friendships and videos (AccountOperations) ----
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, oa_users_myinfo*, OpenApiCallback)>(
+    &PalvoOpenApi::openapi_users_myinfo)));
 static_assert(frozen(static_cast<void (PalvoOpenApi::*)(oa_users_show*, OpenApiCallback, const std::string&,
-                                                         const std::string&)>(&PalvoOpenApi::openapi_users_show)));
+                                                        const std::string&)>(&PalvoOpenApi::openapi_users_show)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, oa_users_shorturl*, OpenApiCallback,
+                                                        const std::string&)>(&PalvoOpenApi::openapi_users_shorturl)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, oa_user_level_info*, OpenApiCallback)>(
+    &PalvoOpenApi::openapi_user_level_info)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const oa_users_playlog_get_param&, oa_users_playlog_get*,
+                                                        OpenApiCallback)>(&PalvoOpenApi::openapi_users_playlog_get)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, oa_users_playlog_delete*, OpenApiCallback,
+                                                        const std::string&, const std::string&)>(
+    &PalvoOpenApi::openapi_users_playlog_delete)));
+static_assert(frozen(
+    static_cast<void (PalvoOpenApi::*)(const std::string&, oa_users_playlog_push*, OpenApiCallback, const std::string&,
+                                       const std::string&)>(&PalvoOpenApi::openapi_users_playlog_push)));
+static_assert(frozen(
+    static_cast<void (PalvoOpenApi::*)(const std::string&, oa_users_friendship_notice_4*, OpenApiCallback,
+                                       const std::string&, const std::string&, const std::string&, const std::string&)>(
+        &PalvoOpenApi::openapi_users_friendship_notice_4)));
+static_assert(frozen(
+    static_cast<void (PalvoOpenApi::*)(const std::string&, oa_users_friendship_notice_5*, OpenApiCallback,
+                                       const std::string&, const std::string&, const std::string&, const std::string&)>(
+        &PalvoOpenApi::openapi_users_friendship_notice_5)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, oa_users_friendship_create*,
+                                                        OpenApiCallback, const std::string&, const std::string&, int)>(
+    &PalvoOpenApi::openapi_users_friendship_create)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, oa_users_friendship_destroy*,
+                                                        OpenApiCallback, const std::string&, const std::string&)>(
+    &PalvoOpenApi::openapi_users_friendship_destroy)));
+static_assert(
+    frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, oa_videos_show*, OpenApiCallback, const std::string&,
+                                              const bool&)>(&PalvoOpenApi::openapi_videos_show)));
+static_assert(frozen(
+    static_cast<void (PalvoOpenApi::*)(const std::string&, oa_videos_show_batch*, OpenApiCallback, const std::string&)>(
+        &PalvoOpenApi::openapi_videos_show_batch)));
+static_assert(frozen(static_cast<bool (*)(const Json::Value&, oa_videos_show*)>(&PalvoOpenApi::parse_video_info)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, oa_videos_by_me*, const std::string&,
+                                                        OpenApiCallback, const std::string&, const std::string&, int,
+                                                        int)>(&PalvoOpenApi::openapi_videos_by_me)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, oa_videos_favorite_by_me*, OpenApiCallback,
+                                                        const std::string&, const std::string&)>(
+    &PalvoOpenApi::openapi_videos_favorite_by_me)));
+static_assert(
+    frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, const std::string&, const std::string&,
+                                              oa_videos_by_category*, OpenApiCallback, const std::string&,
+                                              const std::string&)>(&PalvoOpenApi::openapi_videos_by_category)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const oa_videos_by_category_param&, oa_videos_by_category*,
+                                                        OpenApiCallback)>(&PalvoOpenApi::openapi_videos_by_category)));
 static_assert(frozen(static_cast<void (PalvoOpenApi::*)(oa_videos_by_user*, OpenApiCallback, const std::string&,
-                                                         const std::string&, const std::string&, const std::string&,
-                                                         int, int)>(&PalvoOpenApi::openapi_videos_by_user)));
+                                                        const std::string&, const std::string&, const std::string&, int,
+                                                        int)>(&PalvoOpenApi::openapi_videos_by_user)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const oa_videos_dvd_param&, oa_videos_dvd*, OpenApiCallback)>(
+    &PalvoOpenApi::openapi_videos_dvd)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, const std::string&, oa_videos_destroy*,
+                                                        OpenApiCallback)>(&PalvoOpenApi::openapi_videos_destroy)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const oa_videos_update_param&, oa_videos_update*,
+                                                        OpenApiCallback)>(&PalvoOpenApi::openapi_videos_update)));
+static_assert(
+    frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, const std::string&, oa_videos_favorite_destroy*,
+                                              OpenApiCallback)>(&PalvoOpenApi::openapi_videos_favorite_destroy)));
+static_assert(
+    frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, const std::string&, oa_videos_favorite_create*,
+                                              OpenApiCallback, const std::string&)>(
+        &PalvoOpenApi::openapi_videos_favorite_create)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, oa_uploads_info_tags*, OpenApiCallback)>(
+    &PalvoOpenApi::openapi_uploads_info_tags)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, oa_edcation_paid_video*, OpenApiCallback)>(
+    &PalvoOpenApi::openapi_edcation_paid_video)));
 // ---- end of AccountOperations ----
 
 // ---- Playlists, show subscriptions, comments, captcha and interaction (PlaylistOperations) ----
