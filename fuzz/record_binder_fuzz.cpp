@@ -7,6 +7,7 @@
 #include "net/api_reply.h"
 #include "webapi/accounts/account_records.h"
 #include "webapi/accounts/video_list_records.h"
+#include "webapi/accounts/video_records.h"
 #include "webapi/catalog/search_records.h"
 #include "webapi/core/record_binder.h"
 
@@ -22,6 +23,12 @@ void read_into(const Json::Value& root, Read read) {
   }
 }
 
+// Each record by its own field list.
+template <class... Records>
+void read_own(const Json::Value& root) {
+  (read_into<Records>(root, [](const Json::Value& r, Records& x) { qx::utils::read_record(r, x); }), ...);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -32,6 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using qx::utils::read_record;
   read_into<oa_users_show>(reply.root, [](const Json::Value& r, oa_users_show& x) { read_record(r, x); });
   read_into<oa_videos_by_user>(reply.root, [](const Json::Value& r, oa_videos_by_user& x) { read_record(r, x); });
+  read_own<oa_users_myinfo, oa_user_level_info, oa_users_playlog_get, oa_users_playlog_delete, oa_users_playlog_push,
+           oa_users_friendship_notice_4, oa_users_friendship_notice_5, oa_users_friendship_create, oa_videos_show,
+           oa_videos_show_batch, oa_videos_favorite_by_me, oa_videos_by_category, oa_videos_dvd, oa_uploads_info_tags,
+           oa_edcation_paid_video>(reply.root);
   read_into<oa_show_recommend_topic_list>(reply.root, [](const Json::Value& r, oa_show_recommend_topic_list& x) {
     read_fields(r, x, list_topics_fields());
   });
