@@ -1,7 +1,7 @@
 #pragma once
 // The contract every web-API operation keeps, checked over a table of rows, one per operation,
 // against loopback servers (one per host role, HTTPS ones with the test CA) and a client built
-// PalvoOpenApi(1, 1). A family declares its rows and instantiates the properties:
+// PalvoOpenApi(1, 60). A family declares its rows and instantiates the properties:
 //
 //   const Row kRows[] = {
 //       Row::of<oa_users_show>("users_show",
@@ -234,7 +234,7 @@ struct RowName {
 inline void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 // One loopback server per role a row uses, the services file pointing the roles at them (with the
-// test CA and the test keys), and a client PalvoOpenApi(1, 1).
+// test CA and the test keys), and a client PalvoOpenApi(1, 60).
 class OperationContract : public ::testing::TestWithParam<Row> {
  protected:
   OperationContract();
@@ -258,7 +258,9 @@ class OperationContract : public ::testing::TestWithParam<Row> {
 
   struct State;
   std::unique_ptr<State> state_;
-  PalvoOpenApi api_{1, 1};
+  // One pass, and a time-out that no loaded machine reaches: a reply that is merely late must not
+  // become a second attempt (every property counts the requests).
+  PalvoOpenApi api_{1, 60};
 };
 
 }  // namespace palvo::test
