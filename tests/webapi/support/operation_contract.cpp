@@ -14,11 +14,11 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(OperationContract);
 namespace {
 
 // `text` with "{sign}" replaced by the row's signature of what stands between the query's start
-// (or the body's) and "&sign=".
+// (or the body's) and the "&" of the signature's own pair ("&sign=", "&ticket=").
 std::string replace_sign(const std::string& text, const Row& row) {
   const size_t at = text.find("{sign}");
   if (at == std::string::npos) return text;
-  const size_t marker = text.rfind("&sign=", at);
+  const size_t marker = text.rfind('&', at);
   const size_t query = text.rfind('?', marker);
   const size_t start = query == std::string::npos ? 0 : query + 1;
   EXPECT_TRUE(row.sign) << row.name << ": \"{sign}\" needs a signature";

@@ -79,7 +79,7 @@ struct Row {
   std::string body;    // as sent; "" for a GET
   std::string cookie;  // the Cookie header, "" for none
   // The signature that stands for "{sign}" in the target or the body, from the text between the
-  // query's start and "&sign=".
+  // query's start and the "&" of the signature's own pair ("&sign=", "&ticket=").
   std::function<std::string(const std::string& signed_text)> sign;
   std::string good_reply;
   std::function<void(const Outcome&)> check_good;  // what a good reply leaves in the record
