@@ -18,6 +18,41 @@ template <class Member>
 // ---- end of DanmuOperations ----
 
 // ---- Premium account, tickets, member services, speed-up and rewards (PremiumOperations) ----
+static_assert(
+    frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, oa_premiums_account_myinfo*, OpenApiCallback)>(
+        &PalvoOpenApi::openapi_premiums_account_myinfo)));
+static_assert(
+    frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, oa_premiums_account_mytickets*, int, OpenApiCallback,
+                                              int, int, int)>(&PalvoOpenApi::openapi_premiums_account_mytickets)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, oa_premiums_consume_by_me*, OpenApiCallback,
+                                                        const std::string&, const std::string&)>(
+    &PalvoOpenApi::openapi_premiums_consume_by_me)));
+static_assert(
+    frozen(static_cast<void (PalvoOpenApi::*)(const oa_premiums_ticket_consume_param&, oa_premiums_ticket_consume*,
+                                              OpenApiCallback)>(&PalvoOpenApi::openapi_premiums_ticket_consume)));
+static_assert(frozen(
+    static_cast<void (PalvoOpenApi::*)(const std::string&, const std::string&, const std::string&, oa_pay_qrcode*,
+                                       OpenApiCallback, const std::string&)>(&PalvoOpenApi::openapi_pay_qrcode)));
+static_assert(frozen(
+    static_cast<void (PalvoOpenApi::*)(const std::string&, const std::string&, oa_member_services*, OpenApiCallback,
+                                       const std::string&, const std::string&, const std::string&, const std::string&)>(
+        &PalvoOpenApi::openapi_member_services)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, oa_member_service_icons*, OpenApiCallback)>(
+    &PalvoOpenApi::openapi_member_service_icons)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, const std::string&, oa_get_speed_up_state*,
+                                                        OpenApiCallback)>(&PalvoOpenApi::openapi_get_speed_up_state)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, const std::string&, oa_get_operator_info*,
+                                                        OpenApiCallback)>(&PalvoOpenApi::openapi_get_operator_info)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, const std::string&, oa_get_operator_info*,
+                                                        const oa_get_operator_info&, OpenApiCallback)>(
+    &PalvoOpenApi::openapi_get_task_info)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, const std::string&, oa_do_speed_up*,
+                                                        const oa_get_operator_info&, OpenApiCallback)>(
+    &PalvoOpenApi::openapi_do_speed_up)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(std::string, std::string, std::string, oa_newuser_result*,
+                                                        OpenApiCallback)>(&PalvoOpenApi::openapi_new_install)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(std::string, std::string, std::string, oa_newuser_result*,
+                                                        OpenApiCallback)>(&PalvoOpenApi::openapi_get_reward)));
 // ---- end of PremiumOperations ----
 
 // ---- Member, VIP and configuration reads, subscription host (MemberOperations) ----

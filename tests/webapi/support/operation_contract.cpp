@@ -14,16 +14,24 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(OperationContract);
 namespace {
 
 // `text` with "{sign}" replaced by the row's signature of what stands between the query's start
-// (or the body's) and "&sign=".
+// (or the body's) and the "&" of the signature's own pair ("&sign=", "&ticket=").
 std::string replace_sign(const std::string& text, const Row& row) {
   const size_t at = text.find("{sign}");
   if (at == std::string::npos) return text;
-  const size_t marker = text.rfind("&sign=", at);
+  const size_t marker = text.rfind('&', at);
   const size_t query = text.rfind('?', marker);
   const size_t start = query == std::string::npos ? 0 : query + 1;
   EXPECT_TRUE(row.sign) << row.name << ": \"{sign}\" needs a signature";
   const std::string signature = row.sign ? row.sign(text.substr(start, marker - start)) : std::string();
   return text.substr(0, at) + signature + text.substr(at + 6);
+}
+
+// `text` with every "{device_id}" replaced by `device_id` (known only once the test runs).
+std::string replace_device_id(std::string text, const std::string& device_id) {
+  static const std::string kMarker = "{device_id}";
+  for (size_t at = text.find(kMarker); at != std::string::npos; at = text.find(kMarker, at + device_id.size()))
+    text.replace(at, kMarker.size(), device_id);
+  return text;
 }
 
 void expect_failure_by_default(const Row& row, const Outcome& out, int code) {
@@ -121,9 +129,13 @@ std::vector<RecordedRequest> OperationContract::row_requests() const {
   return found;
 }
 
-std::string OperationContract::expected_target() const { return replace_sign(row().target, row()); }
+std::string OperationContract::expected_target() const {
+  return replace_sign(replace_device_id(row().target, api_.device_id()), row());
+}
 
-std::string OperationContract::expected_body() const { return replace_sign(row().body, row()); }
+std::string OperationContract::expected_body() const {
+  return replace_sign(replace_device_id(row().body, api_.device_id()), row());
+}
 
 std::string OperationContract::cache_key() const {
   return state_->server_of(row().role).url(row().method == "GET" ? expected_target() : row().path());
