@@ -1,7 +1,7 @@
 #pragma once
 // The contract every web-API operation keeps, checked over a table of rows, one per operation,
 // against loopback servers (one per host role, HTTPS ones with the test CA) and a client built
-// PalvoOpenApi(1, 1). A family declares its rows and instantiates the properties:
+// PalvoOpenApi(1, 30). A family declares its rows and instantiates the properties:
 //
 //   const Row kRows[] = {
 //       Row::of<oa_users_show>("users_show",
@@ -17,7 +17,8 @@
 // The properties (OperationContract.*): the request on the wire (method, target, body, cookie,
 // "{sign}" standing for a signature the row recomputes with OpenSSL); a good reply fills the
 // record and completes once with a copy that leaves the record alone; a closed port gives 7, a
-// reply that is not JSON -1, {} 1002 after the row's passes, an error object the server's code;
+// reply that is not JSON -1, {} 1002 after the row's passes, an error object the server's code
+// (and nothing read, unless the row reads failed replies);
 // a bad reply follows the row's ReadFailure (the cached reply dropped or kept); a stopped client
 // and an empty callback call nothing while the record is still filled.
 
@@ -76,7 +77,7 @@ struct Row {
   std::string method;
   std::string target;  // path and query, as sent
   std::string body;    // as sent; "" for a GET
-  std::string cookie;  // the Cookie header, "" for none
+  std::string cookie;  // the Cookie header, "" for none; "{device_id}" stands for the device identity
   // The signature that stands for "{sign}" in the target or the body, from the text between the
   // query's start and "&sign=".
   std::function<std::string(const std::string& signed_text)> sign;
@@ -92,6 +93,8 @@ struct Row {
   Payload payload = Payload::record_copy;
   int passes = 1;  // requests for a {} reply: the client's 1, or 3 for rows with fixed tries
   bool empty_callback_throws = false;
+  // The operation reads a reply whatever its header says (a server's error object too).
+  bool reads_failed_replies = false;
   std::vector<ScriptedRoute> routes;
 
   std::string path() const { return target.substr(0, target.find('?')); }
@@ -155,6 +158,10 @@ class Row::Builder {
   }
   Builder& empty_callback_throws() {
     row_.empty_callback_throws = true;
+    return *this;
+  }
+  Builder& reads_failed_replies() {
+    row_.reads_failed_replies = true;
     return *this;
   }
   Builder& route(const HostRole& role, std::string path, std::string reply) {
@@ -233,7 +240,8 @@ struct RowName {
 inline void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 // One loopback server per role a row uses, the services file pointing the roles at them (with the
-// test CA and the test keys), and a client PalvoOpenApi(1, 1).
+// test CA and the test keys), and a client PalvoOpenApi(1, 30): one pass, and a time-out long
+// enough that a loaded machine never makes a second attempt of a request the server did answer.
 class OperationContract : public ::testing::TestWithParam<Row> {
  protected:
   OperationContract();
@@ -250,6 +258,7 @@ class OperationContract : public ::testing::TestWithParam<Row> {
   // The target and body of the row with "{sign}" replaced.
   std::string expected_target() const;
   std::string expected_body() const;
+  std::string expected_cookie() const;
   // The response cache's key of the row's request.
   std::string cache_key() const;
 
@@ -257,7 +266,7 @@ class OperationContract : public ::testing::TestWithParam<Row> {
 
   struct State;
   std::unique_ptr<State> state_;
-  PalvoOpenApi api_{1, 1};
+  PalvoOpenApi api_{1, 30};
 };
 
 }  // namespace palvo::test
