@@ -42,8 +42,7 @@ constexpr OperationSpec kSurveyConfig{HttpMethod::get, kClientConfigHost, "/onli
                                       ReadFailure::ignore};
 constexpr OperationSpec kTakeVip{HttpMethod::get, kRelayHostTls, "/proxy/operators_buy_vip.json", true,
                                  ReadFailure::ignore};
-constexpr OperationSpec kUserLevel{HttpMethod::get, kWebApiHost, "/v2/p/crm/getlevel.json", true,
-                                   ReadFailure::ignore};
+constexpr OperationSpec kUserLevel{HttpMethod::get, kWebApiHost, "/v2/p/crm/getlevel.json", true, ReadFailure::ignore};
 
 // The purchase is never asked as a mobile one; the flag is also one of the signed values.
 constexpr char kMobileFlag[] = "0";

@@ -55,13 +55,17 @@ class MemberOperations : public virtual OpenApiClient {
                             OpenApiCallback callback);
   void openapi_abolish_asterisk(const std::string& token, const std::string& friend_uid, oa_asterisk_info* result,
                                 OpenApiCallback callback);
-  void openapi_friendship_create(const std::string& token, const std::string& user_id,
-                                 const std::string& access_token, oa_subscribe_info* result, OpenApiCallback callback);
+  void openapi_friendship_create(const std::string& token, const std::string& user_id, const std::string& access_token,
+                                 oa_subscribe_info* result, OpenApiCallback callback);
   void openapi_friendship_destroy(const std::string& token, const std::string& friend_uid,
                                   const std::string& query_token, oa_subscribe_info* result, OpenApiCallback callback);
 
  private:
-  // A signed friend mark of the subscription host, by its row.
+  // A signed request of the subscription host with the login ticket (subscription_host.h).
+  template <class Record, class Reading = OwnReading>
+  void run_signed(const OperationSpec& row, const std::string& token, RequestParams params, Record* result,
+                  const OpenApiCallback& callback, const Reading& reading = {});
+  // A signed change of a friend's mark, which names the friend in its record.
   template <class Record>
   void mark_friend(const OperationSpec& row, const std::string& token, const std::string& friend_uid, Record* result,
                    const OpenApiCallback& callback);

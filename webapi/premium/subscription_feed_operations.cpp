@@ -3,20 +3,17 @@
 #include "framework/common/log_manager.h"
 #include "framework/utils/safe_convert.h"
 #include "framework/utils/service_settings.h"
-#include "webapi/core/deployment_keys.h"
-#include "webapi/core/record_binder.h"
-#include "webapi/premium/member_operations.h"
 #include "webapi/premium/subscription_host.h"
 
 namespace qx::utils {
 namespace {
 
-constexpr OperationSpec kSubscribeUpdates{HttpMethod::get, kSubscriptionHost, "/u/getZebSubFeed", false,
-                                          ReadFailure::ignore, Tries::fixed_3_5};
-constexpr OperationSpec kFansCount{HttpMethod::get, kSubscriptionHost, "/u/getFansCountByChannelId", false,
-                                   ReadFailure::ignore, Tries::fixed_3_5};
-constexpr OperationSpec kSelfChannelList{HttpMethod::get, kSubscriptionHost, "/getSubList/zeb", false,
-                                         ReadFailure::code_404, Tries::fixed_3_5};
+constexpr OperationSpec kSubscribeUpdates{HttpMethod::get, kSubscriptionHost,   "/u/getZebSubFeed",
+                                          false,           ReadFailure::ignore, Tries::fixed_3_5};
+constexpr OperationSpec kFansCount{HttpMethod::get, kSubscriptionHost,   "/u/getFansCountByChannelId",
+                                   false,           ReadFailure::ignore, Tries::fixed_3_5};
+constexpr OperationSpec kSelfChannelList{HttpMethod::get, kSubscriptionHost,     "/getSubList/zeb",
+                                         false,           ReadFailure::code_404, Tries::fixed_3_5};
 
 // Pages after the first are asked this long and in this order, whatever the first asked for.
 constexpr char kFollowingPageLength[] = "50";
@@ -44,25 +41,16 @@ void MemberOperations::openapi_videos_by_subscribe_update(const std::string& tok
                                                           oa_videos_by_subscribe_update* result,
                                                           OpenApiCallback callback, const std::string& ld,
                                                           const std::string& pn, const std::string& pz) {
-  RequiredSettings settings;
-  const std::string sign_key = settings(kSubscriptionSignKey);
-  if (settings.missing(result->header)) return complete(callback, *result);
-  RequestParams params;
-  params.add("ld", ld).add("pn", pn).add("pz", pz);
-  run_operation(kSubscribeUpdates, sign_subscription_query(params, sign_key), result, callback,
-                RequestOptions().with_cookie(login_ticket_cookie(token)));
+  run_signed(kSubscribeUpdates, token, RequestParams().add("ld", ld).add("pn", pn).add("pz", pz), result, callback);
 }
 
 void MemberOperations::openapi_get_user_fans_count(const std::string& token, oa_get_user_fans_count* result,
                                                    OpenApiCallback callback, const std::string& cid,
                                                    const std::string& user_type, const std::string& search_type) {
-  RequiredSettings settings;
-  const std::string sign_key = settings(kSubscriptionSignKey);
-  if (settings.missing(result->header)) return complete(callback, *result);
-  RequestParams params;
-  params.add("cid", cid).add("search_type", search_type).add("user_type", user_type);
-  run_operation(kFansCount, sign_subscription_query(params, sign_key), result, callback,
-                RequestOptions().with_cookie(login_ticket_cookie(token)));
+  // The query's order is not the arguments'.
+  run_signed(kFansCount, token,
+             RequestParams().add("cid", cid).add("search_type", search_type).add("user_type", user_type), result,
+             callback);
 }
 
 void MemberOperations::openapi_subscribe_selfchannel_list(const std::string& token,
@@ -81,10 +69,9 @@ void MemberOperations::openapi_subscribe_selfchannel_list(const std::string& tok
   for (int asked = 1;; ++asked) {
     RequestParams params;
     params.add("page", this_page).add("page_length", this_length).add("sort", this_sort);
-    const std::string reply = perform_operation(kSelfChannelList, sign_subscription_query(params, sign_key),
-                                                result->header,
-                                                [result](const Json::Value& root) { read_record(root, *result); },
-                                                options);
+    const std::string reply = perform_operation(
+        kSelfChannelList, sign_subscription_query(params, sign_key), result->header,
+        [result](const Json::Value& root) { read_record(root, *result); }, options);
     Log_Manager::instance()->log(Log_Manager::LM_INFO,
                                  "PalvoOpenApi::openapi_subscribe_selfchannel_list selfchannel access_result=%s\n",
                                  reply.c_str());

@@ -1,6 +1,3 @@
-#include "webapi/core/deployment_keys.h"
-#include "webapi/core/record_binder.h"
-#include "webapi/premium/member_operations.h"
 #include "webapi/premium/subscription_host.h"
 
 namespace {
@@ -26,16 +23,16 @@ namespace qx::utils {
 namespace {
 
 constexpr OperationSpec kTimeline{HttpMethod::get, kSubscriptionHost, "/getTimeLine/zeb", false};
-constexpr OperationSpec kConsumeFriend{HttpMethod::get, kSubscriptionHost, "/u/consume_friend", false,
-                                       ReadFailure::ignore, Tries::fixed_3_5};
-constexpr OperationSpec kSetAsterisk{HttpMethod::get, kSubscriptionHost, "/u/setAsterisk", false,
-                                     ReadFailure::ignore, Tries::fixed_3_5};
-constexpr OperationSpec kAbolishAsterisk{HttpMethod::get, kSubscriptionHost, "/u/abolishAsterisk", false,
-                                         ReadFailure::ignore, Tries::fixed_3_5};
-constexpr OperationSpec kFriendshipCreate{HttpMethod::get, kWebApiHost, "/v2/users/friendship/create.json", true,
-                                          ReadFailure::ignore, Tries::fixed_3_5};
-constexpr OperationSpec kFriendshipDestroy{HttpMethod::get, kSubscriptionHost, "/u/friendshipsDestroyV2", false,
-                                           ReadFailure::ignore, Tries::fixed_3_5};
+constexpr OperationSpec kConsumeFriend{HttpMethod::get, kSubscriptionHost,   "/u/consume_friend",
+                                       false,           ReadFailure::ignore, Tries::fixed_3_5};
+constexpr OperationSpec kSetAsterisk{HttpMethod::get, kSubscriptionHost,   "/u/setAsterisk",
+                                     false,           ReadFailure::ignore, Tries::fixed_3_5};
+constexpr OperationSpec kAbolishAsterisk{HttpMethod::get, kSubscriptionHost,   "/u/abolishAsterisk",
+                                         false,           ReadFailure::ignore, Tries::fixed_3_5};
+constexpr OperationSpec kFriendshipCreate{
+    HttpMethod::get, kWebApiHost, "/v2/users/friendship/create.json", true, ReadFailure::ignore, Tries::fixed_3_5};
+constexpr OperationSpec kFriendshipDestroy{HttpMethod::get, kSubscriptionHost,   "/u/friendshipsDestroyV2",
+                                           false,           ReadFailure::ignore, Tries::fixed_3_5};
 
 constexpr char kFriendSource[] = "zeb";
 
@@ -60,14 +57,8 @@ auto naming_friend(const Fields& fields, const std::string& friend_uid) {
 template <class Record>
 void MemberOperations::mark_friend(const OperationSpec& row, const std::string& token, const std::string& friend_uid,
                                    Record* result, const OpenApiCallback& callback) {
-  RequiredSettings settings;
-  const std::string sign_key = settings(kSubscriptionSignKey);
-  if (settings.missing(result->header)) return complete(callback, *result);
-  RequestParams params;
-  params.add("friend_uid", friend_uid).add("source", kFriendSource);
-  run_operation(row, sign_subscription_query(params, sign_key), result, callback,
-                RequestOptions().with_cookie(login_ticket_cookie(token)),
-                naming_friend<Record>(fields(static_cast<const Record*>(nullptr)), friend_uid));
+  run_signed(row, token, RequestParams().add("friend_uid", friend_uid).add("source", kFriendSource), result, callback,
+             naming_friend<Record>(fields(static_cast<const Record*>(nullptr)), friend_uid));
 }
 
 void MemberOperations::openapi_subscribe_relative_info(const std::string& token, oa_subscribe_relative_info* result,

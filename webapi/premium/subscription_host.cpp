@@ -5,7 +5,9 @@
 
 namespace qx::utils {
 
-std::string login_ticket_cookie(const std::string& token) { return "pvtk=" + url_encode(token, false); }
+std::string login_ticket_cookie(const std::string& token) {
+  return "pvtk=" + url_encode(token, false);
+}
 
 RequestParams& sign_subscription_query(RequestParams& params, const std::string& sign_key) {
   return params.add_encoded("sign", hex_hmac_md5(params.text(), sign_key, HexCase::lower));

@@ -28,10 +28,9 @@ constexpr auto fields(const oa_videos_by_subscribe_update_item*) {
   using namespace qx::utils;
   using R = oa_videos_by_subscribe_update_item;
   return std::make_tuple(field("level", &R::level), field("uid", &R::uid, &read_uint64_text),
-                         field("vid", &R::vid, &read_uint64_text), field("enuid", &R::enuid),
-                         field("envid", &R::envid), field("title", &R::title), field("pic", &R::pic),
-                         field("publishtime", &R::publishtime), within("icon", field("small", &R::small)),
-                         field("name", &R::name));
+                         field("vid", &R::vid, &read_uint64_text), field("enuid", &R::enuid), field("envid", &R::envid),
+                         field("title", &R::title), field("pic", &R::pic), field("publishtime", &R::publishtime),
+                         within("icon", field("small", &R::small)), field("name", &R::name));
 }
 
 // The feed of new videos from subscribed uploaders; "error_code" goes into the header and the
@@ -177,12 +176,11 @@ constexpr auto timeline_entry_fields() {
   return std::make_tuple(
       field("sort_time", &R::sort_time), field("unread", &R::unread),
       embedded("userInfo", &R::userInfo)
-          .of(std::make_tuple(field("uid", &U::uid, &read_int_wide), field("icon", &U::icon),
-                              field("user_name", &U::user_name), field("description", &U::description),
-                              field("flag", &U::flag), field("user_type", &U::user_type),
-                              field("encode_uid", &U::encode_uid), field("user_url", &U::user_url),
-                              field("url_show_more", &U::url_show_more), field("pay_type", &U::pay_type),
-                              field("level", &U::level))),
+          .of(std::make_tuple(
+              field("uid", &U::uid, &read_int_wide), field("icon", &U::icon), field("user_name", &U::user_name),
+              field("description", &U::description), field("flag", &U::flag), field("user_type", &U::user_type),
+              field("encode_uid", &U::encode_uid), field("user_url", &U::user_url),
+              field("url_show_more", &U::url_show_more), field("pay_type", &U::pay_type), field("level", &U::level))),
       list("userData", &R::userData).when(When::nonempty_array).of(timeline_video_fields()));
 }
 
@@ -228,11 +226,10 @@ constexpr auto fields(const oa_subscribe_relative_info*) {
   using namespace qx::utils;
   using R = oa_subscribe_relative_info;
   using Entry = oa_subscribe_relative_info_item2;
-  return std::make_tuple(within("html", field("data_count", &R::data_count), field("empty_count", &R::empty_count),
-                                list("data", &R::data).when(When::nonempty_array).of(Conversion<Entry>(&read_timeline_entry)),
-                                list("recdata", &R::recdata)
-                                    .when(When::nonempty_array)
-                                    .of(Conversion<Entry>(&read_recommended_entry))));
+  return std::make_tuple(
+      within("html", field("data_count", &R::data_count), field("empty_count", &R::empty_count),
+             list("data", &R::data).when(When::nonempty_array).of(Conversion<Entry>(&read_timeline_entry)),
+             list("recdata", &R::recdata).when(When::nonempty_array).of(Conversion<Entry>(&read_recommended_entry))));
 }
 
 // A friend consumption; friend_uid is the friend the request named.
@@ -263,8 +260,12 @@ constexpr auto friend_mark_fields() {
   return std::make_tuple(error_code_envelope(false), field("cost", &R::cost));
 }
 
-constexpr auto fields(const oa_consume_friend_info*) { return friend_mark_fields<oa_consume_friend_info>(); }
-constexpr auto fields(const oa_asterisk_info*) { return friend_mark_fields<oa_asterisk_info>(); }
+constexpr auto fields(const oa_consume_friend_info*) {
+  return friend_mark_fields<oa_consume_friend_info>();
+}
+constexpr auto fields(const oa_asterisk_info*) {
+  return friend_mark_fields<oa_asterisk_info>();
+}
 
 // A friendship created reads "total_cost" alone; one ended reads "error_code" first, as a mark.
 constexpr auto friendship_created_fields() {

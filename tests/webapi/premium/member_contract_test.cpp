@@ -30,14 +30,18 @@ std::string subscription_signature(const std::string& text) {
 // The purchase's five signed values, sorted byte-wise by hand: "0" < "1700000000" < "4321" (the
 // partner) < "TEST-SECRET!" (the secret) < the order number.
 std::string purchase_signature(const std::string&) {
-  return openssl_hex_md5("0" "1700000000" "4321" "TEST-SECRET!" + kOdd, true);
+  return openssl_hex_md5(
+      "0"
+      "1700000000"
+      "4321"
+      "TEST-SECRET!" +
+          kOdd,
+      true);
 }
 
 const Row kRows[] = {
-    Row::of<oa_user_benifit>("user_benifit",
-                             [](PalvoOpenApi& api, oa_user_benifit* r, OpenApiCallback cb) {
-                               api.openapi_user_benifit(kOdd, r, cb);
-                             })
+    Row::of<oa_user_benifit>("user_benifit", [](PalvoOpenApi& api, oa_user_benifit* r,
+                                                OpenApiCallback cb) { api.openapi_user_benifit(kOdd, r, cb); })
         .post(kWebApiHost, "/v2/uploads/show_benefits.json", kClient + "&access_token=" + kEnc)
         .good(R"({"errno":0,"errmsg":"ok","data":[{"share":{"benefit":"x"},"bullet":{"benefit":"b"}},
                   {"share":{"benefit":"y"},"upload_size":{"benefit":"1","size":"2G","e":{"info":"e"},
@@ -69,10 +73,8 @@ const Row kRows[] = {
                 EXPECT_EQ(r.vip.year_icon, "y");
               })
         .bad(R"({"result":{"uid":{"n":1}}})", ReadFailure::ignore),
-    Row::of<oa_client_config>("client_config",
-                              [](PalvoOpenApi& api, oa_client_config* r, OpenApiCallback cb) {
-                                api.openapi_client_config(r, cb, 99);
-                              })
+    Row::of<oa_client_config>("client_config", [](PalvoOpenApi& api, oa_client_config* r,
+                                                  OpenApiCallback cb) { api.openapi_client_config(r, cb, 99); })
         .get(kClientConfigHost, "/onlineconfig/3rdlist?" + kClient)
         .good(R"({"AppList":[{"appName":"a","reportName":"ra"},{"reportName":"only"},{"appName":null,"selfName":"s"},
                              {"appName":"lone"}]})",
@@ -86,10 +88,8 @@ const Row kRows[] = {
                 EXPECT_EQ(r.AppList[2].reportName, "");
               })
         .bad(R"({"AppList":[{"appName":{"x":1}}]})", ReadFailure::ignore),
-    Row::of<oa_survey_config>("survey_config",
-                              [](PalvoOpenApi& api, oa_survey_config* r, OpenApiCallback cb) {
-                                api.openapi_survey_config(r, cb);
-                              })
+    Row::of<oa_survey_config>("survey_config", [](PalvoOpenApi& api, oa_survey_config* r,
+                                                  OpenApiCallback cb) { api.openapi_survey_config(r, cb); })
         .get(kClientConfigHost, "/onlineconfig/fankui")
         .good(R"({"show":1,"url":"http://survey.example/"})",
               [](const oa_survey_config& r) {
@@ -111,10 +111,8 @@ const Row kRows[] = {
               })
         .bad(R"({"cost":"3","error":{"x":1}})", ReadFailure::ignore)
         .reads_failed_replies(),
-    Row::of<oa_get_user_level>("get_user_level",
-                               [](PalvoOpenApi& api, oa_get_user_level* r, OpenApiCallback cb) {
-                                 api.openapi_get_user_level(kOdd, r, cb);
-                               })
+    Row::of<oa_get_user_level>("get_user_level", [](PalvoOpenApi& api, oa_get_user_level* r,
+                                                    OpenApiCallback cb) { api.openapi_get_user_level(kOdd, r, cb); })
         .get(kWebApiHost, "/v2/p/crm/getlevel.json?" + kClient + "&client_secret=" + test_key("webapi_client_secret") +
                               "&userid=" + kEnc)
         .good(R"({"provider":"p","code":5,"desc":"d","cost":25,"data":{"level":"3","percent":40,"userid":"u",
@@ -232,10 +230,8 @@ const Row kRows[] = {
                 EXPECT_EQ(r.friend_uid, "42");
               })
         .bad(R"({"error_code":0,"cost":"0.5"})", ReadFailure::ignore),
-    Row::of<oa_asterisk_info>("set_asterisk",
-                              [](PalvoOpenApi& api, oa_asterisk_info* r, OpenApiCallback cb) {
-                                api.openapi_set_asterisk(kOdd, kOdd, r, cb);
-                              })
+    Row::of<oa_asterisk_info>("set_asterisk", [](PalvoOpenApi& api, oa_asterisk_info* r,
+                                                 OpenApiCallback cb) { api.openapi_set_asterisk(kOdd, kOdd, r, cb); })
         .get(kSubscriptionHost, "/u/setAsterisk?friend_uid=" + kEnc + "&source=zeb&sign={sign}")
         .cookie(kOddCookie)
         .signed_by(subscription_signature)
@@ -264,8 +260,8 @@ const Row kRows[] = {
                                [](PalvoOpenApi& api, oa_subscribe_info* r, OpenApiCallback cb) {
                                  api.openapi_friendship_create(kOdd, kOdd + "u", kOdd, r, cb);
                                })
-        .get(kWebApiHost, "/v2/users/friendship/create.json?" + kClient + "&access_token=" + kEnc + "&user_id=" +
-                              kEnc + "u")
+        .get(kWebApiHost,
+             "/v2/users/friendship/create.json?" + kClient + "&access_token=" + kEnc + "&user_id=" + kEnc + "u")
         .cookie(kOddCookie)
         .passes(3)
         .good(R"({"error_code":9,"total_cost":1.5})",
@@ -393,10 +389,17 @@ class VipPurchaseTest : public MemberServices {
 TEST_F(VipPurchaseTest, TheSignatureCoversTheSortedValuesAndNeitherUidNorOrder) {
   const std::string without_uid = purchase_query("1700000000", "", "B-77");
   const std::string sign = value_of(without_uid, "sign");
-  EXPECT_EQ(without_uid, "client_id=3f9d0a6c7e21b4c8&partner=4321&out_order_no=B-77&mobile=0&timestamp=1700000000"
-                         "&sign_type=MD5&sign=" + sign);
+  EXPECT_EQ(without_uid,
+            "client_id=3f9d0a6c7e21b4c8&partner=4321&out_order_no=B-77&mobile=0&timestamp=1700000000"
+            "&sign_type=MD5&sign=" +
+                sign);
   // "0" < "1700000000" < "4321" < "B-77" < "TEST-SECRET!"
-  EXPECT_EQ(sign, openssl_hex_md5("0" "1700000000" "4321" "B-77" "TEST-SECRET!", true));
+  EXPECT_EQ(sign, openssl_hex_md5("0"
+                                  "1700000000"
+                                  "4321"
+                                  "B-77"
+                                  "TEST-SECRET!",
+                                  true));
 
   const std::string with_uid = purchase_query("1700000000", "7", "B-77");
   EXPECT_NE(with_uid.find("&mobile=0&uid=7&timestamp=1700000000&"), std::string::npos) << with_uid;
@@ -425,7 +428,11 @@ TEST_F(VipPurchaseTest, AnEmptyTimestampAsksTheServerClockFirstAndAddsInSixtyFou
   // 3155760000 is 2070-01-01; the local clock may tick between reading the offset and the time.
   EXPECT_GE(seconds, 3155760000LL) << time;
   EXPECT_LT(seconds, 3155760000LL + 600) << time;
-  EXPECT_EQ(value_of(query, "sign"), openssl_hex_md5("0" + time + "4321" "B-77" "TEST-SECRET!", true));
+  EXPECT_EQ(value_of(query, "sign"), openssl_hex_md5("0" + time +
+                                                         "4321"
+                                                         "B-77"
+                                                         "TEST-SECRET!",
+                                                     true));
 }
 
 TEST_F(VipPurchaseTest, TheReplyIsReadWhateverTheHeaderSays) {

@@ -22,11 +22,16 @@ namespace palvo::test {
 namespace {
 
 using qx::common::Log_Manager;
+using Api = qx::utils::PalvoOpenApi;
 
 // The text a subscription-host request signed: its query before "&sign=".
-std::string signed_text(const std::string& query) { return query.substr(0, query.rfind("&sign=")); }
+std::string signed_text(const std::string& query) {
+  return query.substr(0, query.rfind("&sign="));
+}
 
-std::string signature_of(const std::string& query) { return query.substr(query.rfind("&sign=") + 6); }
+std::string signature_of(const std::string& query) {
+  return query.substr(query.rfind("&sign=") + 6);
+}
 
 std::string value_of(const std::string& query, const std::string& key) {
   for (const auto& [k, v] : decode_pairs(query))
@@ -57,8 +62,8 @@ class SubscriptionTest : public MemberServices {};
 TEST_F(SubscriptionTest, SubscribedChannelsArePagedByTheTotalUpToTheCap) {
   const struct {
     const char* page_length;
-    const char* total;  // JSON, or nullptr for a reply without "html"
-    int cap;            // 0 = the default
+    const char* total;                                       // JSON, or nullptr for a reply without "html"
+    int cap;                                                 // 0 = the default
     std::vector<std::pair<const char*, const char*>> asked;  // page and page_length of each request
   } cases[] = {
       {"50", "120", 0, {{"1", "50"}, {"2", "50"}, {"3", "50"}}},
@@ -84,9 +89,9 @@ TEST_F(SubscriptionTest, SubscribedChannelsArePagedByTheTotalUpToTheCap) {
     oa_subscribe_selfchannel_list list;
     list.listFeedUpdate.push_back({});  // held before: the pages are appended after it
     std::vector<oa_subscribe_selfchannel_list> calls;
-    api_.openapi_subscribe_selfchannel_list("a b", &list, [&](boost::any value) {
-      calls.push_back(boost::any_cast<oa_subscribe_selfchannel_list>(value));
-    }, "1", c.page_length, "7");
+    api_.openapi_subscribe_selfchannel_list(
+        "a b", &list, [&](boost::any value) { calls.push_back(boost::any_cast<oa_subscribe_selfchannel_list>(value)); },
+        "1", c.page_length, "7");
 
     const auto requests = subscription_.requests();
     ASSERT_EQ(requests.size() - before, c.asked.size());
@@ -95,12 +100,11 @@ TEST_F(SubscriptionTest, SubscribedChannelsArePagedByTheTotalUpToTheCap) {
       EXPECT_EQ(value_of(request.query, "page"), c.asked[i].first);
       EXPECT_EQ(value_of(request.query, "page_length"), c.asked[i].second);
       EXPECT_EQ(value_of(request.query, "sort"), i == 0 ? "7" : "2");
-      EXPECT_EQ(signature_of(request.query), openssl_hex_hmac_md5(signed_text(request.query),
-                                                                  test_key("subscription_sign_key"), false));
+      EXPECT_EQ(signature_of(request.query),
+                openssl_hex_hmac_md5(signed_text(request.query), test_key("subscription_sign_key"), false));
       EXPECT_EQ(request.header("Cookie"), "pvtk=a%20b");
     }
-    EXPECT_EQ(log.count("PalvoOpenApi::openapi_subscribe_selfchannel_list selfchannel access_result="),
-              c.asked.size());
+    EXPECT_EQ(log.count("PalvoOpenApi::openapi_subscribe_selfchannel_list selfchannel access_result="), c.asked.size());
     if (c.total) {
       EXPECT_EQ(log.count("access_result={\"html\""), c.asked.size()) << "each line holds its reply";
     }
@@ -125,14 +129,16 @@ TEST_F(SubscriptionTest, APageThatCannotBeReadSets404AndThePagingGoesOn) {
     subscription_.on_request("/getSubList/zeb", [bad](const RecordedRequest& request) {
       const std::string page = value_of(request.query, "page");
       const std::string flag = page == bad ? R"("yes")" : "1";
-      return Reply::json(R"({"html":{"total":100,"listFeedUpdate":[{"uid":")" + page + R"(","verified":)" + flag + "}]}}");
+      return Reply::json(R"({"html":{"total":100,"listFeedUpdate":[{"uid":")" + page + R"(","verified":)" + flag +
+                         "}]}}");
     });
     const size_t before = subscription_.request_count();
     oa_subscribe_selfchannel_list list;
     std::vector<int> codes;
-    api_.openapi_subscribe_selfchannel_list("t", &list, [&](boost::any value) {
-      codes.push_back(boost::any_cast<oa_subscribe_selfchannel_list>(value).header.code);
-    }, "1", "50", "2");
+    api_.openapi_subscribe_selfchannel_list(
+        "t", &list,
+        [&](boost::any value) { codes.push_back(boost::any_cast<oa_subscribe_selfchannel_list>(value).header.code); },
+        "1", "50", "2");
     EXPECT_EQ(subscription_.request_count() - before, 2u) << c.bad_page;
     EXPECT_EQ(list.header.code, c.code) << c.bad_page;
     EXPECT_EQ(codes, std::vector<int>{c.code}) << c.bad_page;
@@ -141,11 +147,12 @@ TEST_F(SubscriptionTest, APageThatCannotBeReadSets404AndThePagingGoesOn) {
 }
 
 TEST_F(SubscriptionTest, AFailedPageStillPagesByTheTotalTheRecordHeld) {
-  subscription_.on_sequence("/getSubList/zeb", {Reply::json(R"({"html":{"total":60,"listFeedUpdate":[{"uid":"1"}]}})"),
-                                                Reply::json("{}")});
+  subscription_.on_sequence(
+      "/getSubList/zeb", {Reply::json(R"({"html":{"total":60,"listFeedUpdate":[{"uid":"1"}]}})"), Reply::json("{}")});
   oa_subscribe_selfchannel_list list;
   int calls = 0;
-  api_.openapi_subscribe_selfchannel_list("t", &list, [&](boost::any) { ++calls; }, "1", "30", "2");
+  api_.openapi_subscribe_selfchannel_list(
+      "t", &list, [&](boost::any) { ++calls; }, "1", "30", "2");
   // Page 2 fails (three passes of {}); the total of 60 then counts in pages of 50: no page 3.
   EXPECT_EQ(subscription_.request_count(), 1u + 3u);
   EXPECT_EQ(list.header.code, 1002);
@@ -190,7 +197,7 @@ TEST_F(SubscriptionTest, TheReplysErrorCodeReachesTheHeader) {
   }
   const struct {
     const char* path;
-    std::function<void(qx::utils::PalvoOpenApi&, oa_asterisk_info*)> call;
+    std::function<void(Api&, oa_asterisk_info*)> call;
   } marks[] = {
       {"/u/setAsterisk", [](auto& api, auto* r) { api.openapi_set_asterisk("t", "42", r, nullptr); }},
       {"/u/abolishAsterisk", [](auto& api, auto* r) { api.openapi_abolish_asterisk("t", "42", r, nullptr); }},
@@ -249,8 +256,8 @@ TEST_F(SubscriptionTest, FeedIdsAreUnsigned64BitTexts) {
                {R"("-1")", 0},
                {"4294967297", 4294967297ULL}};
   for (const auto& c : cases) {
-    subscription_.on("/u/getZebSubFeed",
-                     Reply::json(std::string(R"({"error_code":0,"data":[{"uid":)") + c.uid + R"(,"vid":)" + c.uid + "}]}"));
+    subscription_.on("/u/getZebSubFeed", Reply::json(std::string(R"({"error_code":0,"data":[{"uid":)") + c.uid +
+                                                     R"(,"vid":)" + c.uid + "}]}"));
     oa_videos_by_subscribe_update feed;
     api_.openapi_videos_by_subscribe_update("t", &feed, nullptr, "5", "2", "30");
     ASSERT_EQ(feed.data.size(), 1u) << c.uid;
@@ -418,68 +425,51 @@ TEST_F(SubscriptionTest, CallerValuesAreEscapedOnceAndSignedAsSent) {
   }
 }
 
+using KeyedCall = std::function<oa_result_header(Api&, int& calls)>;
+
+// `operation` into a new record of type R, counting the callback's calls; the header it left.
+template <class R>
+KeyedCall into(std::function<void(Api&, R*, qx::utils::OpenApiCallback)> operation) {
+  return [operation](Api& api, int& calls) {
+    R record;
+    operation(api, &record, [&calls](boost::any) { ++calls; });
+    return record.header;
+  };
+}
+
 // Operations that need a deployment key: without it nothing is sent and the callback sees -2.
 TEST_F(SubscriptionTest, WithoutItsKeyAnOperationSendsNothing) {
-  using Api = qx::utils::PalvoOpenApi;
-  const auto header_of = [](auto record) { return record.header; };
+  using qx::utils::OpenApiCallback;
   const struct {
     const char* setting;
-    std::function<oa_result_header(Api&, int&)> call;
+    KeyedCall call;
   } cases[] = {
-      {"subscription_sign_key",
-       [&](Api& api, int& calls) {
-         oa_videos_by_subscribe_update r;
-         api.openapi_videos_by_subscribe_update("t", &r, [&](boost::any) { ++calls; }, "1", "1", "1");
-         return header_of(r);
-       }},
-      {"subscription_sign_key",
-       [&](Api& api, int& calls) {
-         oa_get_user_fans_count r;
-         api.openapi_get_user_fans_count("t", &r, [&](boost::any) { ++calls; }, "1", "1", "1");
-         return header_of(r);
-       }},
-      {"subscription_sign_key",
-       [&](Api& api, int& calls) {
-         oa_subscribe_selfchannel_list r;
-         api.openapi_subscribe_selfchannel_list("t", &r, [&](boost::any) { ++calls; }, "1", "1", "1");
-         return header_of(r);
-       }},
-      {"subscription_sign_key",
-       [&](Api& api, int& calls) {
-         oa_consume_friend_info r;
-         api.openapi_consume_friend_info("t", "1", &r, [&](boost::any) { ++calls; });
-         return header_of(r);
-       }},
-      {"subscription_sign_key",
-       [&](Api& api, int& calls) {
-         oa_asterisk_info r;
-         api.openapi_set_asterisk("t", "1", &r, [&](boost::any) { ++calls; });
-         return header_of(r);
-       }},
-      {"subscription_sign_key",
-       [&](Api& api, int& calls) {
-         oa_asterisk_info r;
-         api.openapi_abolish_asterisk("t", "1", &r, [&](boost::any) { ++calls; });
-         return header_of(r);
-       }},
-      {"vip_purchase_partner",
-       [&](Api& api, int& calls) {
-         oa_takevip_result r;
-         api.openapi_takevip_result("1", "", "o", &r, [&](boost::any) { ++calls; });
-         return header_of(r);
-       }},
-      {"vip_purchase_secret",
-       [&](Api& api, int& calls) {
-         oa_takevip_result r;
-         api.openapi_takevip_result("", "", "o", &r, [&](boost::any) { ++calls; });
-         return header_of(r);
-       }},
+      {"subscription_sign_key", into<oa_videos_by_subscribe_update>([](Api& api, auto* r, OpenApiCallback cb) {
+         api.openapi_videos_by_subscribe_update("t", r, cb, "1", "1", "1");
+       })},
+      {"subscription_sign_key", into<oa_get_user_fans_count>([](Api& api, auto* r, OpenApiCallback cb) {
+         api.openapi_get_user_fans_count("t", r, cb, "1", "1", "1");
+       })},
+      {"subscription_sign_key", into<oa_subscribe_selfchannel_list>([](Api& api, auto* r, OpenApiCallback cb) {
+         api.openapi_subscribe_selfchannel_list("t", r, cb, "1", "1", "1");
+       })},
+      {"subscription_sign_key", into<oa_consume_friend_info>([](Api& api, auto* r, OpenApiCallback cb) {
+         api.openapi_consume_friend_info("t", "1", r, cb);
+       })},
+      {"subscription_sign_key", into<oa_asterisk_info>([](Api& api, auto* r, OpenApiCallback cb) {
+         api.openapi_set_asterisk("t", "1", r, cb);
+       })},
+      {"subscription_sign_key", into<oa_asterisk_info>([](Api& api, auto* r, OpenApiCallback cb) {
+         api.openapi_abolish_asterisk("t", "1", r, cb);
+       })},
+      {"vip_purchase_partner", into<oa_takevip_result>([](Api& api, auto* r, OpenApiCallback cb) {
+         api.openapi_takevip_result("1", "", "o", r, cb);
+       })},
+      {"vip_purchase_secret", into<oa_takevip_result>([](Api& api, auto* r, OpenApiCallback cb) {
+         api.openapi_takevip_result("", "", "o", r, cb);
+       })},
       {"webapi_client_secret",
-       [&](Api& api, int& calls) {
-         oa_get_user_level r;
-         api.openapi_get_user_level("u", &r, [&](boost::any) { ++calls; });
-         return header_of(r);
-       }},
+       into<oa_get_user_level>([](Api& api, auto* r, OpenApiCallback cb) { api.openapi_get_user_level("u", r, cb); })},
   };
   for (const auto& c : cases) {
     write_services(c.setting);
