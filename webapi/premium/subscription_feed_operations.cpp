@@ -8,12 +8,12 @@
 namespace qx::utils {
 namespace {
 
-constexpr OperationSpec kSubscribeUpdates{HttpMethod::get, kSubscriptionHost,   "/u/getZebSubFeed",
-                                          false,           ReadFailure::ignore, Tries::fixed_3_5};
-constexpr OperationSpec kFansCount{HttpMethod::get, kSubscriptionHost,   "/u/getFansCountByChannelId",
-                                   false,           ReadFailure::ignore, Tries::fixed_3_5};
-constexpr OperationSpec kSelfChannelList{HttpMethod::get, kSubscriptionHost,     "/getSubList/zeb",
-                                         false,           ReadFailure::code_404, Tries::fixed_3_5};
+constexpr OperationSpec kSubscribeUpdates{HttpMethod::get, kSubscriptionHost, "/u/getZebSubFeed", false,
+                                          ReadFailure::ignore, Tries::fixed_3_5};
+constexpr OperationSpec kFansCount{HttpMethod::get, kSubscriptionHost, "/u/getFansCountByChannelId", false,
+                                   ReadFailure::ignore, Tries::fixed_3_5};
+constexpr OperationSpec kSelfChannelList{HttpMethod::get, kSubscriptionHost, "/getSubList/zeb", false,
+                                         ReadFailure::code_404, Tries::fixed_3_5};
 
 // Pages after the first are asked this long and in this order, whatever the first asked for.
 constexpr char kFollowingPageLength[] = "50";

@@ -23,16 +23,16 @@ namespace qx::utils {
 namespace {
 
 constexpr OperationSpec kTimeline{HttpMethod::get, kSubscriptionHost, "/getTimeLine/zeb", false};
-constexpr OperationSpec kConsumeFriend{HttpMethod::get, kSubscriptionHost,   "/u/consume_friend",
-                                       false,           ReadFailure::ignore, Tries::fixed_3_5};
-constexpr OperationSpec kSetAsterisk{HttpMethod::get, kSubscriptionHost,   "/u/setAsterisk",
-                                     false,           ReadFailure::ignore, Tries::fixed_3_5};
-constexpr OperationSpec kAbolishAsterisk{HttpMethod::get, kSubscriptionHost,   "/u/abolishAsterisk",
-                                         false,           ReadFailure::ignore, Tries::fixed_3_5};
-constexpr OperationSpec kFriendshipCreate{
-    HttpMethod::get, kWebApiHost, "/v2/users/friendship/create.json", true, ReadFailure::ignore, Tries::fixed_3_5};
-constexpr OperationSpec kFriendshipDestroy{HttpMethod::get, kSubscriptionHost,   "/u/friendshipsDestroyV2",
-                                           false,           ReadFailure::ignore, Tries::fixed_3_5};
+constexpr OperationSpec kConsumeFriend{HttpMethod::get, kSubscriptionHost, "/u/consume_friend", false,
+                                       ReadFailure::ignore, Tries::fixed_3_5};
+constexpr OperationSpec kSetAsterisk{HttpMethod::get, kSubscriptionHost, "/u/setAsterisk", false,
+                                     ReadFailure::ignore, Tries::fixed_3_5};
+constexpr OperationSpec kAbolishAsterisk{HttpMethod::get, kSubscriptionHost, "/u/abolishAsterisk", false,
+                                         ReadFailure::ignore, Tries::fixed_3_5};
+constexpr OperationSpec kFriendshipCreate{HttpMethod::get, kWebApiHost, "/v2/users/friendship/create.json", true,
+                                          ReadFailure::ignore, Tries::fixed_3_5};
+constexpr OperationSpec kFriendshipDestroy{HttpMethod::get, kSubscriptionHost, "/u/friendshipsDestroyV2", false,
+                                           ReadFailure::ignore, Tries::fixed_3_5};
 
 constexpr char kFriendSource[] = "zeb";
 

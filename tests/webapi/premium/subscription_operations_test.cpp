@@ -314,7 +314,8 @@ TEST_F(TimelineTest, RecommendedEntriesReadTheirVideosByVidAndLeaveTheRestZero) 
   const oa_subscribe_relative_info timeline = read(R"({"html":{"recdata":[
       {"sort_time":"s","unread":"not read","userInfo":{"uid":6,"user_type":"7x","encode_uid":"E6","flag":"f",
         "url_show_more":"m","pay_type":"x","level":"x","followersCountForTpl":"1k"},
-       "videoInfo":[{"vid":"123","total_vv":"9","last_publish_time_wz":"w","ischannel":"c","summary":"s","new_flag":"x"},
+       "videoInfo":[{"vid":"123","total_vv":"9","last_publish_time_wz":"w","ischannel":"c","summary":"s",
+                     "new_flag":"x"},
                     {"vid":"42abc"},{"vid":"abc"},{"vid":"99999999999"}]}]}})");
   EXPECT_EQ(timeline.header.code, 0);
   ASSERT_EQ(timeline.recdata.size(), 1u);
