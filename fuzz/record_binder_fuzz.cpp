@@ -10,6 +10,8 @@
 #include "webapi/accounts/video_records.h"
 #include "webapi/catalog/search_records.h"
 #include "webapi/core/record_binder.h"
+#include "webapi/premium/member_records.h"
+#include "webapi/premium/subscription_records.h"
 
 namespace {
 
@@ -46,5 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   read_into<oa_show_recommend_topic_list>(reply.root, [](const Json::Value& r, oa_show_recommend_topic_list& x) {
     read_fields(r, x, list_topics_fields());
   });
+  read_into<oa_user_benifit>(reply.root, [](const Json::Value& r, oa_user_benifit& x) { read_user_benefits(r, x); });
+  read_into<oa_user_vipinfo>(reply.root, [](const Json::Value& r, oa_user_vipinfo& x) { read_user_vipinfo(r, x); });
+  read_into<oa_client_config>(reply.root, [](const Json::Value& r, oa_client_config& x) { read_record(r, x); });
+  read_into<oa_get_user_level>(reply.root, [](const Json::Value& r, oa_get_user_level& x) { read_record(r, x); });
+  read_into<oa_subscribe_selfchannel_list>(
+      reply.root, [](const Json::Value& r, oa_subscribe_selfchannel_list& x) { read_record(r, x); });
+  read_into<oa_subscribe_relative_info>(reply.root,
+                                        [](const Json::Value& r, oa_subscribe_relative_info& x) { read_record(r, x); });
   return 0;
 }

@@ -56,6 +56,46 @@ static_assert(frozen(static_cast<void (PalvoOpenApi::*)(std::string, std::string
 // ---- end of PremiumOperations ----
 
 // ---- Member, VIP and configuration reads, subscription host (MemberOperations) ----
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, oa_user_benifit*, OpenApiCallback)>(
+    &PalvoOpenApi::openapi_user_benifit)));
+static_assert(frozen(
+    static_cast<void (PalvoOpenApi::*)(const std::string&, const std::string&, const std::string&, oa_user_vipinfo*,
+                                       OpenApiCallback)>(&PalvoOpenApi::openapi_user_vipinfo)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(oa_client_config*, OpenApiCallback, int)>(
+    &PalvoOpenApi::openapi_client_config)));
+static_assert(frozen(
+    static_cast<void (PalvoOpenApi::*)(oa_survey_config*, OpenApiCallback)>(&PalvoOpenApi::openapi_survey_config)));
+static_assert(frozen(
+    static_cast<void (PalvoOpenApi::*)(const std::string&, const std::string&, const std::string&, oa_takevip_result*,
+                                       OpenApiCallback)>(&PalvoOpenApi::openapi_takevip_result)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, oa_get_user_level*, OpenApiCallback)>(
+    &PalvoOpenApi::openapi_get_user_level)));
+static_assert(
+    frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, oa_videos_by_subscribe_update*, OpenApiCallback,
+                                              const std::string&, const std::string&, const std::string&)>(
+        &PalvoOpenApi::openapi_videos_by_subscribe_update)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, oa_get_user_fans_count*, OpenApiCallback,
+                                                        const std::string&, const std::string&, const std::string&)>(
+    &PalvoOpenApi::openapi_get_user_fans_count)));
+static_assert(
+    frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, oa_subscribe_selfchannel_list*, OpenApiCallback,
+                                              const std::string&, const std::string&, const std::string&)>(
+        &PalvoOpenApi::openapi_subscribe_selfchannel_list)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, oa_subscribe_relative_info*,
+                                                        OpenApiCallback, const std::string&, const std::string&)>(
+    &PalvoOpenApi::openapi_subscribe_relative_info)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, const std::string&, oa_consume_friend_info*,
+                                                        OpenApiCallback)>(&PalvoOpenApi::openapi_consume_friend_info)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, const std::string&, oa_asterisk_info*,
+                                                        OpenApiCallback)>(&PalvoOpenApi::openapi_set_asterisk)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(const std::string&, const std::string&, oa_asterisk_info*,
+                                                        OpenApiCallback)>(&PalvoOpenApi::openapi_abolish_asterisk)));
+static_assert(frozen(
+    static_cast<void (PalvoOpenApi::*)(const std::string&, const std::string&, const std::string&, oa_subscribe_info*,
+                                       OpenApiCallback)>(&PalvoOpenApi::openapi_friendship_create)));
+static_assert(frozen(
+    static_cast<void (PalvoOpenApi::*)(const std::string&, const std::string&, const std::string&, oa_subscribe_info*,
+                                       OpenApiCallback)>(&PalvoOpenApi::openapi_friendship_destroy)));
 // ---- end of MemberOperations ----
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "framework/utils/device_identity.h"
 #include "framework/utils/service_settings.h"
 #include "net/response_cache.h"
 #include "tests/net/net_test_support.h"
@@ -137,6 +138,13 @@ std::string OperationContract::expected_body() const {
   return replace_sign(replace_device_id(row().body, api_.device_id()), row());
 }
 
+std::string OperationContract::expected_cookie() const {
+  std::string cookie = row().cookie;
+  const size_t at = cookie.find("{device_id}");
+  if (at != std::string::npos) cookie.replace(at, 11, qx::utils::get_device_id(true));
+  return cookie;
+}
+
 std::string OperationContract::cache_key() const {
   return state_->server_of(row().role).url(row().method == "GET" ? expected_target() : row().path());
 }
@@ -148,7 +156,7 @@ TEST_P(OperationContract, RequestOnTheWire) {
   EXPECT_EQ(requests[0].method, row().method);
   EXPECT_EQ(requests[0].target, expected_target());
   EXPECT_EQ(requests[0].body, expected_body());
-  EXPECT_EQ(requests[0].header("Cookie"), row().cookie);
+  EXPECT_EQ(requests[0].header("Cookie"), expected_cookie());
   if (row().method == "POST") {
     EXPECT_EQ(requests[0].header("Content-Type"), "application/x-www-form-urlencoded");
   }
@@ -205,7 +213,8 @@ TEST_P(OperationContract, ServerErrorObjectReachesTheHeaderAndNothingIsRead) {
     EXPECT_EQ(out.header->type, "t");
     EXPECT_EQ(out.header->description, "d");
   }
-  if (row().check_good) row().check_good(out);
+  // What such a row read of the error reply is its failure check's to say.
+  if (row().check_good && !row().reads_failed_replies) row().check_good(out);
 }
 
 TEST_P(OperationContract, BadReplyFollowsTheRowsReadFailure) {

@@ -18,7 +18,8 @@
 // "{sign}" standing for a signature the row recomputes with OpenSSL, "{device_id}" for the client's
 // device identity); a good reply fills the
 // record and completes once with a copy that leaves the record alone; a closed port gives 7, a
-// reply that is not JSON -1, {} 1002 after the row's passes, an error object the server's code;
+// reply that is not JSON -1, {} 1002 after the row's passes, an error object the server's code
+// (and nothing read, unless the row reads failed replies);
 // a bad reply follows the row's ReadFailure (the cached reply dropped or kept); a stopped client
 // and an empty callback call nothing while the record is still filled.
 
@@ -77,7 +78,7 @@ struct Row {
   std::string method;
   std::string target;  // path and query, as sent ("{device_id}" stands for the client's device id)
   std::string body;    // as sent; "" for a GET
-  std::string cookie;  // the Cookie header, "" for none
+  std::string cookie;  // the Cookie header, "" for none; "{device_id}" stands for the device identity
   // The signature that stands for "{sign}" in the target or the body, from the text between the
   // query's start and the "&" of the signature's own pair ("&sign=", "&ticket=").
   std::function<std::string(const std::string& signed_text)> sign;
@@ -93,6 +94,8 @@ struct Row {
   Payload payload = Payload::record_copy;
   int passes = 1;  // requests for a {} reply: the client's 1, or 3 for rows with fixed tries
   bool empty_callback_throws = false;
+  // The operation reads a reply whatever its header says (a server's error object too).
+  bool reads_failed_replies = false;
   std::vector<ScriptedRoute> routes;
 
   std::string path() const { return target.substr(0, target.find('?')); }
@@ -156,6 +159,10 @@ class Row::Builder {
   }
   Builder& empty_callback_throws() {
     row_.empty_callback_throws = true;
+    return *this;
+  }
+  Builder& reads_failed_replies() {
+    row_.reads_failed_replies = true;
     return *this;
   }
   Builder& route(const HostRole& role, std::string path, std::string reply) {
@@ -251,6 +258,7 @@ class OperationContract : public ::testing::TestWithParam<Row> {
   // The target and body of the row with "{device_id}" and "{sign}" replaced.
   std::string expected_target() const;
   std::string expected_body() const;
+  std::string expected_cookie() const;
   // The response cache's key of the row's request.
   std::string cache_key() const;
 
