@@ -327,7 +327,7 @@ class PlaylistOperationsTest : public ::testing::Test {
   HttpTestServer server_{HttpTestServer::Scheme::https};
   ServicesFile services_;
   ShortRetryPause pause_;
-  PalvoOpenApi api_{1, 1};
+  PalvoOpenApi api_{1, kPatientTimeout};
 };
 
 TEST_F(PlaylistOperationsTest, PlaylistVideosSendNoPageForExactlyMinusOneAndTheCacheFlagLast) {

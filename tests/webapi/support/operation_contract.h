@@ -1,7 +1,7 @@
 #pragma once
 // The contract every web-API operation keeps, checked over a table of rows, one per operation,
 // against loopback servers (one per host role, HTTPS ones with the test CA) and a client built
-// PalvoOpenApi(1, 1). A family declares its rows and instantiates the properties:
+// PalvoOpenApi(1, kPatientTimeout). A family declares its rows and instantiates the properties:
 //
 //   const Row kRows[] = {
 //       Row::of<oa_users_show>("users_show",
@@ -42,6 +42,10 @@ using qx::utils::HostRole;
 using qx::utils::OpenApiCallback;
 using qx::utils::PalvoOpenApi;
 using qx::utils::ReadFailure;
+
+// A time-out in seconds that no loopback reply reaches, even on a loaded machine: an attempt that
+// timed out would be repeated and show as a second request.
+constexpr int kPatientTimeout = 60;
 
 // What the callback is handed.
 enum class Payload {
@@ -233,7 +237,7 @@ struct RowName {
 inline void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 // One loopback server per role a row uses, the services file pointing the roles at them (with the
-// test CA and the test keys), and a client PalvoOpenApi(1, 1).
+// test CA and the test keys), and a client PalvoOpenApi(1, kPatientTimeout).
 class OperationContract : public ::testing::TestWithParam<Row> {
  protected:
   OperationContract();
@@ -257,7 +261,7 @@ class OperationContract : public ::testing::TestWithParam<Row> {
 
   struct State;
   std::unique_ptr<State> state_;
-  PalvoOpenApi api_{1, 1};
+  PalvoOpenApi api_{1, kPatientTimeout};
 };
 
 }  // namespace palvo::test
