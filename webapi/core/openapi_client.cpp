@@ -110,6 +110,7 @@ std::string OpenApiClient::perform_operation(const OperationSpec& op, const Requ
                                              const RequestOptions& options) {
   ApiReply reply = request(op, params, options);
   flatten_reply(reply, header);
+  if (header.code != 0 && op.taken_as_success != nullptr && op.taken_as_success(header)) header.code = 0;
   if (header.code != 0) return std::move(reply.text);
   try {
     // A success without a body has no document to read.

@@ -13,6 +13,8 @@
 
 #include "webapi/core/host_roles.h"
 
+struct oa_result_header;
+
 namespace qx::utils {
 
 using OpenApiCallback = std::function<void(boost::any)>;
@@ -39,6 +41,9 @@ struct OperationSpec {
   bool sends_client_id = true;
   ReadFailure read_failure = ReadFailure::drop_cached;
   Tries tries = Tries::client;
+  // A failure the operation takes as success (a server's answer that the change was made before):
+  // when this says so, the code becomes 0, type and description stay, and the reply is read.
+  bool (*taken_as_success)(const oa_result_header& header) = nullptr;
 };
 
 // The parameters after "client_id", in the order added, as "key=value" pairs joined by "&". Every

@@ -335,6 +335,44 @@ TEST_F(OperationRunnerTest, EnvelopesPutTheRepliesOwnCodeIntoTheHeader) {
       {{R"({"code":5,"name":"n"})", 5, "old", "n"}, {R"({"name":"n"})", 0, "old", "n"}});
 }
 
+bool made_before(const oa_result_header& header) { return header.description == "made before"; }
+
+TEST_F(OperationRunnerTest, ARowCanTakeAFailureAsSuccessAndReadTheReply) {
+  constexpr OperationSpec kTaking{HttpMethod::get, kWebApiHost, kPath, true, ReadFailure::drop_cached, Tries::client,
+                                  made_before};
+  const struct {
+    const char* reply;
+    int code;
+    const char* type;
+    const char* description;
+    const char* name;  // "-" = not read
+  } cases[] = {
+      {R"({"error":{"code":9,"type":"t","description":"made before"},"name":"n"})", 0, "t", "made before", "n"},
+      {R"({"error":{"code":9,"type":"t","description":"made before"}})", 0, "t", "made before", ""},
+      {R"({"error":{"code":9,"type":"t","description":"made before"},"name":[1]})", -3, "t", "made before", "-"},
+      {R"({"error":{"code":9,"type":"t","description":"other"},"name":"n"})", 9, "t", "other", "-"},
+      {"not json", -1, "Json", "JsonParseFailed", "-"},
+  };
+  // A time-out no loopback reply reaches on a loaded machine: the cases are about the reply alone.
+  ProbeClient patient(1, 60);
+  for (const auto& c : cases) {
+    server_.on(kPath, Reply::json(c.reply));
+    oa_probe record;
+    record.name = "-";
+    patient.probe(kTaking, RequestParams(), &record, nullptr);
+    EXPECT_EQ(record.header.code, c.code) << c.reply;
+    EXPECT_EQ(record.header.type, c.type) << c.reply;
+    EXPECT_EQ(record.header.description, c.description) << c.reply;
+    EXPECT_EQ(record.name, c.name) << c.reply;
+  }
+  // Without the row's say, the same reply is the server's failure.
+  server_.on(kPath, Reply::json(cases[0].reply));
+  oa_probe record;
+  patient.probe(kGet, RequestParams(), &record, nullptr);
+  EXPECT_EQ(record.header.code, 9);
+  EXPECT_EQ(record.name, "");
+}
+
 TEST_F(OperationRunnerTest, RowsWithFixedTriesMakeThreePassesWhateverTheClientSays) {
   server_.on(kPath, Reply::json("{}"));
   const struct {

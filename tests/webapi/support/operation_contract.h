@@ -1,7 +1,7 @@
 #pragma once
 // The contract every web-API operation keeps, checked over a table of rows, one per operation,
 // against loopback servers (one per host role, HTTPS ones with the test CA) and a client built
-// PalvoOpenApi(1, 60). A family declares its rows and instantiates the properties:
+// PalvoOpenApi(1, kPatientTimeout). A family declares its rows and instantiates the properties:
 //
 //   const Row kRows[] = {
 //       Row::of<oa_users_show>("users_show",
@@ -44,6 +44,10 @@ using qx::utils::HostRole;
 using qx::utils::OpenApiCallback;
 using qx::utils::PalvoOpenApi;
 using qx::utils::ReadFailure;
+
+// A time-out in seconds that no loopback reply reaches, even on a loaded machine: an attempt that
+// timed out would be repeated and show as a second request.
+constexpr int kPatientTimeout = 60;
 
 // What the callback is handed.
 enum class Payload {
@@ -241,7 +245,7 @@ struct RowName {
 inline void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 // One loopback server per role a row uses, the services file pointing the roles at them (with the
-// test CA and the test keys), and a client PalvoOpenApi(1, 60).
+// test CA and the test keys), and a client PalvoOpenApi(1, kPatientTimeout).
 class OperationContract : public ::testing::TestWithParam<Row> {
  protected:
   OperationContract();
@@ -268,7 +272,7 @@ class OperationContract : public ::testing::TestWithParam<Row> {
   std::unique_ptr<State> state_;
   // One pass, and a time-out that no loaded machine reaches: a reply that is merely late must not
   // become a second attempt (every property counts the requests).
-  PalvoOpenApi api_{1, 60};
+  PalvoOpenApi api_{1, kPatientTimeout};
 };
 
 }  // namespace palvo::test
