@@ -26,6 +26,14 @@ std::string replace_sign(const std::string& text, const Row& row) {
   return text.substr(0, at) + signature + text.substr(at + 6);
 }
 
+// `text` with every "{device_id}" replaced by `device_id` (known only once the test runs).
+std::string replace_device_id(std::string text, const std::string& device_id) {
+  static const std::string kMarker = "{device_id}";
+  for (size_t at = text.find(kMarker); at != std::string::npos; at = text.find(kMarker, at + device_id.size()))
+    text.replace(at, kMarker.size(), device_id);
+  return text;
+}
+
 void expect_failure_by_default(const Row& row, const Outcome& out, int code) {
   ASSERT_NE(out.header, nullptr) << row.name << ": a row without a record says what a failure leaves";
   EXPECT_EQ(out.header->code, code);
@@ -121,9 +129,13 @@ std::vector<RecordedRequest> OperationContract::row_requests() const {
   return found;
 }
 
-std::string OperationContract::expected_target() const { return replace_sign(row().target, row()); }
+std::string OperationContract::expected_target() const {
+  return replace_sign(replace_device_id(row().target, api_.device_id()), row());
+}
 
-std::string OperationContract::expected_body() const { return replace_sign(row().body, row()); }
+std::string OperationContract::expected_body() const {
+  return replace_sign(replace_device_id(row().body, api_.device_id()), row());
+}
 
 std::string OperationContract::cache_key() const {
   return state_->server_of(row().role).url(row().method == "GET" ? expected_target() : row().path());

@@ -15,7 +15,8 @@
 //   INSTANTIATE_TEST_SUITE_P(Accounts, OperationContract, ::testing::ValuesIn(kRows), RowName());
 //
 // The properties (OperationContract.*): the request on the wire (method, target, body, cookie,
-// "{sign}" standing for a signature the row recomputes with OpenSSL); a good reply fills the
+// "{sign}" standing for a signature the row recomputes with OpenSSL, "{device_id}" for the client's
+// device identity); a good reply fills the
 // record and completes once with a copy that leaves the record alone; a closed port gives 7, a
 // reply that is not JSON -1, {} 1002 after the row's passes, an error object the server's code;
 // a bad reply follows the row's ReadFailure (the cached reply dropped or kept); a stopped client
@@ -74,7 +75,7 @@ struct Row {
   std::function<void(PalvoOpenApi&, Outcome&, OpenApiCallback)> call;
   const HostRole* role = nullptr;
   std::string method;
-  std::string target;  // path and query, as sent
+  std::string target;  // path and query, as sent ("{device_id}" stands for the client's device id)
   std::string body;    // as sent; "" for a GET
   std::string cookie;  // the Cookie header, "" for none
   // The signature that stands for "{sign}" in the target or the body, from the text between the
@@ -247,7 +248,7 @@ class OperationContract : public ::testing::TestWithParam<Row> {
   Outcome call_with(const std::string& reply, bool with_callback = true);
   // The requests that reached the row's path.
   std::vector<RecordedRequest> row_requests() const;
-  // The target and body of the row with "{sign}" replaced.
+  // The target and body of the row with "{device_id}" and "{sign}" replaced.
   std::string expected_target() const;
   std::string expected_body() const;
   // The response cache's key of the row's request.
