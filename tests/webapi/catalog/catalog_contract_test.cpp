@@ -485,7 +485,7 @@ class TopicListTest : public ::testing::Test {
 
   HttpTestServer server_;
   ServicesFile services_{ServicesFile::Values{}};
-  PalvoOpenApi api_{1, 1};
+  PalvoOpenApi api_{1, 30};
 };
 
 TEST_F(TopicListTest, WithoutItsKeysNothingIsSentAndTheCallbackSeesTheLocalFailure) {

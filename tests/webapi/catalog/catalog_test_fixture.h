@@ -1,7 +1,7 @@
 #pragma once
 // What the catalogue's own tests share: loopback servers for its hosts (the web-API host over
 // HTTPS with the test CA, the others over HTTP), the services file pointing at them with the test
-// keys, a client PalvoOpenApi(1, 1), and a check of the order in which a record's keys are read.
+// keys, a client PalvoOpenApi(1, 30), and a check of the order in which a record's keys are read.
 
 #include <functional>
 #include <string>
@@ -74,7 +74,8 @@ class CatalogTest : public ::testing::Test {
   ClosedPort closed_;
   ServicesFile services_{ServicesFile::Values{}};
   ShortRetryPause pause_;
-  PalvoOpenApi api_{1, 1};
+  // A time-out no loaded machine reaches: an attempt that timed out would be made again.
+  PalvoOpenApi api_{1, 30};
   std::vector<boost::any> payloads_;
 };
 
