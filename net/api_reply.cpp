@@ -88,7 +88,9 @@ ApiReply classify_reply(std::string text, int transfer_result, long http_status)
   } else if (!root.isObject()) {
     reply.kind = ApiReply::Kind::wrong_shape;
   } else {
-    const Json::Value& error = root["error"];
+    // Looked up without inserting: the document stays as the server sent it (no "error": null
+    // member for readings that walk all of its members).
+    const Json::Value& error = static_cast<const Json::Value&>(root)["error"];
     if (error.isArray() && !error.empty()) {
       reply.kind = ApiReply::Kind::wrong_shape;
     } else if (!error.isObject() || error.empty()) {

@@ -94,6 +94,10 @@ TEST(ClassifyReply, EachKindKeepsWhatItsReaderNeeds) {
     EXPECT_EQ(reply.root.isObject(), c.has_document) << c.text;
     if (c.has_document) {
       EXPECT_EQ(reply.root["name"].asString(), "n") << c.text;
+      // The document holds exactly what was sent: readings walk all of its members.
+      Json::Value sent;
+      ASSERT_TRUE(parse_reply_json(c.text, sent));
+      EXPECT_EQ(reply.root, sent) << c.text;
     }
   }
   const ApiReply failed = classify_reply("", 28, 0);

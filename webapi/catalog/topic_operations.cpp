@@ -6,10 +6,24 @@
 namespace qx::utils {
 namespace {
 
+constexpr OperationSpec kRecommendTopicList{HttpMethod::get, kTopicHost, "/topic_info/recommend_topic_list", true,
+                                            ReadFailure::ignore};
+constexpr OperationSpec kSearchTopicList{HttpMethod::get, kTopicHost, "/community/search", true,
+                                         ReadFailure::ignore};
 constexpr OperationSpec kListTopics{HttpMethod::get, kTopicHost, "/topic_info/list_topics", false,
                                     ReadFailure::ignore};
 
 }  // namespace
+
+void CatalogOperations::openapi_recommend_topic_list(oa_show_recommend_topic_list* result, OpenApiCallback callback) {
+  run_operation(kRecommendTopicList, RequestParams().add("version", "1.0"), result, callback, {},
+                recommend_topic_list_fields());
+}
+
+void CatalogOperations::openapi_show_search_topic_list(const std::string& name, oa_show_search_topic_list* result,
+                                                       OpenApiCallback callback) {
+  run_operation(kSearchTopicList, RequestParams().add("name", name), result, callback);
+}
 
 void CatalogOperations::openapi_list_topics(oa_show_recommend_topic_list* result, OpenApiCallback callback) {
   RequiredSettings settings;

@@ -139,10 +139,7 @@ std::string OperationContract::expected_body() const {
 }
 
 std::string OperationContract::expected_cookie() const {
-  std::string cookie = row().cookie;
-  const size_t at = cookie.find("{device_id}");
-  if (at != std::string::npos) cookie.replace(at, 11, qx::utils::get_device_id(true));
-  return cookie;
+  return replace_device_id(row().cookie, api_.device_id());
 }
 
 std::string OperationContract::cache_key() const {
