@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <fstream>
 
-#include "framework/utils/device_identity.h"
 #include "framework/utils/service_settings.h"
 #include "net/response_cache.h"
 #include "tests/net/net_test_support.h"
