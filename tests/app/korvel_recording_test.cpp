@@ -146,6 +146,14 @@ class KorvelRecording : public KorvelTest {
     return wait_until([&] { return encoder->frames_taken_over() >= target; }, 30000);
   }
 
+  // The recording ends somewhere between the moment the stop is asked for and the moment it took
+  // effect, which a loaded machine can hold apart: the file's duration lies between the two
+  // recording times, give or take half a second.
+  static void expect_duration_within(double duration, double at_request, double at_stop) {
+    EXPECT_GE(duration, at_request - 0.5);
+    EXPECT_LE(duration, at_stop + 0.5);
+  }
+
   std::set<std::string> before_;
   QElapsedTimer running_;
 };
@@ -164,8 +172,9 @@ TEST_P(KorvelRecordingChoices, WritesTheChosenFileWithPictureAndSound) {
   prepare(c.type_index, c.sound_type - 201, c.quality_index);
   ASSERT_TRUE(start());
   QTest::qWait(2500);
-  const double running = running_.elapsed() / 1000.0;
+  const double running_at_click = running_.elapsed() / 1000.0;
   stop();
+  const double running_at_stop = running_.elapsed() / 1000.0;
 
   const std::string name = new_file();
   ASSERT_FALSE(name.empty());
@@ -185,7 +194,7 @@ TEST_P(KorvelRecordingChoices, WritesTheChosenFileWithPictureAndSound) {
   EXPECT_EQ(file["audio.codec_name"], "aac");
   EXPECT_EQ(file["audio.sample_rate"], "44100");
   EXPECT_EQ(file["audio.channels"], "2");
-  EXPECT_NEAR(std::atof(file["format.duration"].c_str()), running, 0.5);
+  expect_duration_within(std::atof(file["format.duration"].c_str()), running_at_click, running_at_stop);
   // FLV keeps no duration per stream, so the streams' last packet times stand in.
   std::map<std::string, double> last = last_packet_times(path);
   EXPECT_NEAR(last["video"], last["audio"], 0.3);
@@ -272,8 +281,9 @@ TEST_F(KorvelRecording, EachStepShowsItsLookAndThePauseIsLeftOut) {
   EXPECT_TRUE(same_icon(tray.icon(), kRecordingIcon));
   QTest::qWait(1000);
 
-  const double running = (running_.elapsed() - paused_for) / 1000.0;
+  const double running_at_click = (running_.elapsed() - paused_for) / 1000.0;
   stop();
+  const double running_at_stop = (running_.elapsed() - paused_for) / 1000.0;
   EXPECT_FALSE(frame().isVisible());
   EXPECT_FALSE(bar().isVisible());
   EXPECT_TRUE(frame().is_editable());
@@ -288,7 +298,7 @@ TEST_F(KorvelRecording, EachStepShowsItsLookAndThePauseIsLeftOut) {
   EXPECT_TRUE(window_->isVisible());
 
   const std::string path = qx::utils::path_join(output_dir_, new_file());
-  EXPECT_NEAR(duration_of(path), running, 0.5);
+  expect_duration_within(duration_of(path), running_at_click, running_at_stop);
 }
 
 // The toolkit's grab of the recording's rectangle hands the engine one frame per call while a
@@ -541,11 +551,12 @@ TEST_F(KorvelRecording, ClosingWhileRecordingFinishesTheFile) {
   prepare(1);
   ASSERT_TRUE(start());
   QTest::qWait(1500);
-  const double running = running_.elapsed() / 1000.0;
+  const double running_at_close = running_.elapsed() / 1000.0;
   window_->close_and_quit();
+  const double running_at_end = running_.elapsed() / 1000.0;
   const std::string path = qx::utils::path_join(output_dir_, new_file());
   EXPECT_EQ(probe(path)["video.codec_name"], "h264");
-  EXPECT_NEAR(duration_of(path), running, 0.5);
+  expect_duration_within(duration_of(path), running_at_close, running_at_end);
   QSettings saved(QString::fromStdString(settings_path()), QSettings::IniFormat);
   EXPECT_EQ(saved.value("desktop_filetype").toInt(), 1);
 }

@@ -245,6 +245,8 @@ TEST(CrashHandler, TwoThreadsFaultingTogetherRelaunchOnce) {
   ASSERT_TRUE(status != -1 && WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGSEGV);
   EXPECT_TRUE(file_exists(run.log_path()));
+  // The one relaunch may be slow to show on a loaded machine; only then is a second one looked for.
+  ASSERT_EQ(run.relaunches(1).size(), 1u);
   EXPECT_EQ(run.relaunches(2, std::chrono::milliseconds(1500)).size(), 1u);
 }
 

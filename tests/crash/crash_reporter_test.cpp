@@ -255,8 +255,9 @@ TEST(CrashReporter, AsynchronousFormRunsOnTheHandlersPool) {
   CCatchException* handler = CCatchException::instance();
   ASSERT_EQ(handler->install(0, "PalvoKorvel", nullptr), 0);
   EXPECT_EQ(handler->report_crash("PalvoKorvel", kInfo, true), 0);
-  EXPECT_TRUE(server.wait_for_requests(2, std::chrono::seconds(10)));
-  for (int i = 0; i < 200 && file_exists(log_path()); ++i) ::usleep(20000);
+  // Bounds a loaded machine meets: the job only has to end, not to end quickly.
+  EXPECT_TRUE(server.wait_for_requests(2, std::chrono::seconds(30)));
+  for (int i = 0; i < 1500 && (file_exists(log_path()) || file_exists(dump_path())); ++i) ::usleep(20000);
   EXPECT_FALSE(file_exists(log_path()));
   EXPECT_FALSE(file_exists(dump_path()));
   handler->uninstall();

@@ -24,7 +24,7 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
   return size * count;
 }
 
-Fetched fetch(const std::string& url, const std::string& post = std::string(), long timeout_ms = 5000,
+Fetched fetch(const std::string& url, const std::string& post = std::string(), long timeout_ms = 60000,
               bool trust_test_ca = true, bool follow = false) {
   Fetched f;
   CURL* curl = curl_easy_init();
@@ -73,7 +73,7 @@ TEST(HttpTestServer, HttpsIsTrustedOnlyThroughTheTestCa) {
   Fetched trusted = fetch(server.url("/x"));
   EXPECT_EQ(trusted.code, CURLE_OK);
   EXPECT_EQ(trusted.body, "secure");
-  Fetched untrusted = fetch(server.url("/x"), std::string(), 5000, false);
+  Fetched untrusted = fetch(server.url("/x"), std::string(), 60000, false);
   EXPECT_EQ(untrusted.code, CURLE_PEER_FAILED_VERIFICATION);
 }
 

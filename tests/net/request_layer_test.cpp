@@ -77,17 +77,25 @@ TEST(RequestPasses, EmptyJsonRepeatsThePassUntilTheRetryCountIsUsedUp) {
 }
 
 TEST(RequestAttempts, ClosedPortGivesCouldNotConnectAfterFourAttemptsOneSecondApart) {
-  ClosedPort closed;
-  auto start = std::chrono::steady_clock::now();
-  Outcome o = get(closed.url("/x"));
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(o.header.code, 7);
-  EXPECT_EQ(o.header.type, "CURL");
-  EXPECT_EQ(o.header.description, "CURL_ERROR");
-  EXPECT_TRUE(o.reply.empty());
-  // Three pauses of a second between four refused connects; a fifth attempt would add another.
-  EXPECT_GE(seconds, 2.9);
-  EXPECT_LT(seconds, 3.9);
+  {
+    ShortRetryPause pause;
+    ClosedPort closed;
+    Outcome o = get(closed.url("/x"));
+    EXPECT_EQ(o.header.code, 7);
+    EXPECT_EQ(o.header.type, "CURL");
+    EXPECT_EQ(o.header.description, "CURL_ERROR");
+    EXPECT_TRUE(o.reply.empty());
+  }
+  // The attempts are counted and timed where they arrive, which no load on the machine changes:
+  // four of them, each at least the real pause after the one before.
+  HttpTestServer server;
+  server.on("/reset", Reply::reset_connection());
+  Outcome o = get(server.url("/reset"));
+  EXPECT_NE(o.header.code, 0);
+  const auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 4u);
+  for (size_t i = 1; i < seen.size(); ++i)
+    EXPECT_GE(seen[i].received - seen[i - 1].received, std::chrono::milliseconds(1000)) << "attempt " << i + 1;
 }
 
 TEST(RequestAttempts, StallPastTheTimeOutFailsThatAttemptAndTheNextOneSucceeds) {
@@ -151,9 +159,10 @@ TEST(RequestLimits, ReplyLargerThanTheCapIsAnErrorAndNeverHeldWhole) {
   server.on("/close", Reply::large(body, Reply::Framing::close_delimited));
   rusage before{};
   getrusage(RUSAGE_SELF, &before);
-  EXPECT_EQ(get(server.url("/length"), 0).header.code, 63);  // refused from its Content-Length
+  // A time-out no loaded machine reaches: the transfer must end at the cap, not at the clock.
+  EXPECT_EQ(get(server.url("/length"), 0, 120).header.code, 63);  // refused from its Content-Length
   for (const char* path : {"/chunked", "/close"}) {
-    Outcome o = get(server.url(path), 0);
+    Outcome o = get(server.url(path), 0, 120);
     EXPECT_EQ(o.header.code, 23) << path;  // the write call-back refused the byte past the cap
     EXPECT_TRUE(o.reply.empty());
   }
@@ -212,7 +221,7 @@ TEST(RequestTls, TlsConnectFailureRepeatsThePassWithoutASubstituteTransport) {
   HttpTestServer plain;
   std::string https_to_plain = "https://127.0.0.1:" + std::to_string(plain.port()) + "/x";
   TraceCapture trace;
-  Outcome o = get(https_to_plain, 2);
+  Outcome o = get(https_to_plain, 2, 60);
   EXPECT_EQ(o.header.code, 35);
   EXPECT_EQ(count_of(trace.text(), "openapicaller: sspi"), 2u);
   EXPECT_EQ(trace.text().find("openapicaller: openssl"), std::string::npos);

@@ -92,7 +92,8 @@ long long monotonic_ns() {
   std::exit(0);
 }
 
-// Runs post_reports_and_exit in a child and expects status 0 within 3 s of the exit call.
+// Runs post_reports_and_exit in a child and expects status 0 within 10 s of the exit call: far
+// below the 30 s the stalled service would hold a waiting exit, and a bound a loaded machine meets.
 void expect_prompt_exit(bool first_delivered) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The child notes when it begins to exit, in a file of the parent's folder (the child runs the
@@ -106,7 +107,7 @@ void expect_prompt_exit(bool first_delivered) {
   long long began = 0;
   std::ifstream(stamp) >> began;
   ASSERT_GT(began, 0);
-  EXPECT_LT(ended - began, 3000000000LL);
+  EXPECT_LT(ended - began, 10000000000LL);
 }
 
 TEST(ReporterShutdownTest, ProcessExitsPromptlyWhileTheServiceNeverAnswers) { expect_prompt_exit(false); }

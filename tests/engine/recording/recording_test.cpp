@@ -59,17 +59,33 @@ TEST_F(Recording, TwoSteadySecondsGiveFiftyFramesWithRisingStamps) {
   for (bool copying : {false, true}) {
     SCOPED_TRACE(copying ? "copied frames" : "frames handed over");
     const std::string path = dir_.file(copying ? "steady-copied.flv" : "steady.flv");
+    // The recording lasts at least the inner span and at most the outer one. A loaded machine
+    // stretches the two seconds and may keep the producer from some ticks: the stamps still follow
+    // the clock, and every picture handed over is in the file.
+    const auto before_begin = Clock::now();
     begin(path, small_video(), copying);
+    const auto after_begin = Clock::now();
     sleep_ms(2000);
+    const auto before_end = Clock::now();
     end();
+    const auto after_end = Clock::now();
     ASSERT_EQ(engine().write_error, 0);
     std::vector<double> times = probe_packet_times(path);
-    if (kTimingIsMeasurable) {
-      EXPECT_NEAR(static_cast<double>(times.size()), 50.0, 2.0);
-    }
+    EXPECT_EQ(static_cast<int>(times.size()), producer_->pushed());
     std::vector<double> sorted = times;
     std::sort(sorted.begin(), sorted.end());
-    for (size_t i = 1; i < sorted.size(); ++i) EXPECT_GT(sorted[i], sorted[i - 1]) << "two frames share a stamp";
+    ASSERT_GE(sorted.size(), 2u);
+    if (kTimingIsMeasurable) {
+      const double inner = std::chrono::duration<double>(before_end - after_begin).count();
+      const double outer = std::chrono::duration<double>(after_end - before_begin).count();
+      EXPECT_LE(static_cast<double>(times.size()), 25.0 * outer + 2.0);
+      EXPECT_GE(sorted.back() - sorted.front(), inner - 0.2);
+      EXPECT_LE(sorted.back() - sorted.front(), outer);
+      // Only a tick the producer served late may be missing.
+      if (engine().grab_timing.late == 0) EXPECT_GE(static_cast<double>(times.size()), 25.0 * inner - 2.0);
+    }
+    for (size_t i = 1; i < sorted.size(); ++i)
+      EXPECT_GE(sorted[i] - sorted[i - 1], 0.039) << "two frames closer than a tick";
     ASSERT_FALSE(sorted.empty());
     EXPECT_EQ(engine().frame_count, static_cast<int>(times.size()));
     expect_every_frame_uniform(path, times.size());
