@@ -58,7 +58,7 @@ int CAudioStreamFilter2::configure_input(AVFilterInOut* open_input, int index) {
   std::snprintf(name, sizeof name, "graph input from audio stream %d", index);
   AVFilterContext* source = nullptr;
   int result = avfilter_graph_create_filter(&source, avfilter_get_by_name("abuffer"), name,
-                                            input_arguments(index).c_str(), nullptr, graph_);
+                                            input_arguments(index).c_str(), nullptr, graph_.get());
   if (result < 0) return result;
   sources_[index] = source;
   AVFilterContext* last = source;
@@ -72,7 +72,7 @@ int CAudioStreamFilter2::configure_input(AVFilterInOut* open_input, int index) {
 int CAudioStreamFilter2::configure_output(AVFilterInOut* open_output) {
   AVFilterContext* sink = nullptr;
   int result = avfilter_graph_create_filter(&sink, avfilter_get_by_name("abuffersink"), "output audio stream",
-                                            nullptr, nullptr, graph_);
+                                            nullptr, nullptr, graph_.get());
   if (result < 0) return result;
   if ((result = av_opt_set_int(sink, "all_channel_counts", 1, AV_OPT_SEARCH_CHILDREN)) < 0) return result;
 
@@ -85,7 +85,7 @@ int CAudioStreamFilter2::configure_output(AVFilterInOut* open_output) {
     if (!channel_layouts_.empty()) arguments += "channel_layouts=" + channel_layouts_ + ":";
     AVFilterContext* format = nullptr;
     result = avfilter_graph_create_filter(&format, avfilter_get_by_name("aformat"),
-                                          "audio format for output audio stream", arguments.c_str(), nullptr, graph_);
+                                          "audio format for output audio stream", arguments.c_str(), nullptr, graph_.get());
     if (result < 0) return result;
     if ((result = avfilter_link(last, static_cast<unsigned>(pad), format, 0)) < 0) return result;
     last = format;

@@ -11,18 +11,18 @@ extern "C" {
 CBaseStreamFilter2::CBaseStreamFilter2(int64_t start, int64_t duration, int input_count)
     : input_count_(std::clamp(input_count, 0, kMaxInputs)), trim_start_(start), trim_duration_(duration) {}
 
-CBaseStreamFilter2::~CBaseStreamFilter2() { avfilter_graph_free(&graph_); }
+CBaseStreamFilter2::~CBaseStreamFilter2() = default;
 
 int CBaseStreamFilter2::configure(const std::string& description) {
-  avfilter_graph_free(&graph_);
+  graph_.reset();
   sources_[0] = sources_[1] = nullptr;
   sink_ = nullptr;
-  graph_ = avfilter_graph_alloc();
-  if (graph_ == nullptr) return AVERROR(ENOMEM);
+  graph_.reset(avfilter_graph_alloc());
+  if (!graph_) return AVERROR(ENOMEM);
 
   AVFilterInOut* inputs = nullptr;
   AVFilterInOut* outputs = nullptr;
-  int result = avfilter_graph_parse2(graph_, description.c_str(), &inputs, &outputs);
+  int result = avfilter_graph_parse2(graph_.get(), description.c_str(), &inputs, &outputs);
   if (result < 0) return result;
 
   int index = 0;
@@ -33,7 +33,7 @@ int CBaseStreamFilter2::configure(const std::string& description) {
     result = configure_output(current);
   avfilter_inout_free(&outputs);
   if (result < 0) return result;
-  return avfilter_graph_config(graph_, nullptr);
+  return avfilter_graph_config(graph_.get(), nullptr);
 }
 
 int CBaseStreamFilter2::add_frame(AVFrame* frame, int input) {
@@ -51,7 +51,7 @@ void CBaseStreamFilter2::add_eof(int input) {
   (void)ended;
 }
 
-int CBaseStreamFilter2::request_oldest() { return graph_ == nullptr ? -1 : avfilter_graph_request_oldest(graph_); }
+int CBaseStreamFilter2::request_oldest() { return graph_ ? avfilter_graph_request_oldest(graph_.get()) : -1; }
 
 int CBaseStreamFilter2::get_frame(AVFrame* frame) {
   if (sink_ == nullptr) return -1;
@@ -71,7 +71,7 @@ int CBaseStreamFilter2::insert_trim(AVFilterContext** filter, int* pad, const ch
   const AVMediaType type = avfilter_pad_get_type((*filter)->output_pads, *pad);
   const AVFilter* trim = avfilter_get_by_name(type == AVMEDIA_TYPE_AUDIO ? "atrim" : "trim");
   if (trim == nullptr) return AVERROR_FILTER_NOT_FOUND;
-  AVFilterContext* context = avfilter_graph_alloc_filter(graph_, trim, name);
+  AVFilterContext* context = avfilter_graph_alloc_filter(graph_.get(), trim, name);
   if (context == nullptr) return AVERROR(ENOMEM);
   int result = 0;
   if (has_duration) result = av_opt_set_int(context, "durationi", trim_duration_, AV_OPT_SEARCH_CHILDREN);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/ffmpeg_handles.h"
+
 extern "C" {
 #include <libavfilter/avfilter.h>
 #include <libavutil/frame.h>
@@ -33,7 +35,7 @@ class CBaseStreamFilter2 {
   int get_frame(AVFrame* frame);
 
   int input_count() const { return input_count_; }
-  AVFilterGraph* graph() const { return graph_; }
+  AVFilterGraph* graph() const { return graph_.get(); }
 
  protected:
   virtual int configure_input(AVFilterInOut* open_input, int index) = 0;
@@ -42,7 +44,7 @@ class CBaseStreamFilter2 {
   // becomes the current filter.
   int insert_trim(AVFilterContext** filter, int* pad, const char* name);
 
-  AVFilterGraph* graph_ = nullptr;
+  FilterGraphPtr graph_;
   AVFilterContext* sources_[kMaxInputs] = {nullptr, nullptr};
   AVFilterContext* sink_ = nullptr;
   int input_count_ = 0;

@@ -45,7 +45,7 @@ int CVideoStreamFilter2::configure_input(AVFilterInOut* open_input, int index) {
   graph_->scale_sws_opts = av_strdup(sws);
   AVFilterContext* source = nullptr;
   int result = avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "graph input from video stream",
-                                            input_arguments().c_str(), nullptr, graph_);
+                                            input_arguments().c_str(), nullptr, graph_.get());
   if (result < 0) return result;
   sources_[index] = source;
   AVFilterContext* last = source;
@@ -61,7 +61,7 @@ int CVideoStreamFilter2::configure_output(AVFilterInOut* open_output) {
   int result = 0;
   auto append = [&](const char* filter, const char* name, const char* arguments) {
     AVFilterContext* context = nullptr;
-    int r = avfilter_graph_create_filter(&context, avfilter_get_by_name(filter), name, arguments, nullptr, graph_);
+    int r = avfilter_graph_create_filter(&context, avfilter_get_by_name(filter), name, arguments, nullptr, graph_.get());
     if (r < 0) return r;
     if ((r = avfilter_link(last, static_cast<unsigned>(pad), context, 0)) < 0) return r;
     last = context;
@@ -79,7 +79,7 @@ int CVideoStreamFilter2::configure_output(AVFilterInOut* open_output) {
   if ((result = insert_trim(&last, &pad, "trim for output video stream")) < 0) return result;
   AVFilterContext* sink = nullptr;
   result = avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "output video stream sink", nullptr,
-                                        nullptr, graph_);
+                                        nullptr, graph_.get());
   if (result < 0) return result;
   if ((result = avfilter_link(last, static_cast<unsigned>(pad), sink, 0)) < 0) return result;
   sink_ = sink;
