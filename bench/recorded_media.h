@@ -14,6 +14,8 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include "engine/ffmpeg_handles.h"
+
 struct RecordedMedia {
   double video_s = 0;  // 0: no such stream
   double audio_s = 0;
@@ -59,27 +61,31 @@ inline int16_t first_channel_sample(const AVFrame* frame, int i) {
 inline bool read_recorded_media(const std::string& path, bool decode, RecordedMedia& media) {
   using namespace recorded_media_detail;
   media = RecordedMedia{};
-  AVFormatContext* input = nullptr;
-  if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0) return false;
+  AVFormatContext* opened = nullptr;
+  if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0) return false;
+  const InputContextPtr owned_input(opened);
+  AVFormatContext* const input = opened;
   bool ok = avformat_find_stream_info(input, nullptr) >= 0;
   const int video = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   const int audio = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (video >= 0) media.video_s = stream_seconds(input->streams[video]);
   if (audio >= 0) media.audio_s = stream_seconds(input->streams[audio]);
 
-  std::vector<AVCodecContext*> decoders(input->nb_streams, nullptr);
+  std::vector<CodecContextPtr> decoders(input->nb_streams);
   for (int index : {video, audio}) {
     if (!ok || !decode || index < 0) continue;
     const AVCodecParameters* parameters = input->streams[index]->codecpar;
     const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
-    AVCodecContext* ctx = codec != nullptr ? avcodec_alloc_context3(codec) : nullptr;
-    decoders[static_cast<size_t>(index)] = ctx;
+    decoders[static_cast<size_t>(index)].reset(codec != nullptr ? avcodec_alloc_context3(codec) : nullptr);
+    AVCodecContext* ctx = decoders[static_cast<size_t>(index)].get();
     ok = ctx != nullptr && avcodec_parameters_to_context(ctx, parameters) >= 0 && avcodec_open2(ctx, codec, nullptr) >= 0;
   }
-  AVPacket* packet = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
+  const PacketPtr owned_packet(av_packet_alloc());
+  const FramePtr owned_frame(av_frame_alloc());
+  AVPacket* const packet = owned_packet.get();
+  AVFrame* const frame = owned_frame.get();
   auto take_frames = [&](int index) {
-    AVCodecContext* ctx = decoders[static_cast<size_t>(index)];
+    AVCodecContext* ctx = decoders[static_cast<size_t>(index)].get();
     const double time_base = av_q2d(input->streams[index]->time_base);
     while (avcodec_receive_frame(ctx, frame) >= 0) {
       const double t = frame->best_effort_timestamp == AV_NOPTS_VALUE
@@ -100,18 +106,14 @@ inline bool read_recorded_media(const std::string& path, bool decode, RecordedMe
   };
   while (ok && decode && packet != nullptr && frame != nullptr && av_read_frame(input, packet) >= 0) {
     const int index = packet->stream_index;
-    if ((index == video || index == audio) && avcodec_send_packet(decoders[static_cast<size_t>(index)], packet) >= 0)
+    if ((index == video || index == audio) && avcodec_send_packet(decoders[static_cast<size_t>(index)].get(), packet) >= 0)
       take_frames(index);
     av_packet_unref(packet);
   }
   for (int index : {video, audio}) {
     if (!ok || !decode || index < 0) continue;
-    avcodec_send_packet(decoders[static_cast<size_t>(index)], nullptr);
+    avcodec_send_packet(decoders[static_cast<size_t>(index)].get(), nullptr);
     take_frames(index);
   }
-  av_frame_free(&frame);
-  av_packet_free(&packet);
-  for (AVCodecContext*& ctx : decoders) avcodec_free_context(&ctx);
-  avformat_close_input(&input);
   return ok;
 }
