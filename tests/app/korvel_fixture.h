@@ -159,6 +159,13 @@ class KorvelTest : public ::testing::Test {
   bool wait_recording(int timeout_ms = 5000) {
     return wait_until([&] { return window_->capture_state() == 101; }, timeout_ms);
   }
+  // Waits until the recording thread has handed over `count` more pictures (a loaded machine may
+  // take much longer than their real time).
+  bool wait_for_pictures(int count) {
+    CEncoder* encoder = qx::common::Singleton<CEncoder>::instance();
+    const int target = encoder->frames_taken_over() + count;
+    return wait_until([&] { return encoder->frames_taken_over() >= target; }, 30000);
+  }
 
   // Every report the window sends is answered at once, so none is still on its way at exit.
   UsageService usage_;

@@ -138,13 +138,6 @@ class KorvelRecording : public KorvelTest {
     ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 103; }, 10000));
   }
   std::string new_file() { return only_new_file(before_, files_in(output_dir_)); }
-  // Waits until the recording thread has handed over `count` more pictures (a loaded machine may
-  // take much longer than their real time).
-  bool wait_for_pictures(int count) {
-    CEncoder* encoder = qx::common::Singleton<CEncoder>::instance();
-    const int target = encoder->frames_taken_over() + count;
-    return wait_until([&] { return encoder->frames_taken_over() >= target; }, 30000);
-  }
 
   // The recording ends somewhere between the moment the stop is asked for and the moment it took
   // effect, which a loaded machine can hold apart: the file's duration lies between the two
@@ -524,7 +517,7 @@ TEST_F(KorvelRecordingOtherScreen, AScreenResizedWhileRecordingKeepsWhatIsOnIt) 
 TEST_F(KorvelRecording, AFileThatIsGoneAfterStopIsNotReportedAsSaved) {
   prepare(1);
   ASSERT_TRUE(start());
-  QTest::qWait(800);
+  ASSERT_TRUE(wait_for_pictures(5));
   ASSERT_TRUE(qx::utils::remove_path(qx::utils::wstring_to_utf8(window_->last_file())));
   stop();
   EXPECT_EQ(info_label().text(), QStringLiteral("录制错误,编码器初始化失败"));
@@ -538,7 +531,7 @@ TEST_F(KorvelRecording, TwoRecordingsInOneSecondKeepBothFiles) {
   for (int i = 0; i < 2; ++i) {
     if (i == 1) place_frame(kInside);
     ASSERT_TRUE(start());
-    QTest::qWait(300);
+    ASSERT_TRUE(wait_for_pictures(3));  // a file needs pictures, which a loaded machine makes late
     stop();
   }
   const std::set<std::string> after = files_in(output_dir_);

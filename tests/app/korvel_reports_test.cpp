@@ -51,7 +51,8 @@ TEST_F(KorvelReports, ARecordingReportsItsBeginAndEnd) {
   const int64_t started = static_cast<int64_t>(std::time(nullptr));
   click(bar_button("pushButton_ok"));
   ASSERT_TRUE(wait_recording());
-  QTest::qWait(1500);
+  // Pictures, not wall time: a loaded machine may serve fewer ticks than a second and a half holds.
+  ASSERT_TRUE(wait_for_pictures(30));
   click(bar_button("pushButton_stop"));
   ASSERT_TRUE(poll([&] { return window_->capture_state() == 103; }));
   ASSERT_TRUE(poll([&] { return capture_reports(service_, "end_record").size() == 1; }));

@@ -73,7 +73,7 @@ TEST_F(KorvelSavedFile, ARecordingsBarPlaysUploadsAndHides) {
   place_frame(QRect(200, 150, 322, 242));
   click(bar_button("pushButton_ok"));
   ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 101; }, 10000));
-  QTest::qWait(1200);
+  ASSERT_TRUE(wait_for_pictures(10));  // a file needs pictures, which a loaded machine makes late
   click(bar_button("pushButton_stop"));
   ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 103; }, 10000));
   const std::string file = qx::utils::wstring_to_utf8(window_->last_file());
@@ -117,7 +117,7 @@ TEST_F(KorvelSavedFile, ButtonsWithoutAProgramToOpenThemSayWhyOnTheRedBar) {
   place_frame(QRect(200, 150, 322, 242));
   click(bar_button("pushButton_ok"));
   ASSERT_TRUE(wait_recording(10000));
-  QTest::qWait(500);
+  ASSERT_TRUE(wait_for_pictures(5));
   click(bar_button("pushButton_stop"));
   ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 103; }, 10000));
   ASSERT_TRUE(qx::utils::path_exists(qx::utils::wstring_to_utf8(window_->last_file())));

@@ -40,6 +40,32 @@ class Recording : public EngineTest {
     for (size_t i = 0; i < frames.size(); ++i) EXPECT_TRUE(uniform(frames[i])) << "frame " << i << " is torn";
   }
 
+  // How long a recording ran: at least `inner` (from its first picture to the call of end), at
+  // most `outer` (from before begin to after end); a loaded machine holds the two apart.
+  struct Span {
+    double inner = 0;
+    double outer = 0;
+  };
+  Span record_for(const std::string& path, int ms, bool copying = false) {
+    const auto before_begin = Clock::now();
+    begin(path, small_video(), copying);
+    EXPECT_TRUE(producer_->wait_pushed(1));
+    const auto after_begin = Clock::now();
+    sleep_ms(ms);
+    const auto before_end = Clock::now();
+    end();
+    const auto after_end = Clock::now();
+    return {std::chrono::duration<double>(before_end - after_begin).count(),
+            std::chrono::duration<double>(after_end - before_begin).count()};
+  }
+  // A picture for every tick (25 a second) of the span; only ticks the producer served late may
+  // be missing.
+  void expect_frames_for(size_t count, const Span& span) {
+    if (!kTimingIsMeasurable) return;
+    EXPECT_LE(static_cast<double>(count), 25.0 * span.outer + 2.0);
+    if (engine().grab_timing.late == 0) EXPECT_GE(static_cast<double>(count), 25.0 * span.inner - 2.0);
+  }
+
   static double max_gap(const std::vector<double>& times) {
     std::vector<double> sorted = times;
     std::sort(sorted.begin(), sorted.end());
@@ -59,34 +85,22 @@ TEST_F(Recording, TwoSteadySecondsGiveFiftyFramesWithRisingStamps) {
   for (bool copying : {false, true}) {
     SCOPED_TRACE(copying ? "copied frames" : "frames handed over");
     const std::string path = dir_.file(copying ? "steady-copied.flv" : "steady.flv");
-    // The recording lasts at least the inner span and at most the outer one. A loaded machine
-    // stretches the two seconds and may keep the producer from some ticks: the stamps still follow
-    // the clock, and every picture handed over is in the file.
-    const auto before_begin = Clock::now();
-    begin(path, small_video(), copying);
-    const auto after_begin = Clock::now();
-    sleep_ms(2000);
-    const auto before_end = Clock::now();
-    end();
-    const auto after_end = Clock::now();
+    // A loaded machine stretches the two seconds and may keep the producer from some ticks: the
+    // stamps still follow the clock, and every picture handed over is in the file.
+    const Span span = record_for(path, 2000, copying);
     ASSERT_EQ(engine().write_error, 0);
     std::vector<double> times = probe_packet_times(path);
     EXPECT_EQ(static_cast<int>(times.size()), producer_->pushed());
+    expect_frames_for(times.size(), span);
     std::vector<double> sorted = times;
     std::sort(sorted.begin(), sorted.end());
     ASSERT_GE(sorted.size(), 2u);
     if (kTimingIsMeasurable) {
-      const double inner = std::chrono::duration<double>(before_end - after_begin).count();
-      const double outer = std::chrono::duration<double>(after_end - before_begin).count();
-      EXPECT_LE(static_cast<double>(times.size()), 25.0 * outer + 2.0);
-      EXPECT_GE(sorted.back() - sorted.front(), inner - 0.2);
-      EXPECT_LE(sorted.back() - sorted.front(), outer);
-      // Only a tick the producer served late may be missing.
-      if (engine().grab_timing.late == 0) EXPECT_GE(static_cast<double>(times.size()), 25.0 * inner - 2.0);
+      EXPECT_GE(sorted.back() - sorted.front(), span.inner - 0.2);
+      EXPECT_LE(sorted.back() - sorted.front(), span.outer);
     }
     for (size_t i = 1; i < sorted.size(); ++i)
       EXPECT_GE(sorted[i] - sorted[i - 1], 0.039) << "two frames closer than a tick";
-    ASSERT_FALSE(sorted.empty());
     EXPECT_EQ(engine().frame_count, static_cast<int>(times.size()));
     expect_every_frame_uniform(path, times.size());
     // Frames go round from grab to encoder and back: only a backlog makes new ones.
@@ -113,7 +127,8 @@ TEST_F(Recording, PauseLeavesNoGapAndTheDurationIsTheActiveTime) {
   ASSERT_GT(times.size(), 40u);
   const double file_duration = std::atof(probe_value(path, "format=duration").c_str());
   if (kTimingIsMeasurable) {
-    EXPECT_LE(max_gap(times), 0.080) << "the pause left a hole in the stamps";
+    // A tick the producer served late leaves a gap of its own; without one, any gap is the pause's.
+    if (engine().grab_timing.late == 0) EXPECT_LE(max_gap(times), 0.080) << "the pause left a hole in the stamps";
     EXPECT_NEAR(file_duration, active, 0.1);
   }
   EXPECT_NEAR(engine().duration / 1e6, file_duration, 0.05);
@@ -175,15 +190,11 @@ TEST_F(Recording, BackToBackRecordingsEachStartAtZero) {
   // MP4 keeps the encoder's delay in its edit list, so its first stamp is the recording's own.
   for (const char* name : {"first.mp4", "second.mp4"}) {
     const std::string path = dir_.file(name);
-    begin(path);
-    sleep_ms(500);
-    end();
+    const Span span = record_for(path, 500);
     std::vector<double> times = probe_packet_times(path);
     ASSERT_FALSE(times.empty()) << name;
     EXPECT_DOUBLE_EQ(*std::min_element(times.begin(), times.end()), 0.0) << name;
-    if (kTimingIsMeasurable) {
-      EXPECT_NEAR(static_cast<double>(times.size()), 12.5, 2.0) << name;
-    }
+    expect_frames_for(times.size(), span);
     sleep_ms(100);
   }
 }
@@ -278,7 +289,8 @@ TEST_F(Recording, LargeFramesKeepTheirStreamSettings) {
     EXPECT_EQ(probe_value(path, "stream=width"), std::to_string(c.width)) << c.name;
     EXPECT_EQ(probe_value(path, "stream=height"), std::to_string(c.height)) << c.name;
     EXPECT_EQ(probe_value(path, "stream=pix_fmt"), "yuv420p") << c.name;
-    if (kTimingIsMeasurable) {
+    // The rate is read off the stamps, so it holds only where the producer served every tick.
+    if (kTimingIsMeasurable && engine().grab_timing.late == 0) {
       EXPECT_EQ(probe_value(path, "stream=r_frame_rate"), "25/1") << c.name;
     }
     EXPECT_EQ(probe_value(path, "stream=index"), "0") << c.name;
