@@ -26,4 +26,9 @@ int get_server_time_offset() {
   return static_cast<int>(std::clamp<int64_t>(offset, INT_MIN, INT_MAX));
 }
 
+int64_t server_clock_seconds() {
+  const int offset = get_server_time_offset();
+  return static_cast<int64_t>(std::time(nullptr)) + offset;
+}
+
 }  // namespace qx::utils

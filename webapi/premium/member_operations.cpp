@@ -46,14 +46,6 @@ constexpr OperationSpec kUserLevel{HttpMethod::get, kWebApiHost, "/v2/p/crm/getl
 
 // The purchase is never asked as a mobile one; the flag is also one of the signed values.
 constexpr char kMobileFlag[] = "0";
-
-// Seconds since 1970 by the server's clock: its offset first (a request of its own), then ours.
-std::string server_clock_seconds() {
-  const int offset = get_server_time_offset();
-  const int64_t now = static_cast<int64_t>(std::time(nullptr));
-  return std::to_string(now + offset);
-}
-
 // Upper-case hex MD5 of the values sorted byte-wise and joined, so their order does not count.
 std::string purchase_signature(std::array<std::string, 5> values) {
   std::sort(values.begin(), values.end());
@@ -109,7 +101,7 @@ void MemberOperations::openapi_takevip_result(const std::string& timestamp, cons
   const std::string partner = settings(kVipPurchasePartner);
   const std::string secret = settings(kVipPurchaseSecret);
   if (settings.missing(result->header)) return complete(callback, *result);
-  const std::string time = timestamp.empty() ? server_clock_seconds() : timestamp;
+  const std::string time = timestamp.empty() ? std::to_string(server_clock_seconds()) : timestamp;
   RequestParams params;
   params.add("partner", partner)
       .add("out_order_no", out_order_no)

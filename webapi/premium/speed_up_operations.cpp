@@ -29,14 +29,6 @@ constexpr SpeedUpCall kDoSpeedUp{speed_up_row("/api/do_speed_up.html"), true, tr
 
 // The operator type of a dial-up line, whose account then goes with a speed-up request.
 constexpr char kDialUpOperator[] = "2";
-
-// Seconds since 1970 by the server's clock: its offset first (a request of its own), then ours,
-// added in 64 bits.
-int64_t server_clock_seconds() {
-  const int offset = get_server_time_offset();
-  return static_cast<int64_t>(std::time(nullptr)) + offset;
-}
-
 // The body of `call`: its values in ascending order of their keys, then "sign", the HMAC-MD5 of
 // everything before it, as sent. False (and -2 in `header`) when a key is not set.
 bool signed_body(const SpeedUpCall& call, const std::string& timestamp, const std::string& uid,
