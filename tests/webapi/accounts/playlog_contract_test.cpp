@@ -155,5 +155,48 @@ TEST_F(PlaylogTest, OnlyTheExactGuestTypeIsKnownByTheDevice) {
   }
 }
 
+// A deletion reads "error", "delete", "cost" and a push "error", "affect", "cost", "size": a value
+// that does not fit leaves every member read after it as it was ("old"), whatever the order the
+// members are declared in.
+TEST_F(PlaylogTest, ChangesAreReadInTheirReplysOrder) {
+  using Read = std::function<std::vector<std::string>(PalvoOpenApi&, int& code)>;
+  const Read deletion = [](PalvoOpenApi& api, int& code) {
+    oa_users_playlog_delete r;
+    r.error = r.cost = r.delete_ = "old";
+    api.openapi_users_playlog_delete("u", &r, nullptr, "web", "");
+    code = r.header.code;
+    return std::vector<std::string>{r.error, r.delete_, r.cost};
+  };
+  const Read push = [](PalvoOpenApi& api, int& code) {
+    oa_users_playlog_push r;
+    r.error = r.cost = r.size = r.affect = "old";
+    api.openapi_users_playlog_push("u", &r, nullptr, "web", "");
+    code = r.header.code;
+    return std::vector<std::string>{r.error, r.affect, r.cost, r.size};
+  };
+  const struct {
+    const char* path;
+    const Read* read;
+    const char* reply;
+    std::vector<std::string> members;  // in reading order
+  } cases[] = {
+      {"/v2/users/playlog/delete.json", &deletion, R"({"error":"e","delete":{"n":1},"cost":"c"})", {"e", "old", "old"}},
+      {"/v2/users/playlog/delete.json", &deletion, R"({"error":"e","delete":"d","cost":["c"]})", {"e", "d", "old"}},
+      {"/v2/users/playlog/push.json", &push, R"({"error":"e","affect":[1],"cost":"c","size":"s"})",
+       {"e", "old", "old", "old"}},
+      {"/v2/users/playlog/push.json", &push, R"({"error":"e","affect":"a","cost":{"n":1},"size":"s"})",
+       {"e", "a", "old", "old"}},
+      {"/v2/users/playlog/push.json", &push, R"({"error":"e","affect":"a","cost":"c","size":[1]})",
+       {"e", "a", "c", "old"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    reply(c.path, c.reply);
+    int code = 0;
+    EXPECT_EQ((*c.read)(api_, code), c.members);
+    EXPECT_EQ(code, -3);
+  }
+}
+
 }  // namespace
 }  // namespace palvo::test
