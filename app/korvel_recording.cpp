@@ -2,6 +2,7 @@
 // bar, the tray's two looks and the info bar.
 
 #include <QColor>
+#include <QMetaObject>
 
 #include "app/capture_reports.h"
 #include "app/korvel_imp.h"
@@ -70,7 +71,21 @@ void Korvel::slot_begin_area_capture() {
   frame->set_editable(false);
   frame->set_border_color(kRecordingBorder);
   set_tray_mode(101);
-  ++imp_->recording_number;
+  const int number = ++imp_->recording_number;
+  // A recording whose file cannot grow ends by itself in the engine; the user is told as for a
+  // full disk, and the stop runs as from the stop button. The engine's thread only posts.
+  qx::common::Singleton<CEncoder>::instance()->set_ended_early_handler([this, number](int error) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, number, error] {
+          if (number != imp_->recording_number ||
+              (imp_->state != CAPTURE_RECORDING && imp_->state != CAPTURE_PAUSED))
+            return;
+          const int code = write_error_code(error);
+          show_error_widget(capture_error_message(code), code);
+        },
+        Qt::QueuedConnection);
+  });
   imp_->capture_thread = std::make_shared<std::thread>(&Korvel::grab_area_thread, this, setting);
 }
 
@@ -100,6 +115,8 @@ void Korvel::stop_recording_now() {
   if (imp_->capture_thread) {
     if (imp_->capture_thread->joinable()) imp_->capture_thread->join();
     imp_->capture_thread.reset();
+    // The engine's threads have ended with the recording thread: nothing calls it any more.
+    qx::common::Singleton<CEncoder>::instance()->set_ended_early_handler(nullptr);
   }
 }
 

@@ -124,5 +124,7 @@ int encoder_init_error(int init_result) {
 }
 
 int write_error_code(int write_error) {
-  return write_error == -ENOSPC ? ERROR_DISK_FULL : ERROR_ENCODER_OUTPUT;
+  // No room left, the user's quota used up, or the file as large as its volume allows.
+  const bool no_room = write_error == -ENOSPC || write_error == -EDQUOT || write_error == -EFBIG;
+  return no_room ? ERROR_DISK_FULL : ERROR_ENCODER_OUTPUT;
 }

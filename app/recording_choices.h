@@ -69,5 +69,5 @@ void apply_rate_control(int quality, VideoParams& video);
 // The error a failed CEncoder::init stands for: its -2 (no such file or folder) means the output
 // file could not be created.
 int encoder_init_error(int init_result);
-// The error a write failure of the finished recording stands for.
+// The error a write failure of the recording stands for.
 int write_error_code(int write_error);

@@ -6,10 +6,18 @@
 // Calls: the recording thread calls set_output, init, start, push_frame and stop, in that
 // order; the GUI thread calls only mark_pause, right after it has reset the pause gate.
 // duration, frame_count and write_error are valid once stop has returned.
+//
+// A recording also ends by itself when its file cannot grow: once a second the encoder thread
+// checks the output folder's free space and stops while there is still room for the end of the
+// file (an MP4's index); and the first write that fails ends it too. Nothing after that moment is
+// recorded, the caller is told through the ended-early handler, and stop() finishes a file that
+// plays to its end.
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +26,7 @@
 #include "engine/encoder_params.h"
 #include "engine/ffmpeg_handles.h"
 #include "engine/frame_pool.h"
+#include "engine/output_file.h"
 #include "framework/common/named_event.h"
 #include "framework/common/singleton.h"
 
@@ -30,7 +39,7 @@ struct OutputTarget {
 // One stream of the file; owned by the encoder.
 struct OutputStream {
   AVStream* stream = nullptr;
-  AVCodecContext* codec_ctx = nullptr;
+  CodecContextPtr codec_ctx;
   const AVCodec* codec = nullptr;
   int index = 0;  // position in the file
   int type = 0;   // 0 video, 1 audio
@@ -83,8 +92,9 @@ class CEncoder {
   // Results of the last recording.
   int64_t duration = 0;  // microseconds, never negative; 0 when unknown
   int frame_count = 0;   // frames taken from the queue, discarded ones included
-  // The first failed write's FFmpeg error (AVERROR(ENOSPC) ...); AVERROR(ENODATA) when not one
-  // frame was recorded (the empty file is removed); else 0.
+  // Why the recording ended early: the first failed write's FFmpeg error, or AVERROR(ENOSPC)
+  // when the folder was running out of room; AVERROR(ENODATA) when not one frame was recorded
+  // (the empty file is removed); else 0.
   int write_error = 0;
   int queue_high_water = 0;  // the most frames that waited for the encoder at once
   GrabTiming grab_timing;
@@ -93,6 +103,11 @@ class CEncoder {
   int frames_allocated() const { return frame_pool_.allocated(); }
   // Pictures push_frame has taken over since the start (valid while recording).
   int frames_taken_over() const { return frames_copied; }
+
+  // Called once on the encoder thread when a recording ends before its stop, with the reason as
+  // in write_error. Kept until replaced; set it while no recording runs.
+  using EndedEarlyHandler = std::function<void(int error)>;
+  void set_ended_early_handler(EndedEarlyHandler handler);
 
   // Test hook: the encoder thread waits this long after each frame it encodes, so that a test
   // can build a backlog without a slow machine. 0 in the product.
@@ -109,7 +124,9 @@ class CEncoder {
   int configure_stream(int i);
   int open_encoders();
   int alloc_audio_frame();
-  void release_output();
+  // Frees the streams, the audio frames and the file; a file this recording created is removed
+  // when `remove_created` (a failed init).
+  void release_output(bool remove_created);
   OutputStream* find_stream(int type);
 
   // frame clock
@@ -131,14 +148,18 @@ class CEncoder {
   void encode_raw_audio(OutputStream& audio, bool final);
   void keep_sound_in_step(bool final);
   int write_packets(OutputStream& os, AVPacket* packet);
-  void note_write_result(int result);
+  // Once a second: ends the recording while the output folder still has room for its end.
+  void watch_room(OutputStream* audio);
+  void end_early(int error);
   void finish();
-  void read_duration();
+  // Closes the file and reads its duration back when it is `whole`.
+  void read_duration(bool whole);
   void reset();
   void flush_queue();
   void join_threads();
 
-  AVFormatContext* format_ctx = nullptr;
+  OutputContextPtr format_ctx;
+  std::unique_ptr<OutputFile> output_;
   std::string path;
   std::vector<OutputStream> streams;
   VideoParams video_params;
@@ -163,15 +184,23 @@ class CEncoder {
   int64_t last_video_pts = 0;
   bool first_frame_ = true;
   int64_t audio_samples = 0;
-  AVFrame* audio_frame = nullptr;  // one encoder frame of 16-bit interleaved samples
-  uint8_t* audio_frame_buffer = nullptr;
+  FramePtr audio_frame;  // one encoder frame of 16-bit interleaved samples
+  uint8_t* audio_frame_buffer = nullptr;  // its samples
   int audio_frame_bytes = 0;
   // The AAC encoder takes planar float: each frame is converted in front of it.
-  SwrContext* to_encoder_format_ = nullptr;
-  AVFrame* encoder_frame_ = nullptr;
+  ResamplerPtr to_encoder_format_;
+  FramePtr encoder_frame_;
   std::vector<uint8_t> raw_audio;  // sound taken on the direct paths, not yet a whole frame
   std::vector<uint8_t> taken_;     // reused for each take from the mixer
-  std::atomic<bool> writing_stopped_{false};
+  // Set when the recording ended before its stop; nothing more is encoded.
+  std::atomic<bool> ended_early_{false};
+  bool writing_failed_ = false;  // a write failed: no packet is written any more
+  int64_t last_recorded_pts_ = 0;  // after an early end, the last queued frame that is encoded
+  int64_t packets_written_ = 0;
+  int64_t room_checked_at_ns_ = 0;
+  int64_t size_at_room_check_ = 0;
+  std::mutex ended_early_mutex_;
+  EndedEarlyHandler ended_early_handler_;
 
   // The hand-over: push_frame leaves its frame here, the clock takes it whole.
   FramePool frame_pool_;

@@ -33,16 +33,20 @@ CEncoder::~CEncoder() {
   // The mixer singleton may be gone at exit, so no reset here: only what the encoder owns.
   join_threads();
   flush_queue();
-  release_output();
+  release_output(false);
 }
 
 int CEncoder::set_output(const OutputTarget& target) {
   reset();
-  release_output();
   path = target.path;
   has_audio = target.has_audio;
   has_video = target.has_video;
   return 0;
+}
+
+void CEncoder::set_ended_early_handler(EndedEarlyHandler handler) {
+  std::lock_guard<std::mutex> lock(ended_early_mutex_);
+  ended_early_handler_ = std::move(handler);
 }
 
 int CEncoder::init(VideoParams video, AudioParams audio) {
@@ -62,7 +66,7 @@ int CEncoder::init(VideoParams video, AudioParams audio) {
   }
   if (result >= 0 && has_audio && find_stream(STREAM_AUDIO) != nullptr && alloc_audio_frame() < 0) result = -9;
   if (result < 0) {
-    release_output();
+    release_output(true);
     qx::common::Singleton<CAudioMixer>::instance()->close();
   }
   return result;
@@ -70,8 +74,10 @@ int CEncoder::init(VideoParams video, AudioParams audio) {
 
 int CEncoder::open_output(bool want_video, bool want_audio) {
   if (path.empty()) return -1;
-  int result = avformat_alloc_output_context2(&format_ctx, nullptr, nullptr, path.c_str());
-  if (result < 0 || format_ctx == nullptr) return result < 0 ? result : -1;
+  AVFormatContext* allocated = nullptr;
+  int result = avformat_alloc_output_context2(&allocated, nullptr, nullptr, path.c_str());
+  format_ctx.reset(allocated);
+  if (result < 0 || !format_ctx) return result < 0 ? result : -1;
   const AVOutputFormat* muxer = format_ctx->oformat;
   // Every recording has a picture: a muxer that cannot carry video is refused.
   if (muxer->video_codec == AV_CODEC_ID_NONE) return -1;
@@ -80,12 +86,14 @@ int CEncoder::open_output(bool want_video, bool want_audio) {
   if ((muxer->flags & AVFMT_NEEDNUMBER) && !av_filename_number_test(path.c_str())) return -1;
   if (!(muxer->flags & AVFMT_NOFILE)) {
     struct stat before {};
-    bool existed = ::lstat(path.c_str(), &before) == 0;
-    // Only the plain-file protocol: a path never selects a network or device protocol.
-    std::string url = "file:" + path;
-    result = avio_open2(&format_ctx->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
+    const bool existed = ::lstat(path.c_str(), &before) == 0;
+    // Our own plain file: a path never selects a network or device protocol, and a failed write
+    // is seen at once without losing what the muxer wrote.
+    result = OutputFile::create(path, &output_);
     if (result < 0) return result;
     created_file_ = !existed;
+    format_ctx->pb = output_->io();
+    format_ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
   }
   av_dict_set(&format_ctx->metadata, "creation_time", nullptr, 0);
   av_dict_set(&format_ctx->metadata, "start_time", nullptr, 0);
@@ -96,18 +104,17 @@ int CEncoder::add_stream(int type) {
   AVCodecID id = type == STREAM_AUDIO ? AV_CODEC_ID_AAC : AV_CODEC_ID_H264;
   const AVCodec* codec = avcodec_find_encoder(id);
   if (codec == nullptr) return -1;
-  AVStream* stream = avformat_new_stream(format_ctx, nullptr);
+  AVStream* stream = avformat_new_stream(format_ctx.get(), nullptr);
   if (stream == nullptr) return -1;
-  AVCodecContext* ctx = avcodec_alloc_context3(codec);
-  if (ctx == nullptr) return -1;
-  ctx->codec_id = id;
-  if (format_ctx->oformat->flags & AVFMT_GLOBALHEADER) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   OutputStream os;
+  os.codec_ctx.reset(avcodec_alloc_context3(codec));
+  if (!os.codec_ctx) return -1;
+  os.codec_ctx->codec_id = id;
+  if (format_ctx->oformat->flags & AVFMT_GLOBALHEADER) os.codec_ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   os.stream = stream;
-  os.codec_ctx = ctx;
   os.codec = codec;
   os.type = type;
-  streams.push_back(os);
+  streams.push_back(std::move(os));
   return 0;
 }
 
@@ -116,7 +123,7 @@ int CEncoder::open_codecs() {
   if (result < 0) return result;
   result = open_encoders();
   if (result < 0) return result;
-  return avformat_write_header(format_ctx, nullptr);
+  return avformat_write_header(format_ctx.get(), nullptr);
 }
 
 int CEncoder::configure_streams() {
@@ -132,7 +139,7 @@ int CEncoder::configure_stream(int i) {
   os.index = os.stream->index;
   if (os.codec == nullptr) os.codec = avcodec_find_encoder(os.codec_ctx->codec_id);
   if (os.codec == nullptr) return AVERROR(EINVAL);
-  AVCodecContext* ctx = os.codec_ctx;
+  AVCodecContext* ctx = os.codec_ctx.get();
   if (os.codec->type == AVMEDIA_TYPE_AUDIO) {
     // The engine hands over 16-bit interleaved samples; the encoder gets its own format (planar
     // float for AAC), converted in front of it.
@@ -172,9 +179,9 @@ int CEncoder::configure_stream(int i) {
 
 int CEncoder::open_encoders() {
   for (OutputStream& os : streams) {
-    int result = avcodec_open2(os.codec_ctx, os.codec, nullptr);
+    int result = avcodec_open2(os.codec_ctx.get(), os.codec, nullptr);
     if (result < 0) return result;
-    result = avcodec_parameters_from_context(os.stream->codecpar, os.codec_ctx);
+    result = avcodec_parameters_from_context(os.stream->codecpar, os.codec_ctx.get());
     if (result < 0) return result;
   }
   return 0;
@@ -183,36 +190,34 @@ int CEncoder::open_encoders() {
 int CEncoder::alloc_audio_frame() {
   OutputStream* audio = find_stream(STREAM_AUDIO);
   if (audio == nullptr) return -1;
-  AVCodecContext* ctx = audio->codec_ctx;
+  AVCodecContext* ctx = audio->codec_ctx.get();
   const auto input_format = static_cast<AVSampleFormat>(audio_params.sample_fmt);
   const int samples = ctx->frame_size > 0 ? ctx->frame_size : 1024;
-  audio_frame = av_frame_alloc();
-  if (audio_frame == nullptr) return -1;
-  audio_frame->nb_samples = samples;
-  audio_frame->format = input_format;
-  audio_frame->sample_rate = ctx->sample_rate;
-  if (av_channel_layout_copy(&audio_frame->ch_layout, &ctx->ch_layout) < 0) return -1;
-  audio_frame_bytes = av_samples_get_buffer_size(nullptr, ctx->ch_layout.nb_channels, samples, input_format, 0);
-  if (audio_frame_bytes <= 0) return -1;
-  audio_frame_buffer = static_cast<uint8_t*>(av_malloc(static_cast<size_t>(audio_frame_bytes)));
-  if (audio_frame_buffer == nullptr) return -1;
-  int result = avcodec_fill_audio_frame(audio_frame, ctx->ch_layout.nb_channels, input_format, audio_frame_buffer,
-                                        audio_frame_bytes, 0);
+  audio_frame.reset(av_frame_alloc());
+  encoder_frame_.reset(av_frame_alloc());
+  if (!audio_frame || !encoder_frame_) return -1;
+  const struct {
+    AVFrame* frame;
+    AVSampleFormat format;
+  } frames[] = {{audio_frame.get(), input_format}, {encoder_frame_.get(), ctx->sample_fmt}};
+  for (const auto& f : frames) {
+    f.frame->nb_samples = samples;
+    f.frame->format = f.format;
+    f.frame->sample_rate = ctx->sample_rate;
+    if (av_channel_layout_copy(&f.frame->ch_layout, &ctx->ch_layout) < 0) return -1;
+    if (const int result = av_frame_get_buffer(f.frame, 0); result < 0) return result;
+  }
+  audio_frame_bytes = av_samples_get_buffer_size(nullptr, ctx->ch_layout.nb_channels, samples, input_format, 1);
+  if (audio_frame_bytes <= 0 || audio_frame->linesize[0] < audio_frame_bytes) return -1;
+  audio_frame_buffer = audio_frame->data[0];
+  SwrContext* resampler = nullptr;
+  int result = swr_alloc_set_opts2(&resampler, &ctx->ch_layout, ctx->sample_fmt, ctx->sample_rate, &ctx->ch_layout,
+                                   input_format, ctx->sample_rate, 0, nullptr);
+  to_encoder_format_.reset(resampler);
   if (result < 0) return result;
-
-  encoder_frame_ = av_frame_alloc();
-  if (encoder_frame_ == nullptr) return -1;
-  encoder_frame_->nb_samples = samples;
-  encoder_frame_->format = ctx->sample_fmt;
-  encoder_frame_->sample_rate = ctx->sample_rate;
-  if (av_channel_layout_copy(&encoder_frame_->ch_layout, &ctx->ch_layout) < 0) return -1;
-  if ((result = av_frame_get_buffer(encoder_frame_, 0)) < 0) return result;
-  if ((result = swr_alloc_set_opts2(&to_encoder_format_, &ctx->ch_layout, ctx->sample_fmt, ctx->sample_rate,
-                                    &ctx->ch_layout, input_format, ctx->sample_rate, 0, nullptr)) < 0)
-    return result;
   raw_audio.clear();
   raw_audio.reserve(2 * CAudioMixer::kSourceBufferBytes);
-  return swr_init(to_encoder_format_);
+  return swr_init(to_encoder_format_.get());
 }
 
 OutputStream* CEncoder::find_stream(int type) {
@@ -221,19 +226,15 @@ OutputStream* CEncoder::find_stream(int type) {
   return nullptr;
 }
 
-void CEncoder::release_output() {
-  for (OutputStream& os : streams) avcodec_free_context(&os.codec_ctx);
+void CEncoder::release_output(bool remove_created) {
   streams.clear();
-  if (format_ctx != nullptr) {
-    if (!(format_ctx->oformat->flags & AVFMT_NOFILE)) avio_closep(&format_ctx->pb);
-    avformat_free_context(format_ctx);
-    format_ctx = nullptr;
-    if (created_file_) ::unlink(path.c_str());
-  }
+  format_ctx.reset();
+  output_.reset();
+  if (remove_created && created_file_) ::unlink(path.c_str());
   created_file_ = false;
-  av_frame_free(&audio_frame);
-  av_freep(&audio_frame_buffer);
+  audio_frame.reset();
+  audio_frame_buffer = nullptr;
   audio_frame_bytes = 0;
-  av_frame_free(&encoder_frame_);
-  swr_free(&to_encoder_format_);
+  encoder_frame_.reset();
+  to_encoder_format_.reset();
 }

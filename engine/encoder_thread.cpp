@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -18,12 +20,22 @@ extern "C" {
 
 #include "engine/audio_mixer.h"
 #include "engine/encoder.h"
+#include "engine/flv_mend.h"
+#include "engine/frame_clock.h"
 #include "framework/common/debug_trace.h"
 #include "framework/utils/system_helpers.h"
 
 namespace {
 
 constexpr int kGateSliceMs = 20;
+// The output folder's free space is checked this often while recording.
+constexpr int64_t kRoomCheckNs = 1000000000;
+// An MP4's index takes at most about this much for each packet (sizes, times, offsets).
+constexpr int64_t kIndexBytesPerPacket = 48;
+// The fixed part of the file's end and what the muxer may hold when a write fails.
+constexpr int64_t kEndingBytes = 256 * 1024;
+// Room beyond a few seconds of data, for the encoders' held-back frames.
+constexpr int64_t kSlackBytes = 256 * 1024;
 
 bool is_regular_file(const std::string& path) {
   struct stat st {};
@@ -55,7 +67,11 @@ void CEncoder::video_out() {
   audio_samples = 0;
   last_video_pts = 0;
   first_frame_ = true;
-  writing_stopped_ = false;
+  ended_early_ = false;
+  writing_failed_ = false;
+  packets_written_ = 0;
+  room_checked_at_ns_ = static_cast<int64_t>(now_ns()) - kRoomCheckNs;  // the first pass checks
+  size_at_room_check_ = output_ ? output_->size() : 0;
   if (!streams.empty()) {
     OutputStream* video = find_stream(STREAM_VIDEO);
     OutputStream* audio = find_stream(STREAM_AUDIO);
@@ -71,18 +87,23 @@ void CEncoder::video_out() {
       const bool got_frame = pop_frame(frame, &pts);
       if (got_frame) {
         ++frame_count;
-        if (video != nullptr && !writing_stopped_) encode_queued_frame(*video, frame.get(), pts);
+        // After an early end only what was queued by then belongs to the recording.
+        const bool recorded = !ended_early_ || (!writing_failed_ && pts <= last_recorded_pts_);
+        if (video != nullptr && recorded) encode_queued_frame(*video, frame.get(), pts);
         frame_pool_.recycle(std::move(frame));
         if (int delay = test_encode_delay_ms_.load(); delay > 0)
           std::this_thread::sleep_for(std::chrono::milliseconds(delay));
       }
-      if (audio != nullptr && !writing_stopped_) take_sound(*audio, false);
+      if (audio != nullptr && !ended_early_) take_sound(*audio, false);
+      if (!ended_early_) watch_room(audio);
       if (!got_frame) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    // The sound held at stop is part of the recording too, the last short frame padded.
-    if (audio != nullptr && !writing_stopped_) take_sound(*audio, true);
-    if (video != nullptr && !writing_stopped_) encode_video(*video, nullptr);
-    if (audio != nullptr && !writing_stopped_) encode_audio(*audio, nullptr);
+    // The sound held at the end is part of the recording too, the last short frame padded; after
+    // an early end only the sound heard until then. After a failed write nothing more is written:
+    // the encoders' held-back packets are dropped, and the file's end fits in the room kept for it.
+    if (audio != nullptr && !writing_failed_) take_sound(*audio, true);
+    if (video != nullptr) encode_video(*video, nullptr);
+    if (audio != nullptr) encode_audio(*audio, nullptr);
     finish();
   }
   reset();
@@ -101,7 +122,7 @@ void CEncoder::encode_queued_frame(OutputStream& video, AVFrame* frame, int64_t 
 }
 
 int CEncoder::encode_video(OutputStream& os, AVFrame* frame) {
-  int result = avcodec_send_frame(os.codec_ctx, frame);
+  int result = avcodec_send_frame(os.codec_ctx.get(), frame);
   if (result < 0 && result != AVERROR_EOF) return result;
   AVPacket* packet = av_packet_alloc();
   if (packet == nullptr) return AVERROR(ENOMEM);
@@ -113,17 +134,17 @@ int CEncoder::encode_video(OutputStream& os, AVFrame* frame) {
 int CEncoder::encode_audio(OutputStream& os, AVFrame* frame) {
   AVFrame* input = nullptr;
   if (frame != nullptr) {
-    if (av_frame_make_writable(encoder_frame_) < 0) return -1;
-    const int converted = swr_convert(to_encoder_format_, encoder_frame_->data, encoder_frame_->nb_samples,
+    if (av_frame_make_writable(encoder_frame_.get()) < 0) return -1;
+    const int converted = swr_convert(to_encoder_format_.get(), encoder_frame_->data, encoder_frame_->nb_samples,
                                       const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (converted != frame->nb_samples) return -1;
     // Frames are stamped by the samples fed, so the encoder's priming never gives two frames one
     // stamp; packets keep the stamps the encoder gives them.
     encoder_frame_->pts = audio_samples;
     audio_samples += frame->nb_samples;
-    input = encoder_frame_;
+    input = encoder_frame_.get();
   }
-  int result = avcodec_send_frame(os.codec_ctx, input);
+  int result = avcodec_send_frame(os.codec_ctx.get(), input);
   if (result < 0 && result != AVERROR_EOF) return -1;
   AVPacket* packet = av_packet_alloc();
   if (packet == nullptr) return -1;
@@ -136,17 +157,25 @@ int CEncoder::write_packets(OutputStream& os, AVPacket* packet) {
   int result = 0;
   bool produced = false;
   for (;;) {
-    result = avcodec_receive_packet(os.codec_ctx, packet);
+    result = avcodec_receive_packet(os.codec_ctx.get(), packet);
     if (result < 0) break;
     produced = true;
     // One frame period: the last picture keeps its length.
     if (packet->duration <= 0 && os.type == STREAM_VIDEO) packet->duration = 1;
     av_packet_rescale_ts(packet, os.codec_ctx->time_base, os.stream->time_base);
     packet->stream_index = os.index;
-    if (!writing_stopped_) {
-      int written = av_interleaved_write_frame(format_ctx, packet);
+    if (!writing_failed_) {
+      const int written = av_interleaved_write_frame(format_ctx.get(), packet);
       if (written < 0) debug_trace("PALVO::DESKTOP:: getlasterror is %d\n", AVUNERROR(written));
-      note_write_result(written);
+      if (written >= 0) ++packets_written_;
+      // The first failed write ends the recording there: nothing more is written, and what the
+      // file took so far is finished at stop.
+      const int failure = written < 0 ? written : output_ ? output_->error() : 0;
+      if (failure < 0) {
+        debug_trace("PALVO::Encoder::writing the file failed (%d): the recording ends here\n", AVUNERROR(failure));
+        writing_failed_ = true;
+        end_early(failure);
+      }
     }
     av_packet_unref(packet);
   }
@@ -156,17 +185,18 @@ int CEncoder::write_packets(OutputStream& os, AVPacket* packet) {
 
 void CEncoder::take_sound(OutputStream& audio, bool final) {
   CAudioMixer* mixer = qx::common::Singleton<CAudioMixer>::instance();
-  if (sound_type == SOUND_BOTH) {
+  if (ended_early_) {
+    // Nothing more is taken: the recording's sound ended with it.
+  } else if (sound_type == SOUND_BOTH) {
     // Everything mixed so far; at the end the inputs are closed so the graph hands out its rest.
     if (final) mixer->end_inputs();
-    AVFrame* mixed = av_frame_alloc();
-    while (mixed != nullptr && mixer->pull_mixed_frame(mixed) >= 0) {
+    FramePtr mixed(av_frame_alloc());
+    while (mixed && mixer->pull_mixed_frame(mixed.get()) >= 0) {
       const int bytes = av_samples_get_buffer_size(nullptr, mixed->ch_layout.nb_channels, mixed->nb_samples,
                                                    static_cast<AVSampleFormat>(mixed->format), 1);
       if (bytes > 0) raw_audio.insert(raw_audio.end(), mixed->data[0], mixed->data[0] + bytes);
-      av_frame_unref(mixed);
+      av_frame_unref(mixed.get());
     }
-    av_frame_free(&mixed);
   } else if (mixer->take_source_bytes(taken_, sound_type) > 0) {
     raw_audio.insert(raw_audio.end(), taken_.begin(), taken_.end());
   }
@@ -203,46 +233,89 @@ void CEncoder::encode_raw_audio(OutputStream& audio, bool final) {
   if (audio_frame == nullptr || audio_frame_bytes <= 0) return;
   const size_t frame_bytes = static_cast<size_t>(audio_frame_bytes);
   size_t consumed = 0;
-  while (raw_audio.size() - consumed >= frame_bytes && !writing_stopped_) {
+  while (raw_audio.size() - consumed >= frame_bytes && !writing_failed_) {
     std::memcpy(audio_frame_buffer, raw_audio.data() + consumed, frame_bytes);
     consumed += frame_bytes;
-    encode_audio(audio, audio_frame);
+    encode_audio(audio, audio_frame.get());
   }
-  if (final && raw_audio.size() > consumed && !writing_stopped_) {
+  if (final && raw_audio.size() > consumed && !writing_failed_) {
     const size_t rest = raw_audio.size() - consumed;
     std::memcpy(audio_frame_buffer, raw_audio.data() + consumed, rest);
     std::memset(audio_frame_buffer + rest, 0, frame_bytes - rest);
     consumed = raw_audio.size();
-    encode_audio(audio, audio_frame);
+    encode_audio(audio, audio_frame.get());
   }
   raw_audio.erase(raw_audio.begin(), raw_audio.begin() + static_cast<std::ptrdiff_t>(consumed));
 }
 
-void CEncoder::note_write_result(int result) {
-  if (result >= 0 || write_error != 0) return;
-  // The first failure is kept for the caller (a full disk, an I/O error); nothing more is
-  // written, but the trailer is still tried.
-  write_error = result;
-  writing_stopped_ = true;
+void CEncoder::watch_room(OutputStream* audio) {
+  if (!output_) return;
+  const int64_t now = static_cast<int64_t>(now_ns());
+  const int64_t since = now - room_checked_at_ns_;
+  if (since < kRoomCheckNs) return;
+  const int64_t size = output_->size();
+  const int64_t per_second = (size - size_at_room_check_) * 1000000000 / since;
+  room_checked_at_ns_ = now;
+  size_at_room_check_ = size;
+
+  // Kept aside for the end: what the muxer writes last (an MP4's index, at most about 48 bytes a
+  // packet; an FLV's few bytes) and what it may still hold when a write fails.
+  const bool indexed = std::strcmp(format_ctx->oformat->name, "flv") != 0;
+  const int64_t ending = (indexed ? packets_written_ * kIndexBytesPerPacket : 0) + kEndingBytes;
+  const OutputFile::Room room = output_->keep_room(ending);
+  // Besides: what the file takes until the next check, and the encoders' held-back frames.
+  int64_t needed = 3 * per_second + kSlackBytes;
+  if (room == OutputFile::Room::Unsupported) needed += ending;
+  size_t queued = 0;
+  int64_t newest = 0;
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex);
+    queued = queue.size();
+    if (!queue.empty()) newest = queue.back().pts;
+  }
+  const Rational& rate = video_params.frame_rate;
+  needed += static_cast<int64_t>(queued) * per_second * rate.den / std::max(1, rate.num);
+  const int64_t free = output_->free_space();
+  if (room != OutputFile::Room::NoRoom && (free < 0 || free >= needed)) return;
+  debug_trace("PALVO::Encoder::the output folder is running out of room: %lld bytes free, %lld needed\n",
+              static_cast<long long>(free), static_cast<long long>(needed));
+  // The recording ends now: with the pictures already waiting and the sound heard so far.
+  if (audio != nullptr) take_sound(*audio, false);
+  last_recorded_pts_ = queued > 0 ? newest : INT64_MIN;
+  end_early(AVERROR(ENOSPC));
+}
+
+void CEncoder::end_early(int error) {
+  if (ended_early_.exchange(true)) return;
+  write_error = error;
+  EndedEarlyHandler handler;
+  {
+    std::lock_guard<std::mutex> lock(ended_early_mutex_);
+    handler = ended_early_handler_;
+  }
+  if (handler) handler(error);
 }
 
 void CEncoder::finish() {
-  if (format_ctx == nullptr) return;
-  int result = av_write_trailer(format_ctx);
-  if (result < 0) debug_trace("PALVO::Encoder::av_write_trailer failed \n");
-  note_write_result(result);
-  for (OutputStream& os : streams) avcodec_free_context(&os.codec_ctx);
-  read_duration();
+  if (!format_ctx) return;
+  const int trailer = av_write_trailer(format_ctx.get());
+  if (trailer < 0) debug_trace("PALVO::Encoder::av_write_trailer failed \n");
+  bool whole = trailer >= 0;
+  if (output_) {
+    // What a failed write held back reaches the disk once the kept room is given back; what
+    // still does not fit is cut off an FLV at its last whole tag.
+    whole = output_->finish() && whole;
+    if (write_error == 0) write_error = output_->error();
+    const bool flv = std::strcmp(format_ctx->oformat->name, "flv") == 0;
+    if (!whole && flv && output_->regular_file()) whole = mend_cut_flv(output_->fd());
+  }
+  if (write_error == 0 && trailer < 0) write_error = trailer;
+  read_duration(whole);
 }
 
-void CEncoder::read_duration() {
-  if (!(format_ctx->oformat->flags & AVFMT_NOFILE) && format_ctx->pb != nullptr) {
-    avio_flush(format_ctx->pb);
-    note_write_result(format_ctx->pb->error);
-    note_write_result(avio_closep(&format_ctx->pb));
-  }
-  avformat_free_context(format_ctx);
-  format_ctx = nullptr;
+void CEncoder::read_duration(bool whole) {
+  format_ctx.reset();
+  output_.reset();
   created_file_ = false;  // the file is the recording now, whatever happens below
 
   duration = 0;
@@ -250,22 +323,24 @@ void CEncoder::read_duration() {
     // Not one picture was written: players reject such a file, so it is not left behind.
     if (is_regular_file(path)) ::unlink(path.c_str());
     write_error = AVERROR(ENODATA);
+    whole = false;
   }
-  // Only a complete regular file is read back: never a device or a pipe behind the path.
-  if (write_error == 0 && is_regular_file(path)) {
-    AVFormatContext* input = nullptr;
+  // Only a whole regular file is read back: never a device or a pipe behind the path.
+  if (whole && is_regular_file(path)) {
+    AVFormatContext* opened = nullptr;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     std::string url = "file:" + path;
-    if (avformat_open_input(&input, url.c_str(), nullptr, &options) == 0) {
+    if (avformat_open_input(&opened, url.c_str(), nullptr, &options) == 0) {
+      InputContextPtr input(opened);
       // Some containers (FLV) keep their duration in the stream data, not the header.
-      if (avformat_find_stream_info(input, nullptr) >= 0 && input->duration != AV_NOPTS_VALUE && input->duration > 0)
+      if (avformat_find_stream_info(input.get(), nullptr) >= 0 && input->duration != AV_NOPTS_VALUE &&
+          input->duration > 0)
         duration = input->duration;
-      avformat_close_input(&input);
     }
     av_dict_free(&options);
   }
-  if (duration == 0 && write_error == 0 && !first_frame_) {
+  if (duration == 0 && whole && !first_frame_) {
     // Not readable from the file: the stamps that were written tell it.
     const Rational& rate = video_params.frame_rate;
     duration = av_rescale_q(last_video_pts + 1, AVRational{rate.den, rate.num}, AVRational{1, 1000000});
@@ -274,8 +349,7 @@ void CEncoder::read_duration() {
 }
 
 void CEncoder::reset() {
-  for (OutputStream& os : streams) avcodec_free_context(&os.codec_ctx);
-  streams.clear();
+  release_output(false);
   flush_queue();
   qx::common::Singleton<CAudioMixer>::instance()->close();
 }
@@ -287,10 +361,5 @@ void CEncoder::flush_queue() {
       "ff_count is %d   lllllllllllllllllllll \n",
       static_cast<int>(queue.size()), frame_count, frames_copied.load(), frames_queued.load(), frames_pushed.load());
   queue.clear();
-  av_frame_free(&audio_frame);
-  av_freep(&audio_frame_buffer);
-  audio_frame_bytes = 0;
-  av_frame_free(&encoder_frame_);
-  swr_free(&to_encoder_format_);
   raw_audio.clear();
 }

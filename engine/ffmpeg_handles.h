@@ -24,6 +24,16 @@ struct PacketFree {
 struct CodecContextFree {
   void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
 };
+struct OutputContextFree {
+  void operator()(AVFormatContext* context) const { avformat_free_context(context); }
+};
+// An I/O context made with avio_alloc_context, with the buffer it holds at the time.
+struct IoContextFree {
+  void operator()(AVIOContext* context) const {
+    if (context != nullptr) av_freep(&context->buffer);
+    avio_context_free(&context);
+  }
+};
 struct InputContextClose {
   void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
 };
@@ -42,6 +52,8 @@ struct ScalerFree {
 using FramePtr = std::unique_ptr<AVFrame, engine_handles::FrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, engine_handles::PacketFree>;
 using CodecContextPtr = std::unique_ptr<AVCodecContext, engine_handles::CodecContextFree>;
+using OutputContextPtr = std::unique_ptr<AVFormatContext, engine_handles::OutputContextFree>;
+using IoContextPtr = std::unique_ptr<AVIOContext, engine_handles::IoContextFree>;
 using InputContextPtr = std::unique_ptr<AVFormatContext, engine_handles::InputContextClose>;
 using FilterGraphPtr = std::unique_ptr<AVFilterGraph, engine_handles::FilterGraphFree>;
 using ResamplerPtr = std::unique_ptr<SwrContext, engine_handles::ResamplerFree>;

@@ -91,7 +91,7 @@ TEST(RecordingChoices, EngineFailuresAndWhatTheUserIsTold) {
   EXPECT_EQ(encoder_init_error(-ENOENT), 2001007) << "the output folder is gone";
   EXPECT_EQ(encoder_init_error(-9), 2001004);
   EXPECT_EQ(encoder_init_error(-1), 2001004);
-  EXPECT_EQ(write_error_code(-ENOSPC), 2001008);
+  for (int no_room : {ENOSPC, EDQUOT, EFBIG}) EXPECT_EQ(write_error_code(-no_room), 2001008) << no_room;
   EXPECT_EQ(write_error_code(-EIO), 2001003);
   EXPECT_EQ(write_error_code(-ENODATA), 2001003);
 }

@@ -23,11 +23,6 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 using EncoderOutput = EngineTest;
 
 TEST_F(EncoderOutput, InitResultsAndNothingLeftAfterAFailure) {

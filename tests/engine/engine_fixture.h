@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -111,14 +113,16 @@ struct ProgramResult {
   std::string out;
 };
 
-// Runs a program with an argument vector (no shell) and collects its standard output.
-inline ProgramResult run_program(const std::vector<std::string>& args) {
+// Runs a program with an argument vector (no shell) and collects its standard output, and its
+// error output too when asked.
+inline ProgramResult run_program(const std::vector<std::string>& args, bool with_errors = false) {
   ProgramResult result;
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return result;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+  if (with_errors) posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
   posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -137,6 +141,11 @@ inline ProgramResult run_program(const std::vector<std::string>& args) {
   }
   ::close(pipe_fds[0]);
   return result;
+}
+
+inline std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 inline std::vector<std::string> split_lines(const std::string& text) {
@@ -184,10 +193,13 @@ inline bool uniform(const std::string& frame, int tolerance = 3) {
 }
 
 // Plays the recording thread: waits for each grab request and the pause gate, paints a frame of
-// one grey level (a new level per frame, far from the last) and pushes it.
+// one grey level (a new level per frame, far from the last), or of noise that no encoder can
+// shrink, and pushes it.
 class Producer {
  public:
-  Producer(int width, int height) : frame_(alloc_encoder_frame(width, height)) {}
+  enum Picture { kLevels, kNoise };
+  Producer(int width, int height, Picture picture = kLevels)
+      : picture_(picture), frame_(alloc_encoder_frame(width, height)) {}
   ~Producer() {
     finish();
     av_frame_free(&frame_);
@@ -226,9 +238,8 @@ class Producer {
       }
       if (stop_) break;
       if (int stall = stall_ms_.exchange(0); stall > 0) std::this_thread::sleep_for(std::chrono::milliseconds(stall));
-      const uint8_t level = static_cast<uint8_t>(16 + (pushed_ * 67) % 220);
       if (copying_) {
-        paint(frame_, level);
+        paint(frame_);
         encoder.push_frame(static_cast<const AVFrame*>(frame_));
       } else {
         // As the recording thread: straight into a frame of the engine's, which takes it over.
@@ -237,7 +248,7 @@ class Producer {
           events.ready->set();
           continue;
         }
-        paint(frame.get(), level);
+        paint(frame.get());
         encoder.push_frame(std::move(frame));
       }
       ++pushed_;
@@ -251,6 +262,26 @@ class Producer {
         std::memset(frame->data[p] + y * frame->linesize[p], 128, frame->width / 2);
   }
 
+  void paint(AVFrame* frame) {
+    if (picture_ == kNoise)
+      paint_noise(frame);
+    else
+      paint(frame, static_cast<uint8_t>(16 + (pushed_ * 67) % 220));
+  }
+  void paint_noise(AVFrame* frame) {
+    for (int p = 0; p < 3; ++p) {
+      const int rows = p == 0 ? frame->height : frame->height / 2;
+      const int columns = p == 0 ? frame->width : frame->width / 2;
+      for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x) {
+          noise_state_ = noise_state_ * 6364136223846793005ull + 1442695040888963407ull;
+          frame->data[p][y * frame->linesize[p] + x] = static_cast<uint8_t>(noise_state_ >> 56);
+        }
+    }
+  }
+
+  const Picture picture_;
+  uint64_t noise_state_ = 1;
   AVFrame* frame_ = nullptr;
   std::thread thread_;
   std::atomic<bool> stop_{false};

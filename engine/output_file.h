@@ -1,0 +1,74 @@
+#pragma once
+// The file a recording writes: opened by us and handed to the muxer through an I/O context of our
+// own, so that a failed write (a full disk, a file-size limit, an I/O error) is seen at once and
+// loses nothing. From the first failure on, what the muxer writes is held in memory; finish()
+// gives back the room kept aside in the file's folder and then writes what was held, so that the
+// end of the file (an MP4's index, an FLV's duration) still reaches the disk.
+//
+// The room is an unnamed file in the same folder holding disk blocks, where the file system can
+// do that: space that something else filling the disk cannot take. It disappears with the
+// process, whatever way the process ends.
+//
+// One thread uses an OutputFile (the muxer's); error() may be read from any thread.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ffmpeg_handles.h"
+
+class OutputFile {
+ public:
+  enum class Room { Kept, NoRoom, Unsupported };
+
+  // Creates the file or empties an existing one (as a plain file write would). 0, or the
+  // open's error as an FFmpeg code (AVERROR(ENOENT) for a folder that does not exist ...).
+  static int create(const std::string& path, std::unique_ptr<OutputFile>* file);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  AVIOContext* io() const { return io_.get(); }
+  // The first failed write's FFmpeg error; 0 while every write reached the disk.
+  int error() const { return error_.load(); }
+  // What the file holds once everything is written, held bytes included.
+  int64_t size() const { return end_; }
+  // Bytes this user may still write in the file's folder; -1 when unknown.
+  int64_t free_space() const;
+  // Keeps at least `bytes` of the folder's space aside (the room only grows). NoRoom when the
+  // space is not there; Unsupported when the file system cannot keep space aside.
+  Room keep_room(int64_t bytes);
+  int64_t room() const { return room_bytes_; }
+
+  // Writes out the I/O buffer, gives the room back and writes what was held. True when the file
+  // holds everything the muxer wrote.
+  bool finish();
+  // The open descriptor (read and write when the file allowed it), for mending the file.
+  int fd() const { return fd_; }
+  bool regular_file() const;
+
+ private:
+  OutputFile(int fd, std::string folder);
+  static int write_packet(void* opaque, uint8_t* data, int size);
+  static int64_t seek(void* opaque, int64_t offset, int whence);
+  void hold(int64_t at, const uint8_t* data, size_t size);
+  void release_room();
+
+  struct Held {
+    int64_t at;
+    std::vector<uint8_t> bytes;
+  };
+
+  int fd_ = -1;
+  std::string folder_;
+  IoContextPtr io_;
+  int64_t position_ = 0;
+  int64_t end_ = 0;
+  std::atomic<int> error_{0};
+  std::vector<Held> held_;
+  int room_fd_ = -1;
+  bool room_unsupported_ = false;
+  int64_t room_bytes_ = 0;
+};

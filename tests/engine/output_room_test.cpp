@@ -1,0 +1,147 @@
+// A recording whose file cannot grow any more: the folder running out of room, another program
+// filling the disk, a write refused for good. Each ends the recording at once, tells the caller,
+// and leaves a file that plays to its end.
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+#include "framework/utils/file_helpers.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/engine/media_end.h"
+#include "tests/support/small_volume.h"
+
+namespace palvo::test {
+namespace {
+
+// Waits for the engine to say that the recording ended by itself; its reason, or 0 after the
+// time limit.
+class EndedEarly {
+ public:
+  EndedEarly() {
+    engine().set_ended_early_handler([this](int error) {
+      ++calls_;
+      reason_ = error;
+    });
+  }
+  ~EndedEarly() { engine().set_ended_early_handler(nullptr); }
+  // `each_pass` runs every 20 ms meanwhile.
+  int wait(const std::function<void()>& each_pass = [] {}, int timeout_ms = 60000) const {
+    for (int waited = 0; reason_ == 0 && waited < timeout_ms; waited += 20) {
+      each_pass();
+      sleep_ms(20);
+    }
+    return reason_;
+  }
+  int calls() const { return calls_; }
+
+ private:
+  std::atomic<int> reason_{0};
+  std::atomic<int> calls_{0};
+};
+
+class OutputRoom : public EngineTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  std::string name() const { return std::string("clip.") + GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, OutputRoom, ::testing::Values("flv", "mp4"));
+
+TEST_P(OutputRoom, TheRecordingEndsBeforeItsFolderRunsOut) {
+  constexpr int64_t kVolume = 6 << 20;
+  SmallVolume volume(kVolume);
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  const std::string path = volume.file(name());
+  EndedEarly ended;
+  ASSERT_EQ(engine().set_output(target_for(path)), 0);
+  ASSERT_GE(engine().init(small_video(320, 240), stereo_audio()), 0);
+  engine().start();
+  Producer producer(320, 240, Producer::kNoise);  // megabytes a second
+  producer.start();
+  int64_t least_free = volume.free_bytes();
+  const int reason = ended.wait([&] { least_free = std::min(least_free, volume.free_bytes()); });
+  producer.finish();
+  engine().stop();
+
+  EXPECT_EQ(reason, AVERROR(ENOSPC));
+  EXPECT_GT(least_free, 0) << "the recording ended only when the disk was full";
+  EXPECT_EQ(ended.calls(), 1);
+  EXPECT_EQ(engine().write_error, AVERROR(ENOSPC));
+  const FileEnd end = read_to_end(path);
+  EXPECT_TRUE(plays_to_its_end(end));
+  EXPECT_GT(end.video_end, 0.5);
+  EXPECT_NEAR(end.video_end, end.audio_end, 0.3) << "sound and picture end together";
+  EXPECT_NEAR(engine().duration / 1e6, end.claimed, 0.05);
+  // Nothing stays kept aside once the file is finished.
+  const int64_t file_size = static_cast<int64_t>(qx::utils::file_size(path));
+  EXPECT_GE(volume.free_bytes(), kVolume - file_size - (64 << 10));
+}
+
+// Someone else takes every free byte while we record: the end of the file still fits, in the
+// room the recording kept aside.
+TEST_P(OutputRoom, ADiskFilledByAnotherProgramStillGivesAWholeFile) {
+  SmallVolume volume(16 << 20);
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  const std::string path = volume.file(name());
+  EndedEarly ended;
+  ASSERT_EQ(engine().set_output(target_for(path)), 0);
+  ASSERT_GE(engine().init(small_video(), stereo_audio()), 0);
+  engine().start();
+  Producer producer(160, 120);
+  producer.start();
+  ASSERT_TRUE(producer.wait_pushed(30));
+  EXPECT_GT(volume.fill(), 0);
+  const int reason = ended.wait();
+  producer.finish();
+  engine().stop();
+
+  EXPECT_EQ(reason, AVERROR(ENOSPC));
+  EXPECT_EQ(engine().write_error, AVERROR(ENOSPC));
+  const FileEnd end = read_to_end(path);
+  EXPECT_TRUE(plays_to_its_end(end));
+  // What the encoder had not handed out yet when the disk filled (up to a second) is left out.
+  EXPECT_GT(end.video_end, 0.2);
+}
+
+// A limit no room can lift (here the process's file-size limit, as a FAT volume's 4 GB): the
+// write across it fails part way; the FLV keeps every tag that was written whole.
+TEST_F(EngineTest, AWriteRefusedForGoodLeavesTheFlvUpToItsLastWholeTag) {
+  constexpr rlim_t kLimit = 600 << 10;
+  const std::string path = dir_.file("limited.flv");
+  EndedEarly ended;
+  ASSERT_EQ(engine().set_output(target_for(path)), 0);
+  ASSERT_GE(engine().init(small_video(320, 240), stereo_audio()), 0);
+  {
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit limited = before;
+    limited.rlim_cur = kLimit;
+    void (*previous)(int) = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    engine().start();
+    Producer producer(320, 240, Producer::kNoise);
+    producer.start();
+    const int reason = ended.wait();
+    producer.finish();
+    engine().stop();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::signal(SIGXFSZ, previous);
+    EXPECT_EQ(reason, AVERROR(EFBIG));
+  }
+  EXPECT_EQ(engine().write_error, AVERROR(EFBIG));
+  EXPECT_LE(qx::utils::file_size(path), static_cast<uint64_t>(kLimit));
+  const FileEnd end = read_to_end(path);
+  EXPECT_TRUE(plays_to_its_end(end));
+  EXPECT_GT(end.video_packets, 1);
+  EXPECT_NEAR(engine().duration / 1e6, end.claimed, 0.05);
+}
+
+}  // namespace
+}  // namespace palvo::test
