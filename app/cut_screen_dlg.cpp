@@ -9,6 +9,9 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "platform/x11/compositing.h"
+#include "platform/x11/x_display.h"
+
 namespace {
 
 constexpr int kBorderWidth = 8;  // centred on the edge: the outer 4 pixels show
@@ -41,6 +44,8 @@ bool is_resize_zone(FrameZone zone) { return zone != FrameZone::Nowhere && zone 
 
 struct CutScreenDlg::Imp {
   QColor border_color;
+  QPixmap backdrop;  // shown inside while editable; empty where a compositing manager runs
+  QPoint backdrop_origin;
 };
 
 CutScreenDlg::CutScreenDlg(QWidget* parent) : QWidget(parent), imp_(std::make_shared<Imp>()) { init(); }
@@ -62,6 +67,14 @@ void CutScreenDlg::init() {
 
 void CutScreenDlg::set_border_color(const QColor& color) {
   imp_->border_color = color;
+  update();
+}
+
+void CutScreenDlg::set_backdrop(const QPixmap& picture, QPoint origin) {
+  qx::platform::x11::XDisplay display;
+  const bool composited = display && qx::platform::x11::compositing_manager_running(display.get());
+  imp_->backdrop = composited ? QPixmap() : picture;
+  imp_->backdrop_origin = origin;
   update();
 }
 
@@ -150,15 +163,25 @@ void CutScreenDlg::mouseMoveEvent(QMouseEvent* event) {
 
 void CutScreenDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  const bool backdrop = editable && !imp_->backdrop.isNull();
+  if (backdrop) {
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(rect(), imp_->backdrop, geometry().translated(-imp_->backdrop_origin));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
   painter.setPen(QPen(QBrush(imp_->border_color), kBorderWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-  // While editable the invisible fill makes the whole inside take the mouse.
-  painter.setBrush(editable ? QBrush(QColor(255, 255, 255, 1)) : QBrush(Qt::NoBrush));
+  // While editable the invisible fill makes the whole inside take the mouse (the picture does
+  // as much where it is shown).
+  painter.setBrush(editable && !backdrop ? QBrush(QColor(255, 255, 255, 1)) : QBrush(Qt::NoBrush));
   // The whole frame, whatever part needs repainting: drawing the update rectangle would put
   // border lines across the inside on a partial repaint.
   painter.drawRect(rect());
 }
 
-void CutScreenDlg::moveEvent(QMoveEvent*) {}
+// The picture inside follows the place.
+void CutScreenDlg::moveEvent(QMoveEvent*) {
+  if (editable && !imp_->backdrop.isNull()) update();
+}
 
 void CutScreenDlg::resizeEvent(QResizeEvent*) {
   update_shape();

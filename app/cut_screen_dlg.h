@@ -5,6 +5,7 @@
 // is part of the window, so a grab of its inside never contains it.
 
 #include <QColor>
+#include <QPixmap>
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
@@ -22,6 +23,10 @@ class CutScreenDlg : public QWidget {
   void set_border_color(const QColor& color);
   void set_editable(bool editable);
   bool is_editable() const { return editable; }
+  // The screen's picture taken when the area was chosen, and the screen position of its corner.
+  // Without a compositing manager a see-through window shows black, so while the frame is
+  // editable its inside shows the part of this picture that lies below it.
+  void set_backdrop(const QPixmap& picture, QPoint origin);
 
  signals:
   void signal_move(QPoint pt);

@@ -196,6 +196,7 @@ void Korvel::show_selection_frame() {
   // it first placed it, not on the chosen area.
   imp_->cut_screen_dlg->setWindowFlags(imp_->cut_screen_dlg->windowFlags() | Qt::WindowStaysOnTopHint |
                                        Qt::X11BypassWindowManagerHint);
+  imp_->cut_screen_dlg->set_backdrop(imp_->screenshot, screen_origin());
   imp_->cut_screen_dlg->show();
   imp_->control_bar->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   imp_->control_bar->set_mode(0);

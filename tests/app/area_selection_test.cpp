@@ -83,6 +83,8 @@ TEST_P(AreaSelection, AClickOnAWindowPutsTheFrameOnItAndTheBarBelow) {
   ASSERT_TRUE(wait_until([&] { return frame().isVisible() && bar().isVisible(); }));
   QTest::qWait(200);
   EXPECT_EQ(frame().geometry(), target);
+  // No compositing manager here: the editable inside shows the chosen window, not black.
+  EXPECT_EQ(screen_pixel(target.center().x(), target.center().y()), QColor(0xFF, 0x00, 0xFF));
   EXPECT_EQ(bar().pos(), QPoint(target.x() + (target.width() - bar().width()) / 2, target.y() + target.height()));
   EXPECT_EQ(window_->capture_state(), 100);
   EXPECT_EQ(screenshot_label(), nullptr);

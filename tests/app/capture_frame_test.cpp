@@ -255,6 +255,55 @@ TEST_F(RecordingFrameOverWindow, AGrabOfTheInsideShowsOnlyTheWindowBelow) {
   }
 }
 
+// This X server has no compositing manager: an editable frame's see-through inside would be
+// black. It shows the screen as it was when the area was chosen, wherever the frame is moved.
+TEST(CaptureFrame, WithoutACompositorTheEditableInsideShowsThePictureOfTheChoice) {
+  qt_test_app();
+  const QColor left(200, 0, 200);
+  const QColor right(250, 200, 0);
+  Target left_window(left);
+  Target right_window(right);
+  left_window.setGeometry(200, 150, 200, 300);
+  right_window.setGeometry(400, 150, 200, 300);
+  for (Target* w : {&left_window, &right_window}) {
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  }
+  ASSERT_TRUE(wait_until([&] { return palvo::test::screen_pixel(450, 300) == right; }));
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QPixmap picture = screen->grabWindow(0);
+  // What is on the screen now is not what was chosen.
+  const QColor later(0, 200, 200);
+  Target cover(later);
+  cover.setGeometry(150, 100, 500, 400);
+  cover.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
+
+  CutScreenDlg frame;
+  frame.setGeometry(250, 200, 200, 150);
+  frame.set_border_color(QColor(QStringLiteral("#3FA7FF")));
+  frame.set_backdrop(picture, screen->geometry().topLeft());
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  const struct {
+    QPoint frame_at;
+    QPoint probe;
+    QColor expected;
+  } cases[] = {
+      {{250, 200}, {300, 275}, left}, {{250, 200}, {430, 275}, right},
+      {{290, 200}, {300, 275}, left}, {{290, 200}, {470, 330}, right},
+  };
+  for (const auto& c : cases) {
+    frame.move(c.frame_at);
+    EXPECT_TRUE(wait_until([&] { return palvo::test::screen_pixel(c.probe.x(), c.probe.y()) == c.expected; }))
+        << "frame at " << c.frame_at.x() << ": " << c.probe.x() << "," << c.probe.y() << " shows "
+        << palvo::test::screen_pixel(c.probe.x(), c.probe.y()).name().toStdString();
+  }
+  // Recording: the inside is the live screen again.
+  frame.set_editable(false);
+  EXPECT_TRUE(wait_until([&] { return palvo::test::screen_pixel(350, 275) == later; }));
+}
+
 TEST(CapRubberBand, DrawsItsPictureInsideABlueBorder) {
   qt_test_app();
   QWidget host;
