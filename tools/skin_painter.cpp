@@ -4,13 +4,20 @@
 // again rewrites the same bytes, so the build only reacts to real changes.
 //
 // Button pictures are strips of three equal cells (normal, hover, pressed) that style sheets cut
-// apart with border-image slices; the cells differ in background and glyph colour.
+// apart with border-image slices; the cells differ in background and glyph colour. A picture
+// whose name is a word (the title, the dialog's buttons, the big record button) carries that word
+// as text, in a font with Chinese glyphs; the painter refuses to run where there is none, rather
+// than paint empty boxes.
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,15 +25,17 @@
 #include <QRectF>
 #include <QString>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 enum class Cells { One, ThreeAcross, ThreeDown };
 
 enum class Glyph {
-  Stop, Pause, Play, Check, Cross, Plus, Minus, Question, Folder, Upload, Record, SelectArea,
-  Bubble, Triangle, Dot, Logo, FeedbackLogo
+  None, Stop, Pause, Play, Check, Cross, Plus, Minus, Question, Folder, Upload, Record, SelectArea,
+  Bubble, Triangle, Dot, Mark
 };
 
 struct Look {
@@ -42,6 +51,7 @@ struct Picture {
   Cells cells;
   Glyph glyph;
   Look look;
+  const char* label = nullptr;  // UTF-8 text beside the glyph (or alone)
 };
 
 const QColor kClear(0, 0, 0, 0);
@@ -54,8 +64,8 @@ const Look kDialog{QColor(63, 167, 255), QColor(255, 255, 255)};
 const Picture kPictures[] = {
     {"stop.png", "停止.png", 48, 144, Cells::ThreeDown, Glyph::Stop, kBar},
     {"new_record.png", "新建录制.png", 48, 144, Cells::ThreeDown, Glyph::Plus, kBar},
-    {"start_record.png", "开始录制.png", 289, 210, Cells::ThreeDown, Glyph::Record, kPanel},
-    {"logo.png", "LOGO.png", 119, 19, Cells::One, Glyph::Logo, kTitle},
+    {"start_record.png", "开始录制.png", 289, 210, Cells::ThreeDown, Glyph::Record, kPanel, "开始录制"},
+    {"logo.png", "LOGO.png", 119, 19, Cells::One, Glyph::Mark, {kClear, QColor(40, 40, 40)}, "Vistrel"},
     {"minimize.png", "最小化.png", 36, 12, Cells::ThreeAcross, Glyph::Minus, kTitle},
     {"folder_small.png", "文件夹(小).png", 48, 144, Cells::ThreeDown, Glyph::Folder, kBar},
     {"continue_record.png", "继续录制.png", 48, 144, Cells::ThreeDown, Glyph::Play, kBar},
@@ -63,15 +73,16 @@ const Picture kPictures[] = {
     {"info_delete.png", "info_删除.png", 21, 63, Cells::ThreeDown, Glyph::Cross, kInfo},
     {"tray_idle.png", "右下角2.png", 16, 16, Cells::One, Glyph::Dot, {kClear, QColor(63, 167, 255)}},
     {"pause.png", "暂停.png", 48, 144, Cells::ThreeDown, Glyph::Pause, kBar},
-    {"submit_button.png", "提交按钮.png", 86, 90, Cells::ThreeDown, Glyph::Check, kDialog},
-    {"feedback_logo.png", "问题反馈LOGO.png", 121, 19, Cells::One, Glyph::FeedbackLogo, kTitle},
+    {"submit_button.png", "提交按钮.png", 86, 90, Cells::ThreeDown, Glyph::None, kDialog, "提交"},
+    {"feedback_logo.png", "问题反馈LOGO.png", 121, 19, Cells::One, Glyph::Mark, {kClear, QColor(63, 167, 255)},
+     "问题反馈"},
     {"triangle.png", "三角.png", 10, 8, Cells::One, Glyph::Triangle, {kClear, QColor(178, 178, 178)}},
     {"upload_dir.png", "上传2.png", 60, 210, Cells::ThreeDown, Glyph::Upload, kPanel},
     {"close.png", "关闭.png", 36, 12, Cells::ThreeAcross, Glyph::Cross, kTitle},
-    {"cancel_button.png", "取消按钮.png", 86, 90, Cells::ThreeDown, Glyph::Cross,
-     {QColor(150, 150, 150), QColor(255, 255, 255)}},
+    {"cancel_button.png", "取消按钮.png", 86, 90, Cells::ThreeDown, Glyph::None,
+     {QColor(150, 150, 150), QColor(255, 255, 255)}, "取消"},
     {"tray_recording.png", "右下角.png", 16, 16, Cells::One, Glyph::Dot, {kClear, QColor(255, 0, 0)}},
-    {"select_record.png", "选取录制.png", 245, 210, Cells::ThreeDown, Glyph::SelectArea, kPanel},
+    {"select_record.png", "选取录制.png", 245, 210, Cells::ThreeDown, Glyph::SelectArea, kPanel, "选取录制"},
     {"confirm_area.png", "确定选区.png", 48, 144, Cells::ThreeDown, Glyph::Check, kBar},
     {"open_folder.png", "打开文件夹.png", 60, 210, Cells::ThreeDown, Glyph::Folder, kPanel},
     {"feedback.png", "反馈问题.png", 57, 16, Cells::ThreeAcross, Glyph::Bubble, kTitle},
@@ -190,15 +201,14 @@ void draw_glyph(QPainter& p, Glyph glyph, const QRectF& cell, const QColor& ink)
       p.drawEllipse(box);
       break;
     case Glyph::SelectArea: {
-      const QRectF frame(cell.left() + cell.width() * 0.12, cell.top() + cell.height() * 0.2,
-                         cell.width() * 0.3, cell.height() * 0.6);
+      const QRectF frame(cell.left() + cell.width() * 0.15, cell.top() + cell.height() * 0.2, cell.width() * 0.7,
+                         cell.height() * 0.6);
       QPen dashed(ink, 2, Qt::DashLine);
       p.setPen(dashed);
       p.drawRect(frame);
       p.setPen(Qt::NoPen);
       p.setBrush(ink);
       p.drawEllipse(frame.center(), frame.height() * 0.22, frame.height() * 0.22);
-      p.fillRect(QRectF(cell.left() + cell.width() * 0.5, c.y() - 3, cell.width() * 0.35, 6), ink);
       break;
     }
     case Glyph::Bubble: {
@@ -221,26 +231,54 @@ void draw_glyph(QPainter& p, Glyph glyph, const QRectF& cell, const QColor& ink)
       p.setBrush(ink);
       p.drawEllipse(cell.adjusted(2, 2, -2, -2));
       break;
-    case Glyph::Logo:
-    case Glyph::FeedbackLogo: {
-      // a red record mark followed by a word-like row of bars
-      const qreal h = cell.height();
+    case Glyph::Mark:
+      // the red record mark in front of a title
       p.setPen(Qt::NoPen);
       p.setBrush(QColor(255, 60, 60));
-      p.drawEllipse(QRectF(cell.left() + 1, cell.top() + 1, h - 2, h - 2));
-      p.setBrush(glyph == Glyph::Logo ? QColor(40, 40, 40) : QColor(63, 167, 255));
-      qreal x = cell.left() + h + 4;
-      for (int i = 0; x + 6 < cell.right(); ++i) {
-        const qreal w = 6 + (i * 5) % 9;
-        p.drawRoundedRect(QRectF(x, cell.top() + h * 0.3, w, h * 0.45), 2, 2);
-        x += w + 3;
-      }
+      p.drawEllipse(QRectF(c.x() - side / 2 + 1, c.y() - side / 2 + 1, side - 2, side - 2));
       break;
-    }
+    case Glyph::None:
+      break;
   }
 }
 
-QImage draw_picture(const Picture& pic) {
+// The family the labels are written in: the first one that has every character of every label.
+QString label_family() {
+  QString all;
+  for (const Picture& pic : kPictures)
+    if (pic.label != nullptr) all += QString::fromUtf8(pic.label);
+  const QFontDatabase fonts;
+  QStringList families = fonts.families(QFontDatabase::SimplifiedChinese);
+  families.prepend(QStringLiteral("WenQuanYi Zen Hei"));
+  for (const QString& family : families) {
+    const QFontMetricsF metrics{QFont(family)};
+    bool complete = fonts.hasFamily(family);
+    for (int i = 0; complete && i < all.size(); ++i) complete = all[i].isSpace() || metrics.inFont(all[i]);
+    if (complete) return family;
+  }
+  return QString();
+}
+
+// The label as large as fits the box (a title fills most of its strip, a button's word less),
+// after a title's mark, else centred.
+void draw_label(QPainter& p, const QString& label, const QRectF& box, const QColor& ink, const QString& family,
+                bool title) {
+  QFont font(family);
+  const qreal share = box.height() < 40 ? 0.75 : 0.4;
+  for (int pixels = static_cast<int>(box.height() * share); pixels >= 6; --pixels) {
+    font.setPixelSize(pixels);
+    if (QFontMetricsF(font).horizontalAdvance(label) <= box.width() * 0.9) break;
+  }
+  // On whole pixels: crisper strokes than a position between two.
+  const QFontMetricsF metrics(font);
+  const qreal left = title ? box.left() : box.left() + (box.width() - metrics.horizontalAdvance(label)) / 2;
+  const qreal baseline = box.center().y() + (metrics.ascent() - metrics.descent()) / 2;
+  p.setFont(font);
+  p.setPen(ink);
+  p.drawText(QPointF(std::round(left), std::round(baseline)), label);
+}
+
+QImage draw_picture(const Picture& pic, const QString& family) {
   QImage image(pic.width, pic.height, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter p(&image);
@@ -251,7 +289,21 @@ QImage draw_picture(const Picture& pic) {
     if (pic.cells == Cells::ThreeAcross) cell = QRectF(state * pic.width / 3.0, 0, pic.width / 3.0, pic.height);
     if (pic.cells == Cells::ThreeDown) cell = QRectF(0, state * pic.height / 3.0, pic.width, pic.height / 3.0);
     p.fillRect(cell, cell_background(pic.look, state));
-    draw_glyph(p, pic.glyph, cell, cell_ink(pic.look, state));
+    const QColor ink = cell_ink(pic.look, state);
+    if (pic.label == nullptr) {
+      draw_glyph(p, pic.glyph, cell, ink);
+      continue;
+    }
+    // A glyph takes a square at the left, the label the rest.
+    QRectF text_box = cell;
+    if (pic.glyph != Glyph::None) {
+      const qreal side = cell.height() >= 40 ? cell.height() * 0.8 : cell.height();
+      const QRectF glyph_box(cell.left() + (cell.height() - side) / 2, cell.top() + (cell.height() - side) / 2, side,
+                             side);
+      draw_glyph(p, pic.glyph, glyph_box, ink);
+      text_box.setLeft(glyph_box.right() + 3);
+    }
+    draw_label(p, QString::fromUtf8(pic.label), text_box, ink, family, pic.glyph == Glyph::Mark);
   }
   p.end();
   return image.convertToFormat(QImage::Format_ARGB32);
@@ -293,6 +345,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: skin_painter <output folder>\n");
     return 2;
   }
+  // Text needs the font database, which needs an application; no screen is used.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Qt notes a missing runtime folder, which painting never uses.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (!message.startsWith(QLatin1String("QStandardPaths:"))) std::fprintf(stderr, "%s\n", qPrintable(message));
+    if (type == QtFatalMsg) std::abort();
+  });
+  QGuiApplication application(argc, argv);
+  const QString family = label_family();
+  if (family.isEmpty()) {
+    std::fprintf(stderr, "skin_painter: no font has the labels' Chinese characters (install fonts-wqy-zenhei)\n");
+    return 1;
+  }
   const QString folder = QString::fromLocal8Bit(argv[1]);
   if (!QDir().mkpath(folder)) {
     std::fprintf(stderr, "skin_painter: cannot create %s\n", argv[1]);
@@ -300,7 +365,7 @@ int main(int argc, char** argv) {
   }
   bool ok = write_if_changed(folder + "/qt.conf", QByteArray(kQtConf));
   for (const Picture& pic : kPictures) {
-    const QByteArray bytes = png_bytes(draw_picture(pic));
+    const QByteArray bytes = png_bytes(draw_picture(pic, family));
     if (bytes.isEmpty() || !write_if_changed(folder + "/" + pic.file, bytes)) {
       std::fprintf(stderr, "skin_painter: cannot write %s\n", pic.file);
       ok = false;

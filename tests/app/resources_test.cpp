@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 #include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QMetaMethod>
 #include <QMetaObject>
 
@@ -40,8 +48,97 @@ const SkinPicture kSkin[] = {
 };
 
 QImage cell(const QImage& strip, const SkinPicture& pic, int index) {
+  if (pic.cells == 1) return strip;
   if (pic.across) return strip.copy(index * pic.width / 3, 0, pic.width / 3, pic.height);
   return strip.copy(0, index * pic.height / 3, pic.width, pic.height / 3);
+}
+
+// Which pixels of a picture are ink, at least half covered: on a clear ground by their opacity,
+// on a coloured one by how far they are from the ground's colour, against the farthest pixel.
+struct InkMask {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> on;
+  bool at(int x, int y) const { return on[static_cast<size_t>(y * width + x)] != 0; }
+  int count() const { return static_cast<int>(std::count(on.begin(), on.end(), 1)); }
+};
+
+InkMask ink_of(const QImage& picture) {
+  const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+  const QColor ground = image.pixelColor(0, 0);
+  const bool clear = ground.alpha() < 128;
+  auto distance = [&](const QColor& c) {
+    return std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+           std::abs(c.blue() - ground.blue());
+  };
+  int farthest = 1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) farthest = std::max(farthest, distance(image.pixelColor(x, y)));
+  InkMask mask{image.width(), image.height(), {}};
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      mask.on.push_back(clear ? c.alpha() > 127 : 2 * distance(c) > farthest);
+    }
+  return mask;
+}
+
+// The word as Qt writes it, cut to its ink.
+InkMask written(const QString& word, const QString& family, int pixels) {
+  QFont font(family);
+  font.setPixelSize(pixels);
+  const QFontMetrics metrics(font);
+  QImage image(metrics.horizontalAdvance(word) + 8, metrics.height() + 8, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(4, 4 + metrics.ascent(), word);
+  }
+  const InkMask all = ink_of(image);
+  int left = all.width, top = all.height, right = -1, bottom = -1;
+  for (int y = 0; y < all.height; ++y)
+    for (int x = 0; x < all.width; ++x)
+      if (all.at(x, y)) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  InkMask cut{std::max(0, right - left + 1), std::max(0, bottom - top + 1), {}};
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x) cut.on.push_back(all.at(x, y) ? 1 : 0);
+  return cut;
+}
+
+// How well the word, written at some size and place, matches the picture's ink in the columns it
+// spans (all rows of them): the best overlap of the two over their union, 1 for the same pixels.
+// Ink of the picture in those columns that the word does not cover counts against it, so a small
+// word inside a large shape does not match.
+double best_overlap(const InkMask& picture, const QString& word, const QStringList& families) {
+  std::vector<int> column_ink(static_cast<size_t>(picture.width), 0);
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) column_ink[static_cast<size_t>(x)] += picture.at(x, y);
+  double best = 0;
+  for (const QString& family : families) {
+    for (int pixels = 6; pixels <= picture.height; ++pixels) {
+      const InkMask text = written(word, family, pixels);
+      if (text.width == 0 || text.width > picture.width || text.height > picture.height) continue;
+      const int text_ink = text.count();
+      for (int left = 0; left + text.width <= picture.width; ++left) {
+        int picture_ink = 0;
+        for (int x = 0; x < text.width; ++x) picture_ink += column_ink[static_cast<size_t>(left + x)];
+        // The overlap can be no better than the smaller ink count over the larger.
+        if (std::min(picture_ink, text_ink) <= best * std::max(picture_ink, text_ink)) continue;
+        for (int top = 0; top + text.height <= picture.height; ++top) {
+          int both = 0;
+          for (int y = 0; y < text.height; ++y)
+            for (int x = 0; x < text.width; ++x) both += picture.at(left + x, top + y) && text.at(x, y);
+          best = std::max(best, static_cast<double>(both) / (picture_ink + text_ink - both));
+        }
+      }
+    }
+  }
+  return best;
 }
 
 TEST(Skin, EveryUsedPictureLoadsWithItsSizeAndDistinctCells) {
@@ -53,11 +150,40 @@ TEST(Skin, EveryUsedPictureLoadsWithItsSizeAndDistinctCells) {
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.width(), pic.width);
     EXPECT_EQ(image.height(), pic.height);
+    for (int i = 0; i < pic.cells; ++i) EXPECT_GT(ink_of(cell(image, pic, i)).count(), 0) << "cell " << i << " is blank";
     if (pic.cells == 3) {
       EXPECT_NE(cell(image, pic, 0), cell(image, pic, 1));
       EXPECT_NE(cell(image, pic, 1), cell(image, pic, 2));
       EXPECT_NE(cell(image, pic, 0), cell(image, pic, 2));
     }
+  }
+}
+
+// Pictures named by a word show that word as readable text (not a row of blocks, not the empty
+// boxes of a font without its characters).
+TEST(Skin, PicturesNamedByAWordShowItAsText) {
+  palvo::test::qt_test_app();
+  const QFontDatabase fonts;
+  const QStringList families = fonts.families(QFontDatabase::SimplifiedChinese);
+  ASSERT_FALSE(families.isEmpty()) << "no font with Chinese characters is installed";
+  const struct {
+    const char* name;
+    const char* word;
+    int cell_height;  // the first cell of the strip
+  } cases[] = {
+      {"LOGO.png", "Vistrel", 19},      {"问题反馈LOGO.png", "问题反馈", 19}, {"提交按钮.png", "提交", 30},
+      {"取消按钮.png", "取消", 30},     {"选取录制.png", "选取录制", 70},     {"开始录制.png", "开始录制", 70},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage picture(QStringLiteral(":/Korvel/skin/") + QString::fromUtf8(c.name));
+    ASSERT_FALSE(picture.isNull());
+    const InkMask ink = ink_of(picture.copy(0, 0, picture.width(), c.cell_height));
+    EXPECT_GT(best_overlap(ink, QString::fromUtf8(c.word), families), 0.85);
+    // The control: another word of the same length does not match.
+    const QString other = QString::fromUtf8(c.word)[0].unicode() < 128 ? QStringLiteral("Mxwqzkj")
+                                                                       : QString(QString::fromUtf8(c.word).size(), QChar(0x56DE));
+    EXPECT_LT(best_overlap(ink, other, families), 0.65);
   }
 }
 
