@@ -147,7 +147,8 @@ class CEncoder {
   void take_sound(OutputStream& audio, bool final);
   void encode_raw_audio(OutputStream& audio, bool final);
   void keep_sound_in_step(bool final);
-  int write_packets(OutputStream& os, AVPacket* packet);
+  // Writes every packet the encoder has ready. 1 when it gave one, -1 when none, else its error.
+  int write_packets(OutputStream& os);
   // Once a second: ends the recording while the output folder still has room for its end.
   void watch_room(OutputStream* audio);
   void end_early(int error);
@@ -190,6 +191,7 @@ class CEncoder {
   // The AAC encoder takes planar float: each frame is converted in front of it.
   ResamplerPtr to_encoder_format_;
   FramePtr encoder_frame_;
+  PacketPtr packet_;  // reused for every packet the encoders give
   std::vector<uint8_t> raw_audio;  // sound taken on the direct paths, not yet a whole frame
   std::vector<uint8_t> taken_;     // reused for each take from the mixer
   // Set when the recording ended before its stop; nothing more is encoded.
@@ -197,6 +199,7 @@ class CEncoder {
   bool writing_failed_ = false;  // a write failed: no packet is written any more
   int64_t last_recorded_pts_ = 0;  // after an early end, the last queued frame that is encoded
   int64_t packets_written_ = 0;
+  int64_t frames_encoded_ = 0;
   int64_t room_checked_at_ns_ = 0;
   int64_t size_at_room_check_ = 0;
   std::mutex ended_early_mutex_;

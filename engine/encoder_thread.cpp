@@ -70,6 +70,7 @@ void CEncoder::video_out() {
   ended_early_ = false;
   writing_failed_ = false;
   packets_written_ = 0;
+  frames_encoded_ = 0;
   room_checked_at_ns_ = static_cast<int64_t>(now_ns()) - kRoomCheckNs;  // the first pass checks
   size_at_room_check_ = output_ ? output_->size() : 0;
   if (!streams.empty()) {
@@ -116,6 +117,7 @@ void CEncoder::encode_queued_frame(OutputStream& video, AVFrame* frame, int64_t 
   // Stamps must rise strictly; the first frame of a recording is taken whatever its stamp.
   if (!first_frame_ && video_pts <= last_video_pts) return;
   first_frame_ = false;
+  ++frames_encoded_;
   last_video_pts = video_pts;
   frame->pts = video_pts;
   encode_video(video, frame);
@@ -124,11 +126,7 @@ void CEncoder::encode_queued_frame(OutputStream& video, AVFrame* frame, int64_t 
 int CEncoder::encode_video(OutputStream& os, AVFrame* frame) {
   int result = avcodec_send_frame(os.codec_ctx.get(), frame);
   if (result < 0 && result != AVERROR_EOF) return result;
-  AVPacket* packet = av_packet_alloc();
-  if (packet == nullptr) return AVERROR(ENOMEM);
-  result = write_packets(os, packet);
-  av_packet_free(&packet);
-  return result;
+  return write_packets(os);
 }
 
 int CEncoder::encode_audio(OutputStream& os, AVFrame* frame) {
@@ -146,14 +144,13 @@ int CEncoder::encode_audio(OutputStream& os, AVFrame* frame) {
   }
   int result = avcodec_send_frame(os.codec_ctx.get(), input);
   if (result < 0 && result != AVERROR_EOF) return -1;
-  AVPacket* packet = av_packet_alloc();
-  if (packet == nullptr) return -1;
-  result = write_packets(os, packet);
-  av_packet_free(&packet);
-  return result;
+  return write_packets(os);
 }
 
-int CEncoder::write_packets(OutputStream& os, AVPacket* packet) {
+int CEncoder::write_packets(OutputStream& os) {
+  if (!packet_) packet_.reset(av_packet_alloc());
+  if (!packet_) return AVERROR(ENOMEM);
+  AVPacket* packet = packet_.get();
   int result = 0;
   bool produced = false;
   for (;;) {
@@ -263,9 +260,6 @@ void CEncoder::watch_room(OutputStream* audio) {
   const bool indexed = std::strcmp(format_ctx->oformat->name, "flv") != 0;
   const int64_t ending = (indexed ? packets_written_ * kIndexBytesPerPacket : 0) + kEndingBytes;
   const OutputFile::Room room = output_->keep_room(ending);
-  // Besides: what the file takes until the next check, and the encoders' held-back frames.
-  int64_t needed = 3 * per_second + kSlackBytes;
-  if (room == OutputFile::Room::Unsupported) needed += ending;
   size_t queued = 0;
   int64_t newest = 0;
   {
@@ -273,8 +267,16 @@ void CEncoder::watch_room(OutputStream* audio) {
     queued = queue.size();
     if (!queue.empty()) newest = queue.back().pts;
   }
+  // Besides: the pictures still to come before a stop can end the file, three seconds of them
+  // and those waiting in the queue, each as large as the last second's or the recording's
+  // average, whichever is more (a thread that waited for the processor writes a burst later);
+  // and slack for the encoders' held-back frames.
   const Rational& rate = video_params.frame_rate;
-  needed += static_cast<int64_t>(queued) * per_second * rate.den / std::max(1, rate.num);
+  const int64_t frames_per_second = std::max(1, rate.num / std::max(1, rate.den));
+  const int64_t average_frame = frames_encoded_ > 0 ? size / frames_encoded_ : 0;
+  const int64_t per_frame = std::max(average_frame, per_second / frames_per_second);
+  int64_t needed = (3 * frames_per_second + static_cast<int64_t>(queued)) * per_frame + kSlackBytes;
+  if (room == OutputFile::Room::Unsupported) needed += ending;
   const int64_t free = output_->free_space();
   if (room != OutputFile::Room::NoRoom && (free < 0 || free >= needed)) return;
   debug_trace("PALVO::Encoder::the output folder is running out of room: %lld bytes free, %lld needed\n",

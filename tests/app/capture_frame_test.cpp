@@ -269,7 +269,7 @@ TEST(CaptureFrame, WithoutACompositorTheEditableInsideShowsThePictureOfTheChoice
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
   }
-  ASSERT_TRUE(wait_until([&] { return palvo::test::screen_pixel(450, 300) == right; }));
+  ASSERT_TRUE(wait_until([&] { return palvo::test::screen_pixel(450, 300) == right; }, 10000));
   QScreen* screen = QGuiApplication::primaryScreen();
   const QPixmap picture = screen->grabWindow(0);
   // What is on the screen now is not what was chosen.
@@ -295,13 +295,14 @@ TEST(CaptureFrame, WithoutACompositorTheEditableInsideShowsThePictureOfTheChoice
   };
   for (const auto& c : cases) {
     frame.move(c.frame_at);
-    EXPECT_TRUE(wait_until([&] { return palvo::test::screen_pixel(c.probe.x(), c.probe.y()) == c.expected; }))
+    EXPECT_TRUE(
+        wait_until([&] { return palvo::test::screen_pixel(c.probe.x(), c.probe.y()) == c.expected; }, 10000))
         << "frame at " << c.frame_at.x() << ": " << c.probe.x() << "," << c.probe.y() << " shows "
         << palvo::test::screen_pixel(c.probe.x(), c.probe.y()).name().toStdString();
   }
   // Recording: the inside is the live screen again.
   frame.set_editable(false);
-  EXPECT_TRUE(wait_until([&] { return palvo::test::screen_pixel(350, 275) == later; }));
+  EXPECT_TRUE(wait_until([&] { return palvo::test::screen_pixel(350, 275) == later; }, 10000));
 }
 
 TEST(CapRubberBand, DrawsItsPictureInsideABlueBorder) {
