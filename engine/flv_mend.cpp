@@ -39,15 +39,16 @@ int32_t signed24(const uint8_t* p) {
   return static_cast<int32_t>(v & 0x800000 ? v | 0xFF000000u : v);
 }
 
-// The end of one stream: the latest presentation time and the step between its last two tags,
-// which stands for the last tag's own length.
+// The end of one stream: the latest presentation time and the shortest step between two tags,
+// which stands for the last tag's own length (one frame; longer steps are frames left out).
 struct StreamEnd {
   int64_t last_decode = -1;
   int64_t step = 0;
   int64_t latest = -1;
   int count = 0;
   void add(int64_t decode_ms, int64_t presentation_ms) {
-    if (last_decode >= 0 && decode_ms > last_decode) step = decode_ms - last_decode;
+    if (last_decode >= 0 && decode_ms > last_decode && (step == 0 || decode_ms - last_decode < step))
+      step = decode_ms - last_decode;
     last_decode = decode_ms;
     latest = std::max(latest, presentation_ms);
     ++count;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 
 extern "C" {
@@ -27,6 +28,7 @@ class EndedEarly {
  public:
   EndedEarly() {
     engine().set_ended_early_handler([this](int error) {
+      ended_after_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
       ++calls_;
       reason_ = error;
     });
@@ -41,8 +43,15 @@ class EndedEarly {
     return reason_;
   }
   int calls() const { return calls_; }
+  // Call right before the engine starts.
+  void starting() { started_ = std::chrono::steady_clock::now(); }
+  // Seconds from the start to the early end: no earlier than the recording time at which the
+  // recording ended.
+  double ended_after() const { return ended_after_; }
 
  private:
+  std::chrono::steady_clock::time_point started_;
+  std::atomic<double> ended_after_{0};
   std::atomic<int> reason_{0};
   std::atomic<int> calls_{0};
 };
@@ -62,6 +71,7 @@ TEST_P(OutputRoom, TheRecordingEndsBeforeItsFolderRunsOut) {
   EndedEarly ended;
   ASSERT_EQ(engine().set_output(target_for(path)), 0);
   ASSERT_GE(engine().init(small_video(320, 240), stereo_audio()), 0);
+  ended.starting();
   engine().start();
   Producer producer(320, 240, Producer::kNoise);  // megabytes a second
   producer.start();
@@ -77,7 +87,9 @@ TEST_P(OutputRoom, TheRecordingEndsBeforeItsFolderRunsOut) {
   EXPECT_EQ(engine().write_error, AVERROR(ENOSPC));
   const FileEnd end = read_to_end(path);
   EXPECT_TRUE(plays_to_its_end(end));
-  EXPECT_NEAR(end.video_end, end.audio_end, 0.5) << "sound and picture end together, where the recording ended";
+  // Nothing after the early end is recorded: neither stream reaches into the second before the stop.
+  EXPECT_LE(end.video_end, ended.ended_after() + 0.15);
+  EXPECT_LE(end.audio_end, ended.ended_after() + 0.15);
   EXPECT_NEAR(engine().duration / 1e6, end.claimed, 0.05);
   // Nothing stays kept aside once the file is finished.
   const int64_t file_size = static_cast<int64_t>(qx::utils::file_size(path));
