@@ -14,7 +14,9 @@ namespace palvo::test {
 
 struct FileEnd {
   double claimed = 0;    // the duration the file states (ffprobe's format duration)
-  double video_end = 0;  // the latest video packet's presentation time plus its length
+  double video_start = 0;  // the earliest video packet's presentation time
+  double video_end = 0;    // the latest video packet's presentation time plus its length
+  double audio_start = 0;
   double audio_end = 0;
   int video_packets = 0;
   int audio_packets = 0;
@@ -36,10 +38,10 @@ inline FileEnd read_to_end(const std::string& path) {
     const size_t second = line.find(',', first + 1);
     const double length = second == std::string::npos ? 0 : std::atof(line.c_str() + second + 1);
     if (kind == "video") {
-      ++end.video_packets;
+      end.video_start = end.video_packets++ == 0 ? pts : std::min(end.video_start, pts);
       end.video_end = std::max(end.video_end, pts + length);
     } else if (kind == "audio") {
-      ++end.audio_packets;
+      end.audio_start = end.audio_packets++ == 0 ? pts : std::min(end.audio_start, pts);
       end.audio_end = std::max(end.audio_end, pts + length);
     }
   }

@@ -77,7 +77,7 @@ TEST_P(OutputRoom, TheRecordingEndsBeforeItsFolderRunsOut) {
   producer.start();
   int64_t least_free = volume.free_bytes();
   const int reason = ended.wait([&] { least_free = std::min(least_free, volume.free_bytes()); });
-  sleep_ms(1000);  // the stop comes a second later: nothing of that second is recorded
+  sleep_ms(2000);  // the stop comes two seconds later: nothing of them is recorded
   producer.finish();
   engine().stop();
 
@@ -87,9 +87,15 @@ TEST_P(OutputRoom, TheRecordingEndsBeforeItsFolderRunsOut) {
   EXPECT_EQ(engine().write_error, AVERROR(ENOSPC));
   const FileEnd end = read_to_end(path);
   EXPECT_TRUE(plays_to_its_end(end));
-  // Nothing after the early end is recorded: neither stream reaches into the second before the stop.
-  EXPECT_LE(end.video_end, ended.ended_after() + 0.15);
-  EXPECT_LE(end.audio_end, ended.ended_after() + 0.15);
+  // Nothing after the early end is recorded: neither stream reaches into the two seconds before
+  // the stop. Each stream is measured from its own first packet: a muxer that allows no negative
+  // decoding times moves every time later by the B-frames' delay, and the sound starts with the
+  // encoder's priming frame. The pictures end with the last one queued by then. The sound may
+  // run ahead of the pictures by what a late sound reader made up with silence (up to some tenths
+  // of a second on a loaded machine), but never by the second after the end.
+  const double picture = 1.0 * small_video().frame_rate.den / small_video().frame_rate.num;
+  EXPECT_LE(end.video_end - end.video_start, ended.ended_after() + picture);
+  EXPECT_LT(end.audio_end - end.audio_start, ended.ended_after() + 1.0);
   EXPECT_NEAR(engine().duration / 1e6, end.claimed, 0.05);
   // Nothing stays kept aside once the file is finished.
   const int64_t file_size = static_cast<int64_t>(qx::utils::file_size(path));
