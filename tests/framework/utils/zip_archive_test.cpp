@@ -89,7 +89,10 @@ TEST_F(ZipPeer, OurArchivesOpenInPython) {
   for (const Case& c : cases) {
     write_all(dir_.file("ours.zip"), zip_to_string(c.input, c.password));
     write_all(dir_.file("pwd"), c.password);
-    ASSERT_EQ(python("import zipfile\n"
+    // A wrong password never yields the content. The encryption's header checks one byte only,
+    // so about one wrong password in 256 gets past it and fails later, in the inflater or at the
+    // CRC: many are tried, so that both ways are taken.
+    ASSERT_EQ(python("import zipfile, zlib\n"
                      "z = zipfile.ZipFile('ours.zip')\n"
                      "infos = z.infolist()\n"
                      "assert len(infos) == 1, infos\n"
@@ -98,12 +101,12 @@ TEST_F(ZipPeer, OurArchivesOpenInPython) {
                      "assert i.compress_type == zipfile.ZIP_DEFLATED\n"
                      "pwd = open('pwd', 'rb').read()\n"
                      "assert bool(i.flag_bits & 1) == bool(pwd), i.flag_bits\n"
-                     "if pwd:\n"
+                     "for n in range(3000 if pwd else 0):\n"
                      "    try:\n"
-                     "        z.read(i, pwd=b'wrong' + pwd)\n"
-                     "        raise SystemExit(3)\n"
-                     "    except RuntimeError:\n"
-                     "        pass\n"
+                     "        z.read(i, pwd=b'wrong%d' % n + pwd)\n"
+                     "    except (RuntimeError, zipfile.BadZipFile, zlib.error):\n"
+                     "        continue\n"
+                     "    raise SystemExit(3)\n"
                      "open('out.bin', 'wb').write(z.read(i, pwd=pwd or None))\n"),
               0)
         << "password '" << c.password << "', " << c.input.size() << " bytes";
