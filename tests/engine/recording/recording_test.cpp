@@ -128,7 +128,7 @@ TEST_F(Recording, PauseLeavesNoGapAndTheDurationIsTheActiveTime) {
   const double file_duration = std::atof(probe_value(path, "format=duration").c_str());
   if (kTimingIsMeasurable) {
     // A tick the producer served late leaves a gap of its own; without one, any gap is the pause's.
-    if (engine().grab_timing.late == 0) EXPECT_LE(max_gap(times), 0.080) << "the pause left a hole in the stamps";
+    if (engine().grab_timing.late == 0) EXPECT_LE(max_gap(times), 0.0805) << "the pause left a hole in the stamps";  // stamps in whole ms
     EXPECT_NEAR(file_duration, active, 0.1);
   }
   EXPECT_NEAR(engine().duration / 1e6, file_duration, 0.05);
