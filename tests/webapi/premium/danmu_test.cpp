@@ -7,44 +7,34 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "tests/net/net_test_support.h"
-#include "tests/support/http_test_server.h"
 #include "tests/webapi/premium/premium_fixture.h"
-#include "tests/webapi/support/webapi_test_support.h"
-#include "webapi/openapi.h"
 
 namespace palvo::test {
 namespace {
 
-using qx::utils::PalvoOpenApi;
-
-class DanmuTest : public ::testing::Test {
+// The bullet-comment host on the fixture's HTTP server.
+class DanmuTest : public PremiumFixture {
  protected:
   DanmuTest() { write_services(true); }
 
   void write_services(bool with_key) {
-    const std::string host = "127.0.0.1:" + std::to_string(server_.port());
-    if (with_key)
-      services_.write({{"danmu_host", host}, {"danmu_sign_key", test_key("danmu_sign_key")}});
-    else
-      services_.write({{"danmu_host", host}});
+    PremiumFixture::write_services(with_key ? std::set<std::string>{} : std::set<std::string>{"danmu_sign_key"},
+                                   {{"danmu_host", host_of(plain_)}});
   }
 
   std::vector<RecordedRequest> requests_to(const std::string& path) const {
-    std::vector<RecordedRequest> found;
-    for (auto& request : server_.requests())
-      if (request.path == path) found.push_back(request);
-    return found;
+    return PremiumFixture::requests_to(plain_, path);
   }
 
   // The comments a reply gives, or null when the callback got none; the callback must be called.
   std::unique_ptr<std::vector<danmu_item>> list(const std::string& reply, const std::string& tag = "tag") {
-    server_.on("/list", Reply::json(reply));
+    plain_.on("/list", Reply::json(reply));
     bool called = false;
     std::unique_ptr<std::vector<danmu_item>> got;
     api_.openapi_danmu_list(tag, "v1", 0, [&](std::vector<danmu_item>* items) {
@@ -63,10 +53,6 @@ class DanmuTest : public ::testing::Test {
     return got;
   }
 
-  HttpTestServer server_;
-  ServicesFile services_{ServicesFile::Values{}};
-  ShortRetryPause pause_;
-  PalvoOpenApi api_{1, 60};
 };
 
 TEST_F(DanmuTest, ProfileWithoutViewerOrVideoCallsBackNullWithoutARequest) {
@@ -90,7 +76,7 @@ TEST_F(DanmuTest, ProfileWithoutViewerOrVideoCallsBackNullWithoutARequest) {
   }
   // The required callback is checked before anything else.
   EXPECT_THROW(api_.openapi_danmu_profile("", "a", "", "u", "c", 1, nullptr), std::bad_function_call);
-  EXPECT_EQ(server_.request_count(), 0u);
+  EXPECT_EQ(plain_.request_count(), 0u);
 }
 
 TEST_F(DanmuTest, ProfileReadsAnyReplyThatParses) {
@@ -107,7 +93,7 @@ TEST_F(DanmuTest, ProfileReadsAnyReplyThatParses) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply);
-    server_.on("/profile", Reply::json(c.reply, c.status));
+    plain_.on("/profile", Reply::json(c.reply, c.status));
     std::unique_ptr<danmu_profile> got;
     api_.openapi_danmu_profile("v", "a", "o", "u", "c", -4, [&](danmu_profile* p) {
       ASSERT_NE(p, nullptr);
@@ -183,7 +169,7 @@ TEST_F(DanmuTest, AddSignsTheTimeItSendsAndReportsTheCode) {
                {"<html>", "<null>"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply);
-    server_.on("/add", Reply::json(c.reply));
+    plain_.on("/add", Reply::json(c.reply));
     const auto before = std::chrono::system_clock::now();
     EXPECT_EQ(add(L"\u00e9t\u00e9 \u4e2d"), c.reported);
     const auto request = requests_to("/add").back();
@@ -207,7 +193,7 @@ TEST_F(DanmuTest, AddSendsTheWholeTimeAfter2038) {
     int64_t seconds;
     const char* text;
   } cases[] = {{2147483647, "2147483647"}, {2147483653, "2147483653"}, {4102444800, "4102444800"}};
-  server_.on("/add", Reply::json(R"({"code":1})"));
+  plain_.on("/add", Reply::json(R"({"code":1})"));
   for (const auto& c : cases) {
     api_.set_wall_clock([&] { return std::chrono::system_clock::time_point(std::chrono::seconds(c.seconds)); });
     EXPECT_EQ(add(L"x", "{\"size\":25}"), "success");
@@ -220,7 +206,7 @@ TEST_F(DanmuTest, AddSendsTheWholeTimeAfter2038) {
 
 TEST_F(DanmuTest, AddKeepsItsCookieOnTheRepeatOfAResetAttempt) {
   PalvoOpenApi api(2, 60);
-  server_.on_sequence("/add", {Reply::reset_connection(), Reply::json(R"({"code":1})")});
+  plain_.on_sequence("/add", {Reply::reset_connection(), Reply::json(R"({"code":1})")});
   std::string got;
   api.openapi_danmu_add("i", "u", 1, "", L"x", "t k", [&](const char* text) { got = text != nullptr ? text : ""; });
   EXPECT_EQ(got, "success");
@@ -232,13 +218,13 @@ TEST_F(DanmuTest, AddKeepsItsCookieOnTheRepeatOfAResetAttempt) {
 
 TEST_F(DanmuTest, AddWithoutItsKeySendsNothingAndCallsBackNull) {
   write_services(false);
-  server_.on("/add", Reply::json(R"({"code":1})"));
+  plain_.on("/add", Reply::json(R"({"code":1})"));
   EXPECT_EQ(add(L"x"), "<null>");
-  EXPECT_EQ(server_.request_count(), 0u);
+  EXPECT_EQ(plain_.request_count(), 0u);
 }
 
 TEST_F(DanmuTest, AddWithoutACallbackStillPosts) {
-  server_.on("/add", Reply::json(R"({"code":1})"));
+  plain_.on("/add", Reply::json(R"({"code":1})"));
   api_.openapi_danmu_add("i", "u", 1, "", L"x", "t", nullptr);
   EXPECT_EQ(requests_to("/add").size(), 1u);
 }
