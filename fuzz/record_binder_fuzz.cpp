@@ -8,6 +8,7 @@
 #include "webapi/accounts/account_records.h"
 #include "webapi/accounts/video_list_records.h"
 #include "webapi/accounts/video_records.h"
+#include "webapi/catalog/feed_records.h"
 #include "webapi/catalog/recommendation_records.h"
 #include "webapi/catalog/search_records.h"
 #include "webapi/catalog/show_records.h"
@@ -55,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
            oa_users_friendship_notice_4, oa_users_friendship_notice_5, oa_users_friendship_create, oa_videos_show,
            oa_videos_show_batch, oa_videos_favorite_by_me, oa_videos_by_category, oa_videos_dvd, oa_uploads_info_tags,
            oa_edcation_paid_video>(reply.root);
+  read_own<oa_channel_hotinfo, oa_headline_list, uploaded_qulity_list>(reply.root);
   read_into<oa_show_recommend_topic_list>(reply.root, [](const Json::Value& r, oa_show_recommend_topic_list& x) {
     read_fields(r, x, list_topics_fields());
   });

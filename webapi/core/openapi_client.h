@@ -9,6 +9,7 @@
 // roles are deployment settings of the services file; none is ever traced or logged.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -41,6 +42,10 @@ class OpenApiClient {
   virtual void set_use_openssl(bool on);
   void set_retries(const int& retries) { retries_ = retries; }
   void set_stopped(bool stopped) { stopped_ = stopped; }
+  // The clock that operations take today's date and the current time from: the system clock
+  // unless replaced (tests fix it). Empty restores the system clock.
+  using WallClock = std::function<std::chrono::system_clock::time_point()>;
+  void set_wall_clock(WallClock clock) { wall_clock_ = std::move(clock); }
   int retries() const { return retries_; }
   int timeout() const { return timeout_; }
   bool stopped() const { return stopped_; }
@@ -89,6 +94,10 @@ class OpenApiClient {
   std::string request_url(const OperationSpec& op, const RequestParams& params, const RequestOptions& options) const;
   std::string query_text(const OperationSpec& op, const RequestParams& params) const;
 
+  std::chrono::system_clock::time_point now() const {
+    return wall_clock_ ? wall_clock_() : std::chrono::system_clock::now();
+  }
+
   // Calls `callback` once with `payload` (a record copy or a pointer, a text or nothing inside a
   // boost::any, or the arguments of a typed callback) unless it is empty or the client is stopped.
   template <class Callback, class... Payload>
@@ -111,6 +120,7 @@ class OpenApiClient {
   int retries_ = 3;
   int timeout_ = 5;
   std::atomic<bool> stopped_{false};
+  WallClock wall_clock_;
 };
 
 }  // namespace qx::utils

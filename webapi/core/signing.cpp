@@ -26,4 +26,6 @@ std::string hex_md5(const std::string& text, HexCase letters) {
   return hex_of(digest, letters);
 }
 
+std::string md5_hex(std::string text) { return text.empty() ? std::string() : hex_md5(text, HexCase::upper); }
+
 }  // namespace qx::utils

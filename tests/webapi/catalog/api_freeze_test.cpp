@@ -64,6 +64,15 @@ static_assert(frozen(static_cast<void (PalvoOpenApi::*)(Text, oa_show_search_top
 // ---- end of CatalogOperations ----
 
 // ---- Channel filters and data feeds (ChannelFeedOperations) ----
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(int, oa_channel_filter_info_list*, OpenApiCallback)>(
+    &PalvoOpenApi::openapi_channel_filter_info_list)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(int, int, int, oa_channel_hotinfo_list*, OpenApiCallback)>(
+    &PalvoOpenApi::openapi_channel_hotinfo_list)));
+static_assert(
+    frozen(static_cast<void (PalvoOpenApi::*)(const oa_headline_list_param&, oa_headline_list*, OpenApiCallback)>(
+        &PalvoOpenApi::openapi_headline_list)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(std::string, uploaded_qulity_list*, OpenApiCallback)>(
+    &PalvoOpenApi::openapi_uploaded_qulity_list)));
 // ---- end of ChannelFeedOperations ----
 
 }  // namespace

@@ -66,5 +66,15 @@ TEST(Signing, LongTextsAndKeysAgreeWithOpenSsl) {
   }
 }
 
+TEST(Signing, Md5HexIsUpperCaseForAnyLengthAndEmptyForTheEmptyText) {
+  EXPECT_EQ(md5_hex("abc"), "900150983CD24FB0D6963F7D28E17F72");
+  EXPECT_EQ(md5_hex(""), "");
+  // Past the 8 KiB a fixed buffer would hold.
+  std::string long_text;
+  for (int i = 0; long_text.size() < 9000; ++i) long_text += "piece " + std::to_string(i) + " \xC3\xA9";
+  long_text.resize(9000);
+  EXPECT_EQ(md5_hex(long_text), openssl_hex_md5(long_text, true));
+}
+
 }  // namespace
 }  // namespace qx::utils

@@ -2,7 +2,10 @@
 // the type its callers rely on (a static_cast picks one overload and takes no other type). One
 // line per operation, in the section of its group.
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "webapi/openapi.h"
 
@@ -15,6 +18,16 @@ template <class Member>
 }
 
 // ---- Bullet comments (DanmuOperations) ----
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(std::string, std::string, std::string, std::string, std::string,
+                                                        int, std::function<void(danmu_profile*)>)>(
+    &PalvoOpenApi::openapi_danmu_profile)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(std::string, std::string, int64_t,
+                                                        std::function<void(std::vector<danmu_item>*)>)>(
+    &PalvoOpenApi::openapi_danmu_list)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(std::string, std::string, int64_t, std::string, std::wstring,
+                                                        std::string, std::function<void(const char*)>)>(
+    &PalvoOpenApi::openapi_danmu_add)));
+static_assert(frozen(static_cast<void (PalvoOpenApi::*)(std::string)>(&PalvoOpenApi::openapi_danmu_like)));
 // ---- end of DanmuOperations ----
 
 // ---- Premium account, tickets, member services, speed-up and rewards (PremiumOperations) ----

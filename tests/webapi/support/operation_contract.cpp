@@ -244,7 +244,7 @@ TEST_P(OperationContract, EmptyCallbackIsNoCall) {
     return;
   }
   const Outcome out = call_with(row().good_reply, false);
-  EXPECT_EQ(row_requests().size(), 1u);
+  EXPECT_EQ(row_requests().size(), row().empty_callback_sends_nothing ? 0u : 1u);
   if (out.header) {
     EXPECT_EQ(out.header->code, 0);
   }

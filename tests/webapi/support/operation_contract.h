@@ -98,6 +98,8 @@ struct Row {
   Payload payload = Payload::record_copy;
   int passes = 1;  // requests for a {} reply: the client's 1, or 3 for rows with fixed tries
   bool empty_callback_throws = false;
+  // Without a callback the operation has no one to report to and sends nothing.
+  bool empty_callback_sends_nothing = false;
   // The operation reads a reply whatever its header says (a server's error object too).
   bool reads_failed_replies = false;
   std::vector<ScriptedRoute> routes;
@@ -163,6 +165,10 @@ class Row::Builder {
   }
   Builder& empty_callback_throws() {
     row_.empty_callback_throws = true;
+    return *this;
+  }
+  Builder& empty_callback_sends_nothing() {
+    row_.empty_callback_sends_nothing = true;
     return *this;
   }
   Builder& reads_failed_replies() {
