@@ -1,17 +1,24 @@
 #include "app/controlbar.h"
 
+#include <QLabel>
 #include <QMouseEvent>
 
 #include "app/elapsed_clock.h"
 #include "app/korvel.h"
 #include "framework/common/named_event.h"
 
+const char kSoundLostNotice[] = "声音来源已断开，正以静音录制";
+
 namespace {
 constexpr int kTimeAreaWidth = 120;  // a press left of this drags the bar
+constexpr int kBarWidth = 218;
+constexpr int kBarHeight = 48;
+constexpr int kNoticeHeight = 24;
 }  // namespace
 
 struct controlbar::Imp {
   std::unique_ptr<ElapsedClock> clock;
+  QLabel* sound_notice = nullptr;  // a line under the buttons, shown while the sound is cut off
   bool counting = false;  // GUI thread: texts from a finished count are dropped
   bool dragging = false;
   QPoint drag_offset;
@@ -31,6 +38,14 @@ controlbar::controlbar(QWidget* parent) : QWidget(parent), imp_(std::make_shared
   setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
   setAttribute(Qt::WA_TranslucentBackground);
   ui.setupUi(this);
+  imp_->sound_notice = new QLabel(this);
+  imp_->sound_notice->setObjectName(QStringLiteral("label_sound_notice"));
+  imp_->sound_notice->setGeometry(QRect(0, kBarHeight, kBarWidth, kNoticeHeight));
+  imp_->sound_notice->setStyleSheet(QStringLiteral("font: 9pt \"微软雅黑\";\nbackground-color: rgba(0, 0, 0, 178);\n"
+                                                   "color: rgb(255, 200, 0);"));
+  imp_->sound_notice->setAlignment(Qt::AlignCenter);
+  imp_->sound_notice->setText(QString::fromUtf8(kSoundLostNotice));
+  imp_->sound_notice->hide();
   init_timer();
   init_connections();
 }
@@ -86,10 +101,19 @@ void controlbar::start_counting() {
   imp_->clock->start();
 }
 
+void controlbar::show_sound_notice(bool shown) {
+  if (shown != imp_->sound_notice->isHidden()) return;
+  imp_->sound_notice->setVisible(shown);
+  resize(kBarWidth, shown ? kBarHeight + kNoticeHeight : kBarHeight);
+}
+
+bool controlbar::sound_notice_shown() const { return imp_->sound_notice->isVisible(); }
+
 void controlbar::slot_select() {
   // The clock starts only when the main window reports that the recording really started.
   imp_->counting = false;
   imp_->clock->stop();
+  show_sound_notice(false);
   if (g_main_window != nullptr) emit g_main_window->sig_begin_capture();
 }
 
@@ -98,6 +122,7 @@ void controlbar::slot_stop() {
   imp_->counting = false;
   imp_->clock->stop();
   set_time_text(format_elapsed_time(0));
+  show_sound_notice(false);
 }
 
 void controlbar::slot_cancel() {

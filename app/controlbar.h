@@ -24,6 +24,10 @@ class controlbar : public QWidget {
   void set_time_text(const QString& text);
   // Starts the elapsed-time count from 0; the main window calls it once the recording runs.
   void start_counting();
+  // Shows, under the bar, that the recording's sound is cut off and silence is recorded in its
+  // place; hides the line again.
+  void show_sound_notice(bool shown);
+  bool sound_notice_shown() const;
 
  signals:
   void sig_refresh_time(QString timestr);
@@ -55,3 +59,6 @@ class controlbar : public QWidget {
 
 // "hh:mm:ss" for a count of seconds; the hours keep growing past 99 ("100:00:00").
 QString format_elapsed_time(int seconds);
+
+// The control bar's line while a recording's sound is cut off.
+extern const char kSoundLostNotice[];

@@ -102,6 +102,7 @@ void Korvel::grab_area_thread(SettingData settingData) {
       Qt::QueuedConnection);
 
   int failed_grabs = 0;
+  bool sound_notice = false;
   while (!imp_->stop) {
     if (!imp_->grab_event->wait(kWaitSliceMs)) continue;
     while (!imp_->stop && !imp_->pause_event->wait(kWaitSliceMs)) {
@@ -113,10 +114,23 @@ void Korvel::grab_area_thread(SettingData settingData) {
       report_thread_error(ERROR_DISPLAY_CONTEXT, "PALVO::DESKTOP::the screen cannot be grabbed any more\n");
       break;
     }
+    // The control bar says so while the sound is cut off (silence is recorded meanwhile).
+    if (const bool interrupted = encoder->sound_interrupted(); interrupted != sound_notice) {
+      sound_notice = interrupted;
+      QMetaObject::invokeMethod(
+          this,
+          [this, number, interrupted] {
+            if (number == imp_->recording_number &&
+                (imp_->state == CAPTURE_RECORDING || imp_->state == CAPTURE_PAUSED))
+              imp_->control_bar->show_sound_notice(interrupted);
+          },
+          Qt::QueuedConnection);
+    }
   }
   imp_->ready_event->set();
   encoder->stop();
   imp_->outcome.write_error = encoder->write_error;
+  imp_->outcome.sound_interrupted = encoder->sound_was_interrupted;
   imp_->outcome.finished = true;
   release_grab_resources();
 

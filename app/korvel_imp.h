@@ -41,6 +41,7 @@ struct RecordingOutcome {
   int error_code = 0;   // an error already shown through the error bar
   int write_error = 0;  // the engine's write failure once the file was finished
   bool finished = false;  // the engine finished a file
+  bool sound_interrupted = false;  // part of the file's sound is silence: a source was cut off
 };
 
 struct HotkeySetting {

@@ -18,6 +18,8 @@ constexpr char kIdleIcon[] = ":/Korvel/skin/右下角2.png";
 constexpr char kRecordingIcon[] = ":/Korvel/skin/右下角.png";
 const QColor kRecordingBorder(0x3C, 0xFF, 0x00);
 const QColor kPausedBorder(0xFF, 0x00, 0x00);
+// After the file's name when a sound source was cut off during the recording.
+constexpr char kSoundLostNote[] = "（录制中声音曾断开，以静音补齐）";
 
 // The folder must exist and take new files, or the recording would fail only when the engine
 // opens its output.
@@ -148,7 +150,9 @@ void Korvel::show_saved_or_failed() {
     return;
   }
   ui.pushButton_info_play->show();
-  ui.label_info->setText(QStringLiteral("已保存  ") + QString::fromStdString(qx::utils::file_name_of(path)));
+  QString saved = QStringLiteral("已保存  ") + QString::fromStdString(qx::utils::file_name_of(path));
+  if (outcome.sound_interrupted) saved += QString::fromUtf8(kSoundLostNote);
+  ui.label_info->setText(saved);
   ui.widget_info->setStyleSheet(QStringLiteral("background-color: rgba(56, 198, 0, 230);"));
   show_info_bar(0);
   set_tray_mode(103);

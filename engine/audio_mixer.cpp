@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/frame.h>
+#include <libavutil/mathematics.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 }
@@ -17,10 +18,6 @@ extern "C" {
 #include "framework/utils/system_helpers.h"
 
 namespace {
-
-// A graph input that lags this many seconds behind the other has stalled (its source stopped
-// delivering); it is ended so the mix goes on with the other source alone.
-constexpr int kStalledSeconds = 2;
 
 AVSampleFormat sample_format_for_bits(unsigned bits) {
   switch (bits) {
@@ -39,6 +36,8 @@ int64_t default_layout(int channels) {
   return mask;
 }
 
+int64_t steady_now() { return qx::platform::steady_now_ns(); }
+
 std::unique_ptr<CBaseSound> make_real_source(CAudioMixer::SourceKind kind) {
   if (kind == CAudioMixer::SourceKind::Loopback) return std::make_unique<CRenderSound>();
   return std::make_unique<CSoundCapture>();
@@ -46,25 +45,24 @@ std::unique_ptr<CBaseSound> make_real_source(CAudioMixer::SourceKind kind) {
 
 }  // namespace
 
-CAudioMixer::CAudioMixer() : factory_(&make_real_source) {}
+CAudioMixer::CAudioMixer() : factory_(&make_real_source), clock_(&steady_now) {}
 
-CAudioMixer::~CAudioMixer() {
-  close();
-  swr_free(&resampler_);
-}
+CAudioMixer::~CAudioMixer() { close(); }
 
 void CAudioMixer::set_source_factory(SourceFactory factory) {
   factory_ = factory ? std::move(factory) : SourceFactory(&make_real_source);
 }
 
-AVFrame* CAudioMixer::alloc_source_frame() const {
-  AVFrame* frame = av_frame_alloc();
-  if (frame == nullptr) return nullptr;
+void CAudioMixer::set_clock(Clock clock) { clock_ = clock ? std::move(clock) : Clock(&steady_now); }
+
+FramePtr CAudioMixer::alloc_source_frame() const {
+  FramePtr frame(av_frame_alloc());
+  if (!frame) return frame;
   frame->nb_samples = kFrameSamples;
   frame->format = target_.sample_fmt;
   frame->sample_rate = target_.sample_rate;
   av_channel_layout_default(&frame->ch_layout, target_.channels);
-  if (av_frame_get_buffer(frame, 0) < 0) av_frame_free(&frame);
+  if (av_frame_get_buffer(frame.get(), 0) < 0) frame.reset();
   return frame;
 }
 
@@ -95,6 +93,13 @@ int CAudioMixer::init(int sound_type, const std::string& device, const AudioPara
     desk_.sound = factory_(xp ? SourceKind::Capture : SourceKind::Loopback);
     if (xp) debug_trace("PALVO::Encoder::current win is xp ***********************\n");
     result = xp ? desk_.sound->open(2, 16, 44100, 1024, device) : desk_.sound->open_default();
+    if (result != 0 && desk_.sound->server_unreachable()) {
+      // No sound server now: the source waits for one in the encoder's format, silent meanwhile.
+      debug_trace("PALVO::Encoder::desksound has no sound server yet: silence until one answers\n");
+      desk_.sound->await_server(static_cast<unsigned>(target.channels), static_cast<unsigned>(target.sample_rate),
+                                static_cast<unsigned>(target.bits_per_sample > 0 ? target.bits_per_sample : 16));
+      result = 0;
+    }
     if (result != 0) {
       debug_trace("PALVO::Encoder::desksound create is failed maybe you record device is not open \n");
       desk_.sound.reset();
@@ -110,7 +115,7 @@ int CAudioMixer::init(int sound_type, const std::string& device, const AudioPara
       desk_format_.sample_fmt = sample_format_for_bits(bits);
       desk_format_.sound_type = SOUND_COMPUTER;
       desk_format_.channel_layout = default_layout(desk_format_.channels);
-      swr_free(&resampler_);
+      resampler_.reset();
       resample_buffer_.clear();
       if (desk_format_.sample_fmt == AV_SAMPLE_FMT_NONE) {
         debug_trace("PALVO::Encoder::desksound has %u-bit samples: no computer sound\n", bits);
@@ -119,12 +124,15 @@ int CAudioMixer::init(int sound_type, const std::string& device, const AudioPara
         AVChannelLayout in_layout{}, out_layout{};
         av_channel_layout_default(&in_layout, desk_format_.channels);
         av_channel_layout_default(&out_layout, target.channels);
-        if (swr_alloc_set_opts2(&resampler_, &out_layout, static_cast<AVSampleFormat>(target.sample_fmt),
-                                target.sample_rate, &in_layout, static_cast<AVSampleFormat>(desk_format_.sample_fmt),
-                                desk_format_.sample_rate, 0, nullptr) < 0 ||
-            swr_init(resampler_) < 0) {
+        SwrContext* resampler = nullptr;
+        const bool made = swr_alloc_set_opts2(&resampler, &out_layout, static_cast<AVSampleFormat>(target.sample_fmt),
+                                              target.sample_rate, &in_layout,
+                                              static_cast<AVSampleFormat>(desk_format_.sample_fmt),
+                                              desk_format_.sample_rate, 0, nullptr) >= 0;
+        resampler_.reset(resampler);
+        if (!made || swr_init(resampler_.get()) < 0) {
           debug_trace("PALVO::Encoder::desksound resampler failed: no computer sound\n");
-          swr_free(&resampler_);
+          resampler_.reset();
           desk_format_.sample_fmt = AV_SAMPLE_FMT_NONE;
         }
         av_channel_layout_uninit(&in_layout);
@@ -137,6 +145,11 @@ int CAudioMixer::init(int sound_type, const std::string& device, const AudioPara
   if (want_mic) {
     mic_.sound = factory_(SourceKind::Capture);
     result = mic_.sound->open(2, 16, 44100, 1024, device);
+    if (result != 0 && mic_.sound->server_unreachable()) {
+      debug_trace("PALVO::Encoder::micsound has no sound server yet: silence until one answers\n");
+      mic_.sound->await_server(2, 44100, 16);
+      result = 0;
+    }
     if (result != 0) {
       debug_trace("PALVO::Encoder::micsound create is failed maybe you record device is not open \n");
       mic_.sound.reset();
@@ -163,8 +176,8 @@ int CAudioMixer::init(int sound_type, const std::string& device, const AudioPara
     close();
     return -1;
   }
-  desk_.frame = desk_.sound ? alloc_source_frame() : nullptr;
-  mic_.frame = mic_.sound ? alloc_source_frame() : nullptr;
+  if (desk_.sound) desk_.frame = alloc_source_frame();
+  if (mic_.sound) mic_.frame = alloc_source_frame();
   AudioParams inputs[2] = {target, target};
   graph_ = std::make_unique<CAudioStreamFilter2>(AV_NOPTS_VALUE, INT64_MAX, inputs, input_count_);
   graph_->set_output_format("s16", "44100", "0x3");
@@ -179,14 +192,26 @@ int CAudioMixer::init(int sound_type, const std::string& device, const AudioPara
   return 0;
 }
 
-int CAudioMixer::start() {
+int CAudioMixer::start(const RecordingTimeline* timeline) {
+  if (timeline == nullptr) {
+    own_timeline_.begin(clock_());
+    timeline = &own_timeline_;
+  }
+  timeline_ = timeline;
+  stopped_ = false;
+  lost_now_ = false;
+  lost_ever_ = false;
   for (Source* s : {&desk_, &mic_}) {
     std::lock_guard<std::mutex> guard(s->lock);
     std::fill(s->buffer.begin(), s->buffer.end(), 0);
     s->held = 0;
-    s->gap = 0;
-    s->samples = 0;
+    s->owed = 0;
+    s->end = 0;
+    s->placed = false;
+    s->gap_total = 0;
+    s->fed = 0;
     s->ended = false;
+    s->staged.clear();
   }
   if (desk_.sound) desk_.sound->start();
   if (mic_.sound) mic_.sound->start();
@@ -197,7 +222,14 @@ int CAudioMixer::start() {
   return 0;
 }
 
-int CAudioMixer::stop() {
+int CAudioMixer::stop() { return stop_at(clock_()); }
+
+int CAudioMixer::stop_at(int64_t stop_ns) {
+  stop_ns_ = stop_ns;
+  stopped_ = true;
+  // What was captured before the stop is still on its way: it belongs to the recording.
+  if (mic_.sound) mic_.sound->drain(stop_ns);
+  if (desk_.sound) desk_.sound->drain(stop_ns);
   if (mic_.sound) mic_.sound->stop();
   if (desk_.sound) desk_.sound->stop();
   stop_silence_player();
@@ -212,10 +244,12 @@ void CAudioMixer::close_source(Source& source) {
   std::lock_guard<std::mutex> guard(source.lock);
   source.buffer.clear();
   source.buffer.shrink_to_fit();
-  source.held = source.gap = 0;
+  source.held = 0;
+  source.owed = 0;
   source.input = -1;
   source.ended = false;
-  av_frame_free(&source.frame);
+  source.staged.clear();
+  source.frame.reset();
 }
 
 int CAudioMixer::close() {
@@ -224,59 +258,105 @@ int CAudioMixer::close() {
   close_source(mic_);
   graph_.reset();
   description_.clear();
-  swr_free(&resampler_);
+  resampler_.reset();
   resample_buffer_.clear();
   target_ = AudioParams{};
   input_count_ = 0;
+  timeline_ = nullptr;
   return 0;
 }
 
-bool CAudioMixer::on_desk_data(const void* data, int length, void* user) {
-  return static_cast<CAudioMixer*>(user)->append_desk(data, length);
+bool CAudioMixer::on_desk_data(const void* data, int length, int64_t capture_ns, void* user) {
+  return static_cast<CAudioMixer*>(user)->append_desk(data, length, capture_ns);
 }
 
-bool CAudioMixer::on_mic_data(const void* data, int length, void* user) {
-  return static_cast<CAudioMixer*>(user)->append_mic(data, length);
+bool CAudioMixer::on_mic_data(const void* data, int length, int64_t capture_ns, void* user) {
+  return static_cast<CAudioMixer*>(user)->append_mic(data, length, capture_ns);
 }
 
-bool CAudioMixer::append_mic(const void* data, int length) {
+bool CAudioMixer::append_mic(const void* data, int length, int64_t capture_ns) {
   if (data == nullptr || length <= 0) return true;
-  return append(mic_, static_cast<const uint8_t*>(data), static_cast<size_t>(length), "mic");
+  return place(mic_, static_cast<const uint8_t*>(data), static_cast<size_t>(length), capture_ns, "mic");
 }
 
-bool CAudioMixer::append_desk(const void* data, int length) {
+bool CAudioMixer::append_desk(const void* data, int length, int64_t capture_ns) {
   if (data == nullptr || length <= 0) return true;
   if (desk_format_.sample_fmt == AV_SAMPLE_FMT_NONE) return true;
-  if (resampler_ == nullptr)
-    return append(desk_, static_cast<const uint8_t*>(data), static_cast<size_t>(length), "desk");
+  if (!resampler_)
+    return place(desk_, static_cast<const uint8_t*>(data), static_cast<size_t>(length), capture_ns, "desk");
   // The loopback source counts its length in 4-byte frames whatever the device's frame size.
   const int in_frames = length / 4;
-  const int room = swr_get_out_samples(resampler_, in_frames);
+  const int room = swr_get_out_samples(resampler_.get(), in_frames);
   if (room <= 0) return true;
-  const int out_frame_bytes = av_get_bytes_per_sample(static_cast<AVSampleFormat>(target_.sample_fmt)) * target_.channels;
-  resample_buffer_.resize(static_cast<size_t>(room) * static_cast<size_t>(out_frame_bytes));
+  resample_buffer_.resize(static_cast<size_t>(room) * static_cast<size_t>(frame_bytes()));
   uint8_t* out[1] = {resample_buffer_.data()};
   const uint8_t* in[1] = {static_cast<const uint8_t*>(data)};
-  const int converted = swr_convert(resampler_, out, room, in, in_frames);
+  const int converted = swr_convert(resampler_.get(), out, room, in, in_frames);
   if (converted < 1) return true;
-  return append(desk_, resample_buffer_.data(), static_cast<size_t>(converted) * out_frame_bytes, "desk");
+  return place(desk_, resample_buffer_.data(), static_cast<size_t>(converted) * frame_bytes(), capture_ns, "desk");
 }
 
-bool CAudioMixer::append(Source& source, const uint8_t* data, size_t length, const char* name) {
+int64_t CAudioMixer::position_of(int64_t instant_ns) const {
+  const RecordingTimeline* timeline = timeline_.load();
+  if (timeline == nullptr) return 0;
+  return av_rescale(timeline->recording_time(instant_ns), target_.sample_rate, 1000000000);
+}
+
+bool CAudioMixer::place(Source& source, const uint8_t* data, size_t length, int64_t capture_ns, const char* name) {
+  const RecordingTimeline* timeline = timeline_.load();
+  const size_t frame = static_cast<size_t>(frame_bytes());
+  if (timeline == nullptr || frame == 0) return true;
+  int64_t recording_ns = 0;
+  // Captured while paused: not part of the recording.
+  if (!timeline->to_recording(capture_ns, &recording_ns)) return true;
+  const int64_t at = av_rescale(recording_ns, target_.sample_rate, 1000000000);
+  size_t frames = length / frame;
   std::lock_guard<std::mutex> guard(source.lock);
-  const size_t capacity = source.buffer.size();
-  // Silence owed for earlier dropped chunks goes in first, as far as it fits.
-  if (source.gap > 0 && source.held < capacity) {
-    const size_t fill = std::min(source.gap, capacity - source.held);
-    std::memset(source.buffer.data() + source.held, 0, fill);
-    source.held += fill;
-    source.gap -= fill;
-    source.gap_total += fill;
+  const int64_t slack = source.placed ? av_rescale(kJoinToleranceNs, target_.sample_rate, 1000000000) : 0;
+  source.placed = true;
+  if (at < source.end - slack) {
+    // Its start lies where the timeline is filled already (with silence that stood in for it).
+    const size_t covered = static_cast<size_t>(std::min<int64_t>(source.end - at, static_cast<int64_t>(frames)));
+    data += covered * frame;
+    frames -= covered;
+  } else if (at > source.end + slack) {
+    put_silence(source, at - source.end);
   }
-  if (source.gap > 0 || capacity - source.held < length) {
-    if (source.gap == 0)
+  if (frames == 0) return true;
+  return put_sound(source, data, frames * frame, name);
+}
+
+void CAudioMixer::put_silence(Source& source, int64_t samples) {
+  const size_t frame = static_cast<size_t>(frame_bytes());
+  source.end += samples;
+  source.gap_total += static_cast<uint64_t>(samples) * frame;
+  if (source.owed == 0) {
+    const int64_t room = static_cast<int64_t>((source.buffer.size() - source.held) / frame);
+    const int64_t fits = std::min(room, samples);
+    std::memset(source.buffer.data() + source.held, 0, static_cast<size_t>(fits) * frame);
+    source.held += static_cast<size_t>(fits) * frame;
+    samples -= fits;
+  }
+  source.owed += samples;
+}
+
+bool CAudioMixer::put_sound(Source& source, const uint8_t* data, size_t length, const char* name) {
+  const size_t frame = static_cast<size_t>(frame_bytes());
+  const int64_t frames = static_cast<int64_t>(length / frame);
+  // Silence owed for earlier sound that did not fit goes in first, as far as it fits.
+  if (source.owed > 0) {
+    const int64_t owed = source.owed;
+    source.owed = 0;
+    source.end -= owed;
+    source.gap_total -= static_cast<uint64_t>(owed) * frame;
+    put_silence(source, owed);
+  }
+  source.end += frames;
+  if (source.owed > 0 || source.buffer.size() - source.held < length) {
+    if (source.owed == 0)
       debug_trace("PALVO::Encoder::%s buffer full: %zu bytes replaced by silence\n", name, length);
-    source.gap += length;
+    source.owed += frames;
+    source.gap_total += length;
     return false;
   }
   std::memcpy(source.buffer.data() + source.held, data, length);
@@ -290,64 +370,93 @@ uint64_t CAudioMixer::gap_bytes(int source_type) const {
   return source.gap_total;
 }
 
+int64_t CAudioMixer::silence_limit(const Source& source) const {
+  const int64_t now = position_of(clock_());
+  if (source.sound && source.sound->lost()) return now;
+  return now - av_rescale(kLateSoundNs, target_.sample_rate, 1000000000);
+}
+
+void CAudioMixer::fill_until(Source& source, int64_t position) {
+  std::lock_guard<std::mutex> guard(source.lock);
+  if (position <= source.end) return;
+  source.placed = true;
+  put_silence(source, position - source.end);
+}
+
+void CAudioMixer::collect(Source& source, std::vector<uint8_t>& out) {
+  std::lock_guard<std::mutex> guard(source.lock);
+  out.insert(out.end(), source.buffer.begin(), source.buffer.begin() + static_cast<std::ptrdiff_t>(source.held));
+  out.insert(out.end(), static_cast<size_t>(source.owed) * static_cast<size_t>(frame_bytes()), 0);
+  source.held = 0;
+  source.owed = 0;
+}
+
+void CAudioMixer::note_losses() {
+  bool now = false;
+  bool ever = false;
+  for (const Source* s : {&desk_, &mic_}) {
+    if (!s->sound) continue;
+    now = now || s->sound->lost();
+    ever = ever || s->sound->was_lost();
+  }
+  lost_now_ = now;
+  if (now || ever) lost_ever_ = true;
+}
+
 int CAudioMixer::take_source_bytes(std::vector<uint8_t>& out, int source_type) {
   out.clear();
   Source* source = source_type == SOUND_MICROPHONE ? &mic_ : source_type == SOUND_COMPUTER ? &desk_ : nullptr;
-  if (source == nullptr) return 0;
-  std::lock_guard<std::mutex> guard(source->lock);
-  if (source->held == 0) return 0;
-  out.assign(source->buffer.begin(), source->buffer.begin() + static_cast<std::ptrdiff_t>(source->held));
-  source->held = 0;
+  if (source == nullptr || !source->sound) return 0;
+  note_losses();
+  fill_until(*source, silence_limit(*source));
+  collect(*source, out);
   return static_cast<int>(out.size());
 }
 
-void CAudioMixer::feed_graph(Source& source, const Source& other) {
-  if (!source.sound || source.frame == nullptr || source.ended) return;
-  std::lock_guard<std::mutex> guard(source.lock);
+void CAudioMixer::feed_graph(Source& source, bool last) {
+  if (!source.sound || !source.frame || source.ended) return;
+  collect(source, source.staged);
   const size_t frame_bytes = static_cast<size_t>(frame_bytes_);
+  // The last piece is made a whole frame with silence; the encoder cuts the sound at the end of
+  // the picture.
+  if (last && source.staged.size() % frame_bytes != 0)
+    source.staged.resize(source.staged.size() + frame_bytes - source.staged.size() % frame_bytes, 0);
   size_t consumed = 0;
-  while (source.held - consumed >= frame_bytes) {
-    if (av_frame_make_writable(source.frame) < 0) break;
-    std::memcpy(source.frame->data[0], source.buffer.data() + consumed, frame_bytes);
-    source.frame->pts = source.samples;  // in the input's time base, 1/sample rate
+  while (source.staged.size() - consumed >= frame_bytes) {
+    if (av_frame_make_writable(source.frame.get()) < 0) break;
+    std::memcpy(source.frame->data[0], source.staged.data() + consumed, frame_bytes);
+    source.frame->pts = source.fed;  // in the input's time base, 1/sample rate
     source.frame->pkt_duration = kFrameSamples;
-    source.samples += kFrameSamples;
-    graph_->add_frame(source.frame, source.input);
+    source.fed += kFrameSamples;
+    graph_->add_frame(source.frame.get(), source.input);
     consumed += frame_bytes;
   }
-  if (consumed > 0) {
-    std::memmove(source.buffer.data(), source.buffer.data() + consumed, source.held - consumed);
-    source.held -= consumed;
-  }
-  // A source that failed, or stopped delivering while the other goes on, would stall the mix:
-  // end its input. Counting samples rather than time keeps pauses out of the decision.
-  const bool stalled = other.sound && !other.ended &&
-                       other.samples - source.samples > int64_t{kStalledSeconds} * target_.sample_rate;
-  if (source.sound->failed() || stalled) {
-    debug_trace("PALVO::Encoder::audio input %d ended: %s\n", source.input,
-                source.sound->failed() ? "the source failed" : "the source stopped delivering");
-    graph_->add_eof(source.input);
-    source.ended = true;
-  }
+  source.staged.erase(source.staged.begin(), source.staged.begin() + static_cast<std::ptrdiff_t>(consumed));
 }
 
 void CAudioMixer::end_inputs() {
-  if (!graph_) return;
-  feed_graph(desk_, mic_);
-  feed_graph(mic_, desk_);
+  note_losses();
+  const int64_t end = position_of(stopped_ ? stop_ns_ : clock_());
   for (Source* s : {&desk_, &mic_}) {
-    if (s->sound && !s->ended && s->input >= 0) {
-      graph_->add_eof(s->input);
-      s->ended = true;
-    }
+    if (!s->sound) continue;
+    fill_until(*s, end);
+    if (!graph_ || s->ended || s->input < 0) continue;
+    // Every input now reaches the same end in whole frames, so the graph hands out all of it.
+    // No input is ended: the mixer drops what its first input still holds when that one ends.
+    feed_graph(*s, true);
+    s->ended = true;
   }
 }
 
 int CAudioMixer::pull_mixed_frame(AVFrame* frame) {
   if (!graph_) return -1;
   av_frame_unref(frame);
-  feed_graph(desk_, mic_);
-  feed_graph(mic_, desk_);
+  note_losses();
+  for (Source* s : {&desk_, &mic_}) {
+    if (!s->sound || s->ended) continue;
+    fill_until(*s, silence_limit(*s));
+    feed_graph(*s, false);
+  }
   // The graph may need several requests to move what was fed through to its sink.
   for (int attempt = 0; attempt < 16; ++attempt) {
     const int got = graph_->get_frame(frame);

@@ -27,6 +27,7 @@
 #include "engine/ffmpeg_handles.h"
 #include "engine/frame_pool.h"
 #include "engine/output_file.h"
+#include "engine/recording_timeline.h"
 #include "framework/common/named_event.h"
 #include "framework/common/singleton.h"
 
@@ -101,6 +102,11 @@ class CEncoder {
   static constexpr int64_t kLateGrabNs = 20000000;
   // Frames the pool made during the last recording (the rest were reused).
   int frames_allocated() const { return frame_pool_.allocated(); }
+  // A sound source was without sound for a while (its device or the sound server went away, or
+  // no server answered): that stretch of the track is silence.
+  bool sound_was_interrupted = false;
+  // A sound source is without sound now (valid while recording).
+  bool sound_interrupted() const;
   // Pictures push_frame has taken over since the start (valid while recording).
   int frames_taken_over() const { return frames_copied; }
 
@@ -146,7 +152,8 @@ class CEncoder {
   // last short frame, padded with silence.
   void take_sound(OutputStream& audio, bool final);
   void encode_raw_audio(OutputStream& audio, bool final);
-  void keep_sound_in_step(bool final);
+  // Pads or cuts the sound not yet encoded so that it ends with the last picture.
+  void end_sound_with_the_picture();
   // Writes every packet the encoder has ready. 1 when it gave one, -1 when none, else its error.
   int write_packets(OutputStream& os);
   // Once a second: ends the recording while the output folder still has room for its end.
@@ -216,6 +223,9 @@ class CEncoder {
 
   std::atomic<int64_t> pause_mark{0};
   std::atomic<int64_t> tick{0};
+
+  // The recording's time, shared by the pictures and the sound.
+  RecordingTimeline timeline_;
 
   std::thread clock_thread_;
   std::thread encoder_thread_;

@@ -24,7 +24,9 @@ constexpr int kReadyTimeoutMs = 1000;
 void CEncoder::start() {
   join_threads();  // a previous recording's threads have ended; this only reaps them
   pause_mark = 0;
-  qx::common::Singleton<CAudioMixer>::instance()->start();
+  // Time 0 of the pictures and of the sound; the sources start after it.
+  timeline_.begin(static_cast<int64_t>(now_ns()));
+  qx::common::Singleton<CAudioMixer>::instance()->start(&timeline_);
   frame_count = 0;
   queue_high_water = 0;
   grab_timing = GrabTiming{};
@@ -78,7 +80,13 @@ void CEncoder::push_frame(const AVFrame* frame) {
 }
 
 // The moment of the pause: the sound stops there, so the picture's time must stop there too.
-void CEncoder::mark_pause() { pause_mark.store(static_cast<int64_t>(now_ns())); }
+void CEncoder::mark_pause() {
+  const auto now = static_cast<int64_t>(now_ns());
+  timeline_.pause(now);
+  pause_mark.store(now);
+}
+
+bool CEncoder::sound_interrupted() const { return qx::common::Singleton<CAudioMixer>::instance()->sound_lost(); }
 
 bool CEncoder::pop_frame(FramePtr& frame, int64_t* pts) {
   std::lock_guard<std::mutex> lock(queue_mutex);
@@ -110,10 +118,9 @@ void CEncoder::note_grab_timing(int64_t due, bool arrived) {
 void CEncoder::grab_thread() {
   debug_trace("PALVO::DESKTOP::grab_thread start\n");
   qx::utils::set_thread_name(0, "grab_thread");
-  // Times are kept in nanoseconds; a frame's pts is (tick - base) in microseconds.
-  int64_t base = static_cast<int64_t>(now_ns());
-  tick = base;
-  int64_t due = base;  // when the current tick should have started, for the timing counts
+  // Times are kept in nanoseconds; a frame's pts is the recording time of its tick in microseconds.
+  tick = timeline_.origin();
+  int64_t due = tick;  // when the current tick should have started, for the timing counts
   while (!stop_grab) {
     if (!pause_event->wait(kWaitSliceMs)) continue;
     if (const int64_t paused_at = pause_mark.exchange(0); paused_at != 0) {
@@ -122,12 +129,12 @@ void CEncoder::grab_thread() {
       // sound into every pause, and the sound ran ahead further at each one. The first frame
       // after the resume may now fall on the last frame's stamp; the encoder then skips it.
       int64_t now = static_cast<int64_t>(now_ns());
-      if (now > paused_at) base += now - paused_at;
+      timeline_.resume(now);
       tick = now;
       due = now;
     }
     const int64_t tick_start = tick;
-    const int64_t pts = (tick_start - base) / 1000;
+    const int64_t pts = timeline_.recording_time(tick_start) / 1000;
     grab_event->set();
     // No frame in time: the same tick again, so the next request carries the same pts. At stop
     // a frame that did arrive is still queued.

@@ -20,6 +20,7 @@ extern "C" {
 
 #include "engine/audio_mixer.h"
 #include "engine/encoder.h"
+#include "engine/ffmpeg_handles.h"
 #include "engine/flv_mend.h"
 #include "engine/frame_clock.h"
 #include "framework/common/debug_trace.h"
@@ -45,10 +46,13 @@ bool is_regular_file(const std::string& path) {
 }  // namespace
 
 void CEncoder::stop() {
-  qx::common::Singleton<CAudioMixer>::instance()->stop();
+  const auto stop_ns = static_cast<int64_t>(now_ns());
   stop_grab = true;
   // The clock is joined first, so nothing is queued once the encoder thread sees the stop.
   if (clock_thread_.joinable()) clock_thread_.join();
+  // The sound captured up to the stop is still on its way from the sources: the mixer waits for
+  // it before the encoder thread takes its last sound.
+  qx::common::Singleton<CAudioMixer>::instance()->stop_at(stop_ns);
   stop_encode = true;
   if (encoder_thread_.joinable()) encoder_thread_.join();
 }
@@ -107,6 +111,7 @@ void CEncoder::video_out() {
     if (audio != nullptr) encode_audio(*audio, nullptr);
     finish();
   }
+  sound_was_interrupted = has_audio && qx::common::Singleton<CAudioMixer>::instance()->sound_was_lost();
   reset();
   debug_trace("PALVO::BRISA::CEncoder::video_out end\n");
 }
@@ -184,46 +189,44 @@ void CEncoder::take_sound(OutputStream& audio, bool final) {
   CAudioMixer* mixer = qx::common::Singleton<CAudioMixer>::instance();
   if (ended_early_) {
     // Nothing more is taken: the recording's sound ended with it.
-  } else if (sound_type == SOUND_BOTH) {
-    // Everything mixed so far; at the end the inputs are closed so the graph hands out its rest.
+  } else {
+    // At the end every source is completed up to the stop, and the graph hands out its rest.
     if (final) mixer->end_inputs();
-    FramePtr mixed(av_frame_alloc());
-    while (mixed && mixer->pull_mixed_frame(mixed.get()) >= 0) {
-      const int bytes = av_samples_get_buffer_size(nullptr, mixed->ch_layout.nb_channels, mixed->nb_samples,
-                                                   static_cast<AVSampleFormat>(mixed->format), 1);
-      if (bytes > 0) raw_audio.insert(raw_audio.end(), mixed->data[0], mixed->data[0] + bytes);
-      av_frame_unref(mixed.get());
+    if (sound_type == SOUND_BOTH) {
+      FramePtr mixed(av_frame_alloc());
+      while (mixed && mixer->pull_mixed_frame(mixed.get()) >= 0) {
+        const int bytes = av_samples_get_buffer_size(nullptr, mixed->ch_layout.nb_channels, mixed->nb_samples,
+                                                     static_cast<AVSampleFormat>(mixed->format), 1);
+        if (bytes > 0) raw_audio.insert(raw_audio.end(), mixed->data[0], mixed->data[0] + bytes);
+        av_frame_unref(mixed.get());
+      }
+    } else if (mixer->take_source_bytes(taken_, sound_type) > 0) {
+      raw_audio.insert(raw_audio.end(), taken_.begin(), taken_.end());
     }
-  } else if (mixer->take_source_bytes(taken_, sound_type) > 0) {
-    raw_audio.insert(raw_audio.end(), taken_.begin(), taken_.end());
   }
-  keep_sound_in_step(final);
+  if (final) end_sound_with_the_picture();
   encode_raw_audio(audio, final);
 }
 
-void CEncoder::keep_sound_in_step(bool final) {
+void CEncoder::end_sound_with_the_picture() {
   if (first_frame_ || audio_frame == nullptr) return;
   const Rational& rate = video_params.frame_rate;
   const int sample_rate = audio_frame->sample_rate;
   const int frame_bytes = av_get_bytes_per_sample(static_cast<AVSampleFormat>(audio_frame->format)) *
                           audio_frame->ch_layout.nb_channels;
   if (sample_rate <= 0 || frame_bytes <= 0) return;
-  // Sound lost before it reached us (a reader that ran late, an overrun at the sound server)
-  // would pull all later sound earlier against the picture: what is missing behind the picture
-  // becomes silence. While recording a lag of up to 300 ms is normal buffering; at the end the
-  // sound is completed up to the end of the last picture.
+  // The mixer keeps the sound on the picture's timeline (missing sound is silence there); here it
+  // is made to end where the last picture ends.
   const int64_t picture_samples =
       av_rescale_q(last_video_pts + 1, AVRational{rate.den, rate.num}, AVRational{1, sample_rate});
   const int64_t held_samples = audio_samples + static_cast<int64_t>(raw_audio.size()) / frame_bytes;
-  // The mixing graph holds sound of its own that is not counted here, so a mixed recording is
-  // only completed at the end.
-  if (!final && sound_type == SOUND_BOTH) return;
-  const int64_t tolerance = final ? 0 : sample_rate * 3 / 10;
   const int64_t missing = picture_samples - held_samples;
-  if (missing <= tolerance) return;
-  if (!final) debug_trace("PALVO::Encoder::sound behind the picture by %lld samples: silence put in\n",
-                          static_cast<long long>(missing));
-  raw_audio.insert(raw_audio.end(), static_cast<size_t>(missing) * static_cast<size_t>(frame_bytes), 0);
+  if (missing > 0) {
+    raw_audio.insert(raw_audio.end(), static_cast<size_t>(missing) * static_cast<size_t>(frame_bytes), 0);
+  } else if (missing < 0) {
+    const size_t extra = std::min(raw_audio.size() / static_cast<size_t>(frame_bytes), static_cast<size_t>(-missing));
+    raw_audio.resize(raw_audio.size() - extra * static_cast<size_t>(frame_bytes));
+  }
 }
 
 void CEncoder::encode_raw_audio(OutputStream& audio, bool final) {

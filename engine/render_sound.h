@@ -17,6 +17,6 @@ class CRenderSound : public CBaseSound {
   int stop() override;
   void read_data() override;
 
- private:
-  qx::platform::PulseCapture capture_;
+ protected:
+  void hand_over(const qx::platform::CapturedChunk& chunk) override;
 };

@@ -25,13 +25,14 @@ class CSoundCapture : public CBaseSound {
   int unit_bytes() const { return unit_bytes_; }
   int buffer_bytes() const { return buffer_bytes_; }
 
- private:
+ protected:
   // Hands every whole unit held to the callback and keeps the rest.
-  void read_chunk();
+  void hand_over(const qx::platform::CapturedChunk& chunk) override;
 
-  qx::platform::PulseCapture capture_;
+ private:
   bool opened_ = false;
   int unit_bytes_ = kDefaultUnitBytes;
   int buffer_bytes_ = kDefaultUnitBytes * kUnitsPerBuffer;
-  std::vector<uint8_t> pending_;
+  std::vector<uint8_t> pending_;  // reader thread only
+  int64_t pending_time_ = 0;      // capture time of pending_'s first byte
 };

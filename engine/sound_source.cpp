@@ -1,5 +1,20 @@
 #include "engine/sound_source.h"
 
+#include <chrono>
+
+#include "framework/common/debug_trace.h"
+
+namespace {
+
+using qx::platform::CapturedChunk;
+using qx::platform::steady_now_ns;
+
+constexpr int kPollMs = 100;
+// A reconnection must not hold a stop up for long; the first open may wait longer.
+constexpr int kReconnectTimeoutMs = 1000;
+
+}  // namespace
+
 CBaseSound::CBaseSound() : pause_event_(create_named_event(std::string("Palvo_CapturePause"), true)) {}
 
 CBaseSound::~CBaseSound() { join_reader(); }
@@ -17,6 +32,8 @@ int CBaseSound::open(unsigned, unsigned, unsigned, int, const std::string&) {
 void CBaseSound::release() {
   channels_ = sample_rate_ = bits_ = 0;
   set_callback(nullptr, nullptr);
+  lost_ = false;
+  device_.clear();
 }
 
 void CBaseSound::get_format(unsigned& channels, unsigned& sample_rate, unsigned& bits) const {
@@ -31,22 +48,133 @@ void CBaseSound::set_callback(SoundDataCallback callback, void* user) {
   user_ = user;
 }
 
-void CBaseSound::deliver(const void* data, int length) {
+void CBaseSound::deliver(const void* data, int length, int64_t capture_ns) {
   std::lock_guard<std::mutex> guard(callback_lock_);
-  if (callback_ != nullptr) callback_(data, length, user_);
+  if (callback_ != nullptr) callback_(data, length, capture_ns, user_);
 }
 
-int CBaseSound::next_chunk(qx::platform::PulseCapture& capture, std::vector<uint8_t>& chunk, size_t max_bytes) {
-  constexpr int kPollMs = 100;
-  const bool running = pause_event_ == nullptr || pause_event_->wait(0) || pause_event_->wait(kPollMs);
-  if (running && paused_) capture.flush();
-  paused_ = !running;
-  const int n = capture.read(chunk, max_bytes, running ? kPollMs : 10);
-  if (n < 0) {
-    failed_ = true;
-    return -1;
+bool CBaseSound::open_stream(const qx::platform::SampleFormat& wanted) {
+  std::lock_guard<std::mutex> guard(stream_lock_);
+  const bool opened = capture_.open(kind_, wanted, 3000, device_);
+  server_unreachable_ = !opened && capture_.server_unreachable();
+  if (!opened) return false;
+  device_ = capture_.device();
+  stream_format_ = capture_.format();
+  lost_ = false;
+  return true;
+}
+
+void CBaseSound::await_server(unsigned channels, unsigned sample_rate, unsigned bits) {
+  channels_ = channels;
+  sample_rate_ = sample_rate;
+  bits_ = bits;
+  stream_format_ = qx::platform::SampleFormat{static_cast<int>(channels), static_cast<int>(sample_rate),
+                                              static_cast<int>(bits)};
+  lost_ = true;
+  next_attempt_ns_ = 0;
+}
+
+bool CBaseSound::set_delivering(bool started) {
+  std::lock_guard<std::mutex> guard(stream_lock_);
+  delivering_ = started;
+  if (started) {
+    was_lost_ = lost_.load();
+    std::lock_guard<std::mutex> drain_guard(drain_lock_);
+    handed_over_until_ = INT64_MIN;
   }
-  return running ? n : 0;
+  // A lost source has no stream; the reader starts or corks the next one as asked.
+  if (lost_) return true;
+  if (started) capture_.flush();
+  return capture_.set_corked(!started);
+}
+
+void CBaseSound::drain(int64_t until_ns) {
+  std::unique_lock<std::mutex> guard(drain_lock_);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kDrainBoundNs);
+  drain_changed_.wait_until(guard, deadline,
+                            [&] { return handed_over_until_ >= until_ns || lost_ || stop_reading_; });
+}
+
+void CBaseSound::note_handed_over(int64_t until_ns) {
+  {
+    std::lock_guard<std::mutex> guard(drain_lock_);
+    if (until_ns > handed_over_until_) handed_over_until_ = until_ns;
+  }
+  drain_changed_.notify_all();
+}
+
+void CBaseSound::wake_drain() {
+  // Taking the lock orders the change before a waiter's next look at it.
+  { std::lock_guard<std::mutex> guard(drain_lock_); }
+  drain_changed_.notify_all();
+}
+
+int CBaseSound::next_chunks(std::vector<CapturedChunk>& chunks) {
+  const bool running = pause_event_ == nullptr || pause_event_->wait(0) || pause_event_->wait(kPollMs);
+  if (running && paused_) {
+    std::lock_guard<std::mutex> guard(stream_lock_);
+    capture_.flush();
+  }
+  paused_ = !running;
+  if (capture_.read(chunks, running ? kPollMs : 10) < 0) return -1;
+  return running ? 1 : 0;
+}
+
+void CBaseSound::run_reader() {
+  std::vector<CapturedChunk> chunks;
+  while (!stop_reading_) {
+    if (lost_) {
+      try_reconnect();
+      continue;
+    }
+    const int state = next_chunks(chunks);
+    if (state < 0) {
+      become_lost();
+      continue;
+    }
+    if (state > 0)
+      for (const CapturedChunk& chunk : chunks) hand_over(chunk);
+    // Sound read while paused is dropped, and counts as handed over all the same.
+    if (!chunks.empty())
+      note_handed_over(qx::platform::time_after(chunks.back().time_ns, chunks.back().bytes.size(), stream_format_));
+  }
+  wake_drain();
+}
+
+void CBaseSound::become_lost() {
+  {
+    std::lock_guard<std::mutex> guard(stream_lock_);
+    debug_trace("PALVO::Encoder::sound source %s lost: %s\n", device_.c_str(), capture_.error().c_str());
+    server_unreachable_ = capture_.server_unreachable();
+    capture_.close();
+  }
+  lost_ = true;
+  was_lost_ = true;
+  next_attempt_ns_ = steady_now_ns() + int64_t{kReconnectIntervalMs} * 1000000;
+  wake_drain();
+}
+
+void CBaseSound::try_reconnect() {
+  const int64_t now = steady_now_ns();
+  if (now < next_attempt_ns_) {
+    const int64_t wait_ms = std::min<int64_t>((next_attempt_ns_ - now) / 1000000 + 1, kPollMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+    return;
+  }
+  next_attempt_ns_ = now + int64_t{kReconnectIntervalMs} * 1000000;
+  std::lock_guard<std::mutex> guard(stream_lock_);
+  if (stop_reading_) return;
+  // The device first opened, and no other: a stream never records a source nobody chose.
+  if (!capture_.open(kind_, stream_format_, kReconnectTimeoutMs, device_)) {
+    server_unreachable_ = capture_.server_unreachable();
+    return;
+  }
+  device_ = capture_.device();
+  server_unreachable_ = false;
+  paused_ = false;
+  if (delivering_) capture_.set_corked(false);
+  lost_ = false;
+  debug_trace("PALVO::Encoder::sound source %s is back\n", device_.c_str());
 }
 
 void CBaseSound::start_reader() {
@@ -57,5 +185,6 @@ void CBaseSound::start_reader() {
 
 void CBaseSound::join_reader() {
   stop_reading_ = true;
+  wake_drain();
   if (reader_.joinable() && reader_.get_id() != std::this_thread::get_id()) reader_.join();
 }

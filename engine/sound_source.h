@@ -1,10 +1,17 @@
 #pragma once
-// Sound sources of a recording. Each source owns a reader thread that hands captured bytes to a
-// callback; the audio mixer owns the sources. On this platform both kinds read from the sound
-// server: `CRenderSound` the monitor of the default output (what the computer plays),
-// `CSoundCapture` an input device (the microphone).
+// Sound sources of a recording. Each source owns a reader thread that hands captured bytes, with
+// the time their first sample was captured, to a callback; the audio mixer owns the sources. On
+// this platform both kinds read from the sound server: `CRenderSound` the monitor of the default
+// output (what the computer plays), `CSoundCapture` an input device (the microphone).
+//
+// Both readers have one shape: each pass takes everything the server has delivered. A source
+// stays on the device it was first opened on. When that device or the whole sound server goes
+// away, the source is lost: it delivers nothing and tries to open the same device again about
+// once a second, so the recording gets its sound back when the device or the server returns.
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,11 +20,17 @@
 #include "framework/common/named_event.h"
 #include "platform/pulse/pulse_capture.h"
 
-// Called on a source's reader thread with captured bytes; the result is ignored.
-using SoundDataCallback = bool (*)(const void* data, int length, void* user);
+// Called on a source's reader thread with captured bytes and the capture time of their first
+// sample (nanoseconds of the steady clock); the result is ignored.
+using SoundDataCallback = bool (*)(const void* data, int length, int64_t capture_ns, void* user);
 
 class CBaseSound {
  public:
+  // How long `drain` waits at most for sound that is on its way.
+  static constexpr int64_t kDrainBoundNs = 3000000000;
+  // How often a lost source tries to open its device again.
+  static constexpr int kReconnectIntervalMs = 1000;
+
   CBaseSound();
   virtual ~CBaseSound();
   CBaseSound(const CBaseSound&) = delete;
@@ -34,33 +47,72 @@ class CBaseSound {
 
   void get_format(unsigned& channels, unsigned& sample_rate, unsigned& bits) const;
   void set_callback(SoundDataCallback callback, void* user);
-  // True once the device or the sound server failed while reading.
-  bool failed() const { return failed_.load(); }
+
+  // The last open failed because no sound server answered.
+  bool server_unreachable() const { return server_unreachable_.load(); }
+  // Keeps a source whose open found no sound server, in this format: from `start` on it is lost
+  // and connects once a server answers.
+  void await_server(unsigned channels, unsigned sample_rate, unsigned bits);
+  // Without sound now: the device or the server went away (or never answered).
+  bool lost() const { return lost_.load(); }
+  // Lost at some time since `start`.
+  bool was_lost() const { return was_lost_.load(); }
+  // Waits until the reader has handed over the sound captured before `until_ns`, the source is
+  // lost or not reading, or kDrainBoundNs has passed.
+  void drain(int64_t until_ns);
 
  protected:
   // Hands bytes to the callback, if one is set.
-  void deliver(const void* data, int length);
-  // The reader loop's step: waits at the pause gate, then for captured bytes, each for a bounded
-  // time so a stop is seen promptly. While paused, captured sound is drained and dropped, and the
-  // server's backlog is flushed at the resume, so nothing of a paused stretch is delivered.
-  // Returns the bytes read while running (0 when paused or nothing came), -1 when the device or
-  // the server failed (the failure is then kept in `failed()`).
-  int next_chunk(qx::platform::PulseCapture& capture, std::vector<uint8_t>& chunk, size_t max_bytes);
+  void deliver(const void* data, int length, int64_t capture_ns);
+  // Opens the stream of this source's kind: the device it was first opened on, else the default.
+  bool open_stream(const qx::platform::SampleFormat& wanted);
+  // The body of every reader thread: waits at the pause gate and for captured sound, each for a
+  // bounded time so a stop is seen promptly, and hands each chunk to `hand_over`. While paused,
+  // captured sound is drained and dropped, and the server's backlog is flushed at the resume, so
+  // nothing of a paused stretch is delivered. A failed stream makes the source lost until its
+  // device opens again.
+  void run_reader();
+  virtual void hand_over(const qx::platform::CapturedChunk& chunk) = 0;
+  // Starts delivery (`started`) or stops it; the reader restores it on a reopened stream.
+  bool set_delivering(bool started);
   void start_reader();
   void join_reader();
+  bool reader_running() const { return reader_.joinable(); }
 
   std::mutex mutex_;
   std::atomic<bool> stop_reading_{true};
-  std::atomic<bool> failed_{false};
   unsigned channels_ = 0;
   unsigned sample_rate_ = 0;
   unsigned bits_ = 0;
   EventHandle pause_event_;
+  qx::platform::SoundSource kind_ = qx::platform::SoundSource::DefaultSource;
+  qx::platform::PulseCapture capture_;
+  // Guards the stream's set-up (open, cork, flush, close) between the owner and the reader.
+  std::mutex stream_lock_;
+  bool delivering_ = false;  // under stream_lock_
 
  private:
+  // One pass of the reader: the pause gate, then every chunk waiting. -1 when the stream failed.
+  int next_chunks(std::vector<qx::platform::CapturedChunk>& chunks);
+  void become_lost();
+  // Tries to open the device again once the interval has passed; waits a slice otherwise.
+  void try_reconnect();
+  void note_handed_over(int64_t until_ns);
+  void wake_drain();
+
   std::mutex callback_lock_;
   SoundDataCallback callback_ = nullptr;
   void* user_ = nullptr;
   std::thread reader_;
   bool paused_ = false;  // reader thread only
+  int64_t next_attempt_ns_ = 0;  // reader thread only
+  std::string device_;  // the device first opened; empty until then
+  qx::platform::SampleFormat stream_format_;
+  std::atomic<bool> server_unreachable_{false};
+  std::atomic<bool> lost_{false};
+  std::atomic<bool> was_lost_{false};
+
+  std::mutex drain_lock_;
+  std::condition_variable drain_changed_;
+  int64_t handed_over_until_ = INT64_MIN;  // under drain_lock_
 };

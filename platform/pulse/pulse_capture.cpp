@@ -13,6 +13,14 @@ namespace {
 // with up to 2 s of latency.
 constexpr int kFragmentMs = 20;
 
+// The span over which the lowest bound of a stream's start is kept (see PulseCapture).
+constexpr int64_t kClockWindowNs = 2000000000;
+
+int64_t duration_ns(int64_t frames, int rate) {
+  if (rate <= 0) return 0;
+  return frames / rate * 1000000000 + frames % rate * 1000000000 / rate;
+}
+
 pa_sample_format_t sample_format_for_bits(int bits) { return bits == 32 ? PA_SAMPLE_S32LE : PA_SAMPLE_S16LE; }
 
 // Integer width that carries a device's samples without loss: 32 bits for 24/32-bit and float
@@ -44,11 +52,27 @@ struct DeviceQuery {
 
 }  // namespace
 
+int64_t steady_now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int64_t time_after(int64_t time_ns, size_t bytes, const SampleFormat& format) {
+  const int frame = format.frame_bytes();
+  if (frame <= 0) return time_ns;
+  return time_ns + duration_ns(static_cast<int64_t>(bytes / static_cast<size_t>(frame)), format.sample_rate);
+}
+
 PulseCapture::~PulseCapture() { close(); }
 
 bool PulseCapture::failed() const {
   std::lock_guard<std::mutex> guard(queue_lock_);
   return failed_;
+}
+
+bool PulseCapture::server_unreachable() const {
+  std::lock_guard<std::mutex> guard(queue_lock_);
+  return server_unreachable_;
 }
 
 uint64_t PulseCapture::dropped_bytes() const {
@@ -66,6 +90,7 @@ void PulseCapture::on_context_state(pa_context* c, void* self) {
   if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) {
     std::lock_guard<std::mutex> guard(me->queue_lock_);
     me->failed_ = true;
+    me->server_unreachable_ = true;
     me->queue_ready_.notify_all();
   }
   pa_threaded_mainloop_signal(me->loop_, 0);
@@ -82,36 +107,72 @@ void PulseCapture::on_stream_state(pa_stream* s, void* self) {
   pa_threaded_mainloop_signal(me->loop_, 0);
 }
 
+void PulseCapture::restart_clock_locked() {
+  frames_seen_ = 0;
+  clock_known_ = false;
+}
+
+int64_t PulseCapture::next_frame_time_locked(int64_t now_ns, int64_t frames_waiting) {
+  const int64_t bound = now_ns - duration_ns(frames_seen_ + frames_waiting, format_.sample_rate);
+  if (!clock_known_) {
+    clock_known_ = true;
+    window_start_ns_ = now_ns;
+    window_lowest_ = previous_window_lowest_ = bound;
+  } else if (now_ns - window_start_ns_ >= kClockWindowNs) {
+    previous_window_lowest_ = window_lowest_;
+    window_lowest_ = bound;
+    window_start_ns_ = now_ns;
+  } else {
+    window_lowest_ = std::min(window_lowest_, bound);
+  }
+  origin_ns_ = std::min(previous_window_lowest_, window_lowest_);
+  return origin_ns_ + duration_ns(frames_seen_, format_.sample_rate);
+}
+
 void PulseCapture::on_read(pa_stream* s, size_t, void* self) {
   auto* me = static_cast<PulseCapture*>(self);
+  const int64_t now = steady_now_ns();
+  const int frame = me->format_.frame_bytes();
+  if (frame <= 0) return;
+  me->next_frame_time_locked(now, static_cast<int64_t>(pa_stream_readable_size(s) / static_cast<size_t>(frame)));
   const void* data = nullptr;
   size_t bytes = 0;
   while (pa_stream_readable_size(s) > 0 && pa_stream_peek(s, &data, &bytes) == 0 && bytes > 0) {
-    {
+    const int64_t frames = static_cast<int64_t>(bytes / static_cast<size_t>(frame));
+    // A hole (null data) is time the server recorded nothing for; it is not counted as sound,
+    // but the frames after it keep their place in time.
+    if (data != nullptr && frames > 0) {
+      CapturedChunk chunk;
+      chunk.time_ns = me->origin_ns_ + duration_ns(me->frames_seen_, me->format_.sample_rate);
+      const auto* first = static_cast<const uint8_t*>(data);
+      chunk.bytes.assign(first, first + frames * frame);
       std::lock_guard<std::mutex> guard(me->queue_lock_);
-      // A hole (null data) is silence the server did not record; it is not counted as sound.
-      if (data != nullptr) {
-        const size_t room = kQueueLimit > me->queue_.size() ? kQueueLimit - me->queue_.size() : 0;
-        const size_t taken = std::min(room, bytes);
-        const auto* first = static_cast<const uint8_t*>(data);
-        me->queue_.insert(me->queue_.end(), first, first + taken);
-        me->dropped_ += bytes - taken;
+      if (me->queued_bytes_ + chunk.bytes.size() > kQueueLimit) {
+        me->dropped_ += chunk.bytes.size();
+      } else {
+        me->queued_bytes_ += chunk.bytes.size();
+        me->queue_.push_back(std::move(chunk));
       }
     }
+    me->frames_seen_ += frames;
     pa_stream_drop(s);
   }
   me->queue_ready_.notify_all();
 }
 
-bool PulseCapture::open(SoundSource source, const SampleFormat& wanted, int connect_timeout_ms) {
+bool PulseCapture::open(SoundSource source, const SampleFormat& wanted, int connect_timeout_ms,
+                        const std::string& device) {
   close();
   error_.clear();
   {
     std::lock_guard<std::mutex> guard(queue_lock_);
     failed_ = false;
+    server_unreachable_ = false;
     dropped_ = 0;
     queue_.clear();
+    queued_bytes_ = 0;
   }
+  restart_clock_locked();
   loop_ = pa_threaded_mainloop_new();
   if (loop_ == nullptr) {
     fail("cannot create the sound main loop");
@@ -130,29 +191,28 @@ bool PulseCapture::open(SoundSource source, const SampleFormat& wanted, int conn
     return false;
   }
   pa_threaded_mainloop_lock(loop_);
-  bool ok = connect_locked(connect_timeout_ms) && find_device_locked(source, wanted) && create_stream_locked();
+  bool ok = connect_locked(connect_timeout_ms) && find_device_locked(source, wanted, device) && create_stream_locked();
   pa_threaded_mainloop_unlock(loop_);
   if (!ok) close();
   return ok;
 }
 
 bool PulseCapture::connect_locked(int timeout_ms) {
-  if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-    fail(std::string("no sound server: ") + pa_strerror(pa_context_errno(context_)));
+  auto unreachable = [this](const std::string& why) {
+    fail(why);
+    std::lock_guard<std::mutex> guard(queue_lock_);
+    server_unreachable_ = true;
     return false;
-  }
+  };
+  if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+    return unreachable(std::string("no sound server: ") + pa_strerror(pa_context_errno(context_)));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     pa_context_state_t state = pa_context_get_state(context_);
     if (state == PA_CONTEXT_READY) return true;
-    if (!PA_CONTEXT_IS_GOOD(state)) {
-      fail(std::string("no sound server: ") + pa_strerror(pa_context_errno(context_)));
-      return false;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      fail("the sound server did not answer in time");
-      return false;
-    }
+    if (!PA_CONTEXT_IS_GOOD(state))
+      return unreachable(std::string("no sound server: ") + pa_strerror(pa_context_errno(context_)));
+    if (std::chrono::steady_clock::now() >= deadline) return unreachable("the sound server did not answer in time");
     // The state callback signals on every change; poll so the deadline holds without one.
     pa_threaded_mainloop_unlock(loop_);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -170,7 +230,7 @@ bool PulseCapture::wait_operation_locked(pa_operation* op) {
   return done;
 }
 
-bool PulseCapture::find_device_locked(SoundSource source, const SampleFormat& wanted) {
+bool PulseCapture::find_device_locked(SoundSource source, const SampleFormat& wanted, const std::string& device) {
   DeviceQuery query;
   query.loop = loop_;
   auto on_server = [](pa_context*, const pa_server_info* info, void* data) {
@@ -186,7 +246,7 @@ bool PulseCapture::find_device_locked(SoundSource source, const SampleFormat& wa
     return false;
   }
 
-  if (source == SoundSource::SinkMonitor) {
+  if (source == SoundSource::SinkMonitor && device.empty()) {
     auto on_sink = [](pa_context*, const pa_sink_info* info, int eol, void* data) {
       auto* q = static_cast<DeviceQuery*>(data);
       if (eol == 0 && info != nullptr && info->monitor_source_name != nullptr) {
@@ -207,11 +267,12 @@ bool PulseCapture::find_device_locked(SoundSource source, const SampleFormat& wa
       }
       pa_threaded_mainloop_signal(q->loop, 0);
     };
-    wait_operation_locked(
-        pa_context_get_source_info_by_name(context_, query.default_source.c_str(), on_source, &query));
+    const std::string& name = device.empty() ? query.default_source : device;
+    wait_operation_locked(pa_context_get_source_info_by_name(context_, name.c_str(), on_source, &query));
   }
   if (!query.found) {
-    fail(source == SoundSource::SinkMonitor ? "no default output device" : "no default input device");
+    fail(!device.empty() ? "no source " + device
+                         : source == SoundSource::SinkMonitor ? "no default output device" : "no default input device");
     return false;
   }
   device_ = query.source_name;
@@ -246,7 +307,9 @@ bool PulseCapture::create_stream_locked() {
   attr.prebuf = static_cast<uint32_t>(-1);
   attr.minreq = static_cast<uint32_t>(-1);
   attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentMs * PA_USEC_PER_MSEC, &spec));
-  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+  // Never moved: when its source goes, the stream fails rather than record another one.
+  const auto flags =
+      static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED | PA_STREAM_DONT_MOVE);
   if (pa_stream_connect_record(stream_, device_.c_str(), &attr, flags) < 0) {
     fail(std::string("cannot record from ") + device_ + ": " + pa_strerror(pa_context_errno(context_)));
     return false;
@@ -269,6 +332,7 @@ bool PulseCapture::set_corked(bool corked) {
     pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
   };
   bool ok = wait_operation_locked(pa_stream_cork(stream_, corked ? 1 : 0, on_done, loop_));
+  if (!corked) restart_clock_locked();
   pa_threaded_mainloop_unlock(loop_);
   return ok;
 }
@@ -280,22 +344,23 @@ void PulseCapture::flush() {
       pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
     };
     wait_operation_locked(pa_stream_flush(stream_, on_done, loop_));
+    restart_clock_locked();
     pa_threaded_mainloop_unlock(loop_);
   }
   std::lock_guard<std::mutex> guard(queue_lock_);
   queue_.clear();
+  queued_bytes_ = 0;
 }
 
-int PulseCapture::read(std::vector<uint8_t>& out, size_t max_bytes, int timeout_ms) {
+int PulseCapture::read(std::vector<CapturedChunk>& out, int timeout_ms) {
   out.clear();
   std::unique_lock<std::mutex> guard(queue_lock_);
   queue_ready_.wait_for(guard, std::chrono::milliseconds(timeout_ms), [this] { return !queue_.empty() || failed_; });
   if (queue_.empty()) return failed_ ? -1 : 0;
-  const size_t frame = static_cast<size_t>(format_.channels) * static_cast<size_t>(format_.bits / 8);
-  size_t bytes = std::min(max_bytes, queue_.size());
-  if (frame > 0) bytes -= bytes % frame;
-  out.assign(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(bytes));
-  queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(bytes));
+  const size_t bytes = queued_bytes_;
+  out.assign(std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.end()));
+  queue_.clear();
+  queued_bytes_ = 0;
   return static_cast<int>(bytes);
 }
 

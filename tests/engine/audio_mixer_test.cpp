@@ -1,5 +1,6 @@
 #include "engine/audio_mixer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/sound_capture.h"
 #include "framework/utils/system_helpers.h"
 #include "tests/support/tone.h"
 
@@ -30,7 +32,8 @@ class FakeSound : public CBaseSound {
   int start() override { return 0; }
   int stop() override { return 0; }
   void read_data() override {}
-  void push(const void* data, int length) { deliver(data, length); }
+  void hand_over(const qx::platform::CapturedChunk&) override {}
+  void push(const void* data, int length, int64_t capture_ns) { deliver(data, length, capture_ns); }
   void release() override {
     released = true;
     CBaseSound::release();
@@ -58,15 +61,24 @@ AudioParams target() {
   return p;
 }
 
-// Builds a mixer whose sources are fakes following per-kind scripts, and remembers them.
+constexpr int64_t kOrigin = 1000000000000;  // where the tests' clock stands at start
+
+// The capture time of a sample of a recording that began at kOrigin.
+int64_t at_sample(int64_t sample) { return kOrigin + sample * 1000000000 / 44100; }
+int64_t at_seconds(double seconds) { return kOrigin + static_cast<int64_t>(seconds * 1e9); }
+
+// Builds a mixer whose sources are fakes following per-kind scripts, and remembers them. The
+// mixer's clock is the test's: it stands at kOrigin until a test moves it.
 struct FakeSources {
   FakeSound::Script loopback, capture;
   std::vector<CAudioMixer::SourceKind> made;
   FakeSound* desk = nullptr;  // the first made
   FakeSound* mic = nullptr;   // the second made
+  int64_t now = kOrigin;
   CAudioMixer mixer;
 
   FakeSources() {
+    mixer.set_clock([this] { return now; });
     mixer.set_source_factory([this](CAudioMixer::SourceKind kind) {
       made.push_back(kind);
       auto sound = std::make_unique<FakeSound>(kind == CAudioMixer::SourceKind::Loopback ? loopback : capture);
@@ -147,21 +159,27 @@ TEST(AudioMixer, FullBufferKeepsTheTimelineWithSilence) {
   fakes.mixer.start();
   std::vector<uint8_t> chunk(4096, 0x11);
   int accepted = 0;
+  int64_t sample = 0;
   for (size_t total = 0; total + chunk.size() <= CAudioMixer::kSourceBufferBytes; total += chunk.size()) {
-    EXPECT_TRUE(fakes.mixer.append_mic(chunk.data(), static_cast<int>(chunk.size())));
+    EXPECT_TRUE(fakes.mixer.append_mic(chunk.data(), static_cast<int>(chunk.size()), at_sample(sample)));
+    sample += 1024;
     ++accepted;
   }
-  EXPECT_FALSE(fakes.mixer.append_mic(chunk.data(), static_cast<int>(chunk.size()))) << "the 101st chunk does not fit";
+  EXPECT_FALSE(fakes.mixer.append_mic(chunk.data(), static_cast<int>(chunk.size()), at_sample(sample)))
+      << "the 101st chunk does not fit";
+  sample += 1024;
+  // The dropped chunk's place is silence, after what was kept.
   std::vector<uint8_t> taken;
-  EXPECT_EQ(fakes.mixer.take_source_bytes(taken, SOUND_MICROPHONE), accepted * 4096);
+  ASSERT_EQ(fakes.mixer.take_source_bytes(taken, SOUND_MICROPHONE), (accepted + 1) * 4096);
+  EXPECT_EQ(taken[accepted * 4096 - 1], 0x11);
+  EXPECT_EQ(taken[accepted * 4096], 0);
+  EXPECT_EQ(taken.back(), 0);
   EXPECT_EQ(fakes.mixer.take_source_bytes(taken, SOUND_MICROPHONE), 0) << "the take empties the buffer";
-  // The next chunk follows the silence that stands for the dropped one.
+  // The next chunk follows at once.
   std::vector<uint8_t> next(1000, 0x22);
-  EXPECT_TRUE(fakes.mixer.append_mic(next.data(), 1000));
-  ASSERT_EQ(fakes.mixer.take_source_bytes(taken, SOUND_MICROPHONE), 4096 + 1000);
-  EXPECT_EQ(taken[0], 0);
-  EXPECT_EQ(taken[4095], 0);
-  EXPECT_EQ(taken[4096], 0x22);
+  EXPECT_TRUE(fakes.mixer.append_mic(next.data(), 1000, at_sample(sample)));
+  ASSERT_EQ(fakes.mixer.take_source_bytes(taken, SOUND_MICROPHONE), 1000);
+  EXPECT_EQ(taken[0], 0x22);
   EXPECT_EQ(fakes.mixer.gap_bytes(SOUND_MICROPHONE), 4096u);
   EXPECT_EQ(fakes.mixer.take_source_bytes(taken, SOUND_BOTH), 0) << "203 has no raw bytes";
 }
@@ -171,7 +189,7 @@ TEST(AudioMixer, SourcesDeliverThroughTheirCallbacks) {
   ASSERT_EQ(fakes.mixer.init(SOUND_COMPUTER, "", target()), 0);
   fakes.mixer.start();
   std::vector<int16_t> samples = stereo_sine(440, 441);
-  fakes.desk->push(samples.data(), static_cast<int>(samples.size() * 2));
+  fakes.desk->push(samples.data(), static_cast<int>(samples.size() * 2), kOrigin);
   std::vector<uint8_t> taken;
   ASSERT_EQ(fakes.mixer.take_source_bytes(taken, SOUND_COMPUTER), 441 * 4);
   EXPECT_EQ(std::memcmp(taken.data(), samples.data(), taken.size()), 0) << "a matching format is copied as it is";
@@ -190,7 +208,7 @@ TEST(AudioMixer, Loopback48kHz32BitIsResampledKeepingToneAndLength) {
       const double t = (n * 480 + i) / 48000.0;
       packet[2 * i] = packet[2 * i + 1] = static_cast<int32_t>(6e8 * std::sin(2 * M_PI * 440 * t));
     }
-    fakes.desk->push(packet.data(), 480 * 4);  // length counts 4-byte frames
+    fakes.desk->push(packet.data(), 480 * 4, at_seconds(n * 0.01));  // length counts 4-byte frames
     fakes.mixer.take_source_bytes(taken, SOUND_COMPUTER);
     all.insert(all.end(), taken.begin(), taken.end());
   }
@@ -206,7 +224,7 @@ TEST(AudioMixer, UnusableLoopbackDepthGathersNothing) {
   ASSERT_EQ(fakes.mixer.init(SOUND_COMPUTER, "", target()), 0);
   fakes.mixer.start();
   std::vector<uint8_t> data(4096, 1), taken;
-  fakes.desk->push(data.data(), 4096);
+  fakes.desk->push(data.data(), 4096, kOrigin);
   EXPECT_EQ(fakes.mixer.take_source_bytes(taken, SOUND_COMPUTER), 0);
 }
 
@@ -216,7 +234,7 @@ TEST(AudioMixer, MixedPathFeedsWholeFramesAndKeepsTheRest) {
   ASSERT_EQ(fakes.mixer.init(SOUND_BOTH, "", target()), 0);
   fakes.mixer.start();
   std::vector<int16_t> samples = stereo_sine(440, 2500);
-  fakes.desk->push(samples.data(), 10000);
+  fakes.desk->push(samples.data(), 10000, kOrigin);
   AVFrame* frame = av_frame_alloc();
   int frames = 0;
   while (fakes.mixer.pull_mixed_frame(frame) >= 0) {
@@ -227,33 +245,161 @@ TEST(AudioMixer, MixedPathFeedsWholeFramesAndKeepsTheRest) {
   EXPECT_EQ(frames, 2);
   // 10,000 bytes = two frames of 4,096 fed and 1,808 kept; 2,288 more make the third frame.
   std::vector<int16_t> more = stereo_sine(440, 572, 2500);
-  fakes.desk->push(more.data(), 2288);
+  fakes.desk->push(more.data(), 2288, at_sample(2500));
   EXPECT_GE(fakes.mixer.pull_mixed_frame(frame), 0);
   EXPECT_EQ(frame->pts, 2048);
   EXPECT_LT(fakes.mixer.pull_mixed_frame(frame), 0);
   av_frame_free(&frame);
 }
 
-TEST(AudioMixer, AStalledSourceNoLongerHoldsTheMixBack) {
+// Takes every mixed frame ready, appending its samples.
+void pull_all(CAudioMixer& mixer, std::vector<int16_t>& mixed) {
+  AVFrame* frame = av_frame_alloc();
+  while (mixer.pull_mixed_frame(frame) >= 0) {
+    auto* data = reinterpret_cast<int16_t*>(frame->data[0]);
+    mixed.insert(mixed.end(), data, data + frame->nb_samples * 2);
+  }
+  av_frame_free(&frame);
+}
+
+TEST(AudioMixer, ASilentSourceHoldsTheMixBackOnlyWhileItsSoundMayStillCome) {
   FakeSources fakes;
   ASSERT_EQ(fakes.mixer.init(SOUND_BOTH, "", target()), 0);
   fakes.mixer.start();
-  AVFrame* frame = av_frame_alloc();
   std::vector<int16_t> mixed;
-  for (int second = 0; second < 4; ++second) {
+  constexpr int kSeconds = 6;
+  for (int second = 0; second < kSeconds; ++second) {
     std::vector<int16_t> samples = stereo_sine(440, 44100, second * 44100);
-    // Delivered in 100 ms pieces; the microphone says nothing at all.
+    // Delivered in 100 ms pieces as the clock runs; the microphone says nothing at all.
     for (int piece = 0; piece < 10; ++piece) {
-      fakes.desk->push(samples.data() + piece * 4410 * 2, 4410 * 4);
-      while (fakes.mixer.pull_mixed_frame(frame) >= 0) {
-        auto* data = reinterpret_cast<int16_t*>(frame->data[0]);
-        mixed.insert(mixed.end(), data, data + frame->nb_samples * 2);
-      }
+      const int64_t first = second * 44100 + piece * 4410;
+      fakes.now = at_sample(first + 4410);
+      fakes.desk->push(samples.data() + piece * 4410 * 2, 4410 * 4, at_sample(first));
+      pull_all(fakes.mixer, mixed);
     }
   }
-  av_frame_free(&frame);
-  EXPECT_GT(mixed.size() / 2, 44100u * 15 / 10) << "the mix goes on once the silent input is ended";
+  const double late_bound = CAudioMixer::kLateSoundNs / 1e9;
+  EXPECT_NEAR(mixed.size() / 2 / 44100.0, kSeconds - late_bound, 0.1)
+      << "the mix goes on once the silent input's sound can no longer come";
   EXPECT_GT(palvo::test::tone_share(mixed, 2, 44100, 440), 0.5);
+  fakes.mixer.end_inputs();
+  pull_all(fakes.mixer, mixed);
+  EXPECT_NEAR(mixed.size() / 2 / 44100.0, kSeconds, 0.05) << "the end of the recording completes the mix";
+}
+
+// How a source's sound reaches the mixer: `lateness(t)` seconds after it was captured at t.
+struct LateCase {
+  const char* name;
+  double (*lateness)(double t);
+  bool loses_sound;  // the sound captured in [1.0, 1.1) s never arrives
+};
+
+class AudioMixerLateSource : public ::testing::TestWithParam<LateCase> {};
+
+// The computer plays 440 Hz all along; the microphone carries 1000 Hz but is silent for [3.0, 3.5) s
+// of its capture time. Both reach the mixer in 20 ms chunks, the microphone's late.
+TEST_P(AudioMixerLateSource, EachSourceKeepsItsShareAndItsPlace) {
+  const LateCase& c = GetParam();
+  constexpr double kSeconds = 8.0;
+  constexpr int kChunk = 882;  // 20 ms
+  FakeSources fakes;
+  ASSERT_EQ(fakes.mixer.init(SOUND_BOTH, "", target()), 0);
+  fakes.mixer.start();
+  auto mic_chunk = [](int first) {
+    std::vector<int16_t> samples = stereo_sine(1000, kChunk, first);
+    for (int i = 0; i < kChunk; ++i)
+      if (first + i >= 3 * 44100 && first + i < 3.5 * 44100) samples[2 * i] = samples[2 * i + 1] = 0;
+    return samples;
+  };
+  std::vector<int16_t> mixed;
+  int next_mic = 0;  // first sample of the next microphone chunk to deliver
+  auto deliver_mic_until = [&](double t) {
+    for (; next_mic < kSeconds * 44100; next_mic += kChunk) {
+      const double captured = next_mic / 44100.0;
+      if (captured + kChunk / 44100.0 + c.lateness(captured) > t) break;
+      if (c.loses_sound && captured >= 1.0 && captured < 1.1) continue;
+      const std::vector<int16_t> samples = mic_chunk(next_mic);
+      fakes.mic->push(samples.data(), kChunk * 4, at_sample(next_mic));
+    }
+  };
+  for (int first = 0; first < kSeconds * 44100; first += kChunk) {
+    fakes.now = at_sample(first + kChunk);
+    const std::vector<int16_t> desk = stereo_sine(440, kChunk, first);
+    fakes.desk->push(desk.data(), kChunk * 4, at_sample(first));
+    deliver_mic_until((first + kChunk) / 44100.0);
+    pull_all(fakes.mixer, mixed);
+  }
+  // At the stop the sources hand over what was still on its way.
+  deliver_mic_until(1e9);
+  fakes.mixer.stop_at(fakes.now);
+  fakes.mixer.end_inputs();
+  pull_all(fakes.mixer, mixed);
+
+  ASSERT_NEAR(mixed.size() / 2 / 44100.0, kSeconds, 0.05);
+  auto span = [&](double from, double to) {
+    return std::vector<int16_t>(mixed.begin() + static_cast<std::ptrdiff_t>(from * 44100) * 2,
+                                mixed.begin() + static_cast<std::ptrdiff_t>(to * 44100) * 2);
+  };
+  // Both tones hold their share where both play; a mix of two equal tones gives each about half.
+  for (const auto& [from, to] : {std::pair{0.2, 0.95}, std::pair{1.15, 2.95}, std::pair{3.55, 7.95}}) {
+    SCOPED_TRACE(std::to_string(from) + " s to " + std::to_string(to) + " s");
+    EXPECT_GT(palvo::test::tone_share(span(from, to), 2, 44100, 440), 0.35);
+    EXPECT_GT(palvo::test::tone_share(span(from, to), 2, 44100, 1000), 0.35);
+  }
+  // The microphone's silent stretch lies where it was captured, late or not.
+  EXPECT_LT(palvo::test::tone_share(span(3.03, 3.47), 2, 44100, 1000), 0.02);
+  EXPECT_GT(palvo::test::tone_share(span(3.03, 3.47), 2, 44100, 440), 0.95);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lateness, AudioMixerLateSource,
+    ::testing::Values(LateCase{"on_time", [](double) { return 0.0; }, false},
+                      LateCase{"half_a_second", [](double) { return 0.5; }, false},
+                      LateCase{"two_seconds", [](double) { return 2.0; }, false},
+                      LateCase{"falling_behind_to_two_seconds", [](double t) { return std::min(2.0, t / 3); }, false},
+                      LateCase{"uneven", [](double t) { return 0.25 + 0.25 * std::sin(t * 7); }, false},
+                      LateCase{"one_second_late_losing_sound", [](double) { return 1.0; }, true}),
+    [](const ::testing::TestParamInfo<LateCase>& info) { return std::string(info.param.name); });
+
+// Without a sound server the microphone is kept, lost: its place is silence up to now, so the
+// computer's sound goes on in the mix without waiting for it, and the loss is told.
+TEST(AudioMixer, ASourceWithoutASoundServerIsSilenceUpToNow) {
+  const std::string saved = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
+  ::setenv("PULSE_SERVER", "unix:/nonexistent/native", 1);
+  FakeSources fakes;
+  fakes.mixer.set_source_factory([&fakes](CAudioMixer::SourceKind kind) -> std::unique_ptr<CBaseSound> {
+    if (kind == CAudioMixer::SourceKind::Capture) return std::make_unique<CSoundCapture>();
+    auto desk = std::make_unique<FakeSound>(fakes.loopback);
+    fakes.desk = desk.get();
+    return desk;
+  });
+  ASSERT_EQ(fakes.mixer.init(SOUND_BOTH, "", target()), 0);
+  EXPECT_EQ(fakes.mixer.graph_description(), "amix=inputs=2");
+  fakes.mixer.start();
+  std::vector<int16_t> mixed;
+  for (int piece = 0; piece < 20; ++piece) {  // 2 s
+    const std::vector<int16_t> desk = stereo_sine(440, 4410, piece * 4410);
+    fakes.now = at_sample((piece + 1) * 4410);
+    fakes.desk->push(desk.data(), 4410 * 4, at_sample(piece * 4410));
+    pull_all(fakes.mixer, mixed);
+  }
+  EXPECT_TRUE(fakes.mixer.sound_lost());
+  EXPECT_TRUE(fakes.mixer.sound_was_lost());
+  EXPECT_NEAR(mixed.size() / 2 / 44100.0, 2.0, 0.05) << "the mix does not wait for a lost source";
+  EXPECT_GT(palvo::test::tone_share(mixed, 2, 44100, 440), 0.95);
+  fakes.mixer.stop();
+  fakes.mixer.close();
+
+  // The same on a direct path: the whole track is silence, as long as the recording.
+  ASSERT_EQ(fakes.mixer.init(SOUND_MICROPHONE, "", target()), 0);
+  fakes.now = kOrigin;
+  fakes.mixer.start();
+  fakes.now = at_seconds(1.5);
+  std::vector<uint8_t> taken;
+  EXPECT_EQ(fakes.mixer.take_source_bytes(taken, SOUND_MICROPHONE), 66150 * 4);
+  EXPECT_TRUE(std::all_of(taken.begin(), taken.end(), [](uint8_t b) { return b == 0; }));
+  fakes.mixer.close();
+  ::setenv("PULSE_SERVER", saved.c_str(), 1);
 }
 
 }  // namespace

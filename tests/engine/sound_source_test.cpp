@@ -17,19 +17,26 @@ namespace {
 using namespace std::chrono_literals;
 using palvo::test::kTimingIsMeasurable;
 
-// Collects what a source delivers.
+// Collects what a source delivers (s16 stereo at 44.1 kHz in these tests).
 struct Sink {
   std::mutex lock;
   std::vector<uint8_t> bytes;
   std::vector<int> lengths;
+  int64_t captured_until = INT64_MIN;  // capture time of the end of the last chunk
 
-  static bool on_data(const void* data, int length, void* user) {
+  static bool on_data(const void* data, int length, int64_t capture_ns, void* user) {
     auto* self = static_cast<Sink*>(user);
     std::lock_guard<std::mutex> guard(self->lock);
     const auto* first = static_cast<const uint8_t*>(data);
     self->bytes.insert(self->bytes.end(), first, first + length);
     self->lengths.push_back(length);
+    self->captured_until = qx::platform::time_after(capture_ns, static_cast<size_t>(length),
+                                                    qx::platform::SampleFormat{2, 44100, 16});
     return true;
+  }
+  int64_t until() {
+    std::lock_guard<std::mutex> guard(lock);
+    return captured_until;
   }
   size_t size() {
     std::lock_guard<std::mutex> guard(lock);
@@ -80,11 +87,15 @@ TEST(SoundSources, ComputerSoundDeliversTheMonitorTone) {
     EXPECT_GT(palvo::test::tone_share(samples, 2, 44100, 440), 0.8);
   }
   EXPECT_LT(palvo::test::tone_share(samples, 2, 44100, 1000), 0.05);
+  // What was captured before a stop is handed over before the source stops.
+  const int64_t stop_at = qx::platform::steady_now_ns();
+  source.drain(stop_at);
+  EXPECT_GE(sink.until(), stop_at);
   EXPECT_EQ(source.stop(), 0);
   const size_t after_stop = sink.size();
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(sink.size(), after_stop) << "nothing after stop";
-  EXPECT_FALSE(source.failed());
+  EXPECT_FALSE(source.lost());
 }
 
 TEST(SoundSources, MicrophoneDeliversWholeUnitsOnlyAfterStart) {
@@ -99,6 +110,10 @@ TEST(SoundSources, MicrophoneDeliversWholeUnitsOnlyAfterStart) {
   EXPECT_EQ(sink.size(), 0u) << "the stream is created at open and started by start";
   ASSERT_EQ(source.start(), 0);
   std::this_thread::sleep_for(1200ms);
+  const int64_t stop_at = qx::platform::steady_now_ns();
+  source.drain(stop_at);
+  // Whole units only: up to one unit (256 frames) may wait for the rest of it.
+  EXPECT_GE(sink.until(), stop_at - 256 * 1000000000LL / 44100);
   ASSERT_EQ(source.stop(), 0);
   {
     std::lock_guard<std::mutex> guard(sink.lock);

@@ -1,106 +1,195 @@
-// Recordings whose sound goes away while they run: a source removed from the sound server, and
-// the sound server itself killed. The picture goes on and the file is complete either way.
+// Recordings whose sound goes away while they run: the microphone removed from the sound server,
+// and the sound server itself killed, restarted or absent at the start. The picture goes on, the
+// track stays whole and in step with it (silence where the sound was missing), the sound comes
+// back with the server, and the engine tells that the sound was cut off.
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstring>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/recording/sound_probe.h"
+#include "tests/support/private_sound_server.h"
 #include "tests/support/test_microphone.h"
 #include "tests/support/tone.h"
 
 namespace palvo::test {
 namespace {
 
-// Both sources mixed, so the loss of one can be seen in what goes on.
-class SoundLoss : public SoundRecordingTest {
- protected:
-  void begin(const std::string& path) { SoundRecordingTest::begin(path, SOUND_BOTH); }
-};
+using Clock = std::chrono::steady_clock;
 
-std::string pactl(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"pactl"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return run_program(argv).out;
+// The samples of [from, to) seconds of a decoded stereo track.
+std::vector<int16_t> span(const std::vector<int16_t>& samples, double from, double to) {
+  const size_t first = std::min(samples.size(), static_cast<size_t>(std::max(0.0, from) * 44100) * 2);
+  const size_t last = std::min(samples.size(), static_cast<size_t>(std::max(0.0, to) * 44100) * 2);
+  return std::vector<int16_t>(samples.begin() + static_cast<std::ptrdiff_t>(first),
+                              samples.begin() + static_cast<std::ptrdiff_t>(std::max(first, last)));
 }
 
-TEST_F(SoundLoss, TheMixGoesOnWhenTheMicrophoneDisappears) {
+double rms(const std::vector<int16_t>& samples) {
+  double sum = 0;
+  for (int16_t s : samples) sum += static_cast<double>(s) * s;
+  return samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+// The share of a tone in the 0.1 s windows of a stretch that hold sound, and how many do.
+struct ToneCover {
+  double share = 0;
+  size_t windows = 0;
+};
+ToneCover tone_cover(const std::vector<int16_t>& samples, double frequency) {
+  const std::vector<double> shares = tone_shares(samples, 2, 44100, frequency);
+  return ToneCover{average(shares), shares.size()};
+}
+
+// A recording that measures its phases in seconds from its start.
+class SoundLoss : public SoundRecordingTest {
+ protected:
+  void begin(const std::string& path, int sound_type) {
+    SoundRecordingTest::begin(path, sound_type);
+    started_ = Clock::now();
+  }
+  double now() const { return std::chrono::duration<double>(Clock::now() - started_).count(); }
+  // The file's track is whole and ends with its picture; its decoded samples.
+  std::vector<int16_t> checked_track(const std::string& path) {
+    EXPECT_EQ(engine().write_error, 0);
+    EXPECT_TRUE(engine().sound_was_interrupted) << "the loss of the sound is told";
+    const StreamTimes video = stream_times(path, "v:0");
+    const StreamTimes audio = stream_times(path, "a:0");
+    std::vector<int16_t> samples = decode_audio(path);
+    if (kTimingIsMeasurable) {
+      EXPECT_NEAR(audio.end, video.end, 0.1) << "sound and picture end together";
+    }
+    EXPECT_LT(longest_step(audio), 0.03) << "the track has no holes";
+    return samples;
+  }
+  Clock::time_point started_;
+};
+
+struct MicrophoneCase {
+  const char* name;
+  int sound_type;
+};
+
+class MicrophoneLoss : public SoundLoss, public ::testing::WithParamInterface<MicrophoneCase> {};
+
+TEST_P(MicrophoneLoss, TheMicrophoneRemovedLeavesSilenceInItsPlace) {
+  const MicrophoneCase& c = GetParam();
+  const bool mixed = c.sound_type == SOUND_BOTH;
   const std::string module = microphone_module();
   ASSERT_FALSE(module.empty()) << "the test sound server has no microphone module";
-  const std::string path = dir_.file("mic-gone.mp4");
-  begin(path);
-  sleep_ms(1000);
+  const std::string path = dir_.file(std::string(c.name) + ".mp4");
+  begin(path, c.sound_type);
+  sleep_ms(1500);
   remove_microphone(module);
+  const double removed = now();
   sleep_ms(2500);
   end();
   restore_microphone();  // for the tests after this one
 
-  EXPECT_EQ(engine().write_error, 0);
-  std::vector<int16_t> samples = decode_audio(path);
-  const std::vector<double> shares = tone_shares(samples, 2, 44100, 440);
-  ASSERT_GE(shares.size(), 30u) << "the sound stopped with the microphone";
-  // The last second holds the computer's sound alone.
-  const std::vector<double> last(shares.end() - 10, shares.end());
+  const std::vector<int16_t> samples = checked_track(path);
+  const std::vector<int16_t> before = span(samples, 0.3, removed - 0.3);
+  const std::vector<int16_t> after = span(samples, removed + 0.5, samples.size() / 2 / 44100.0 - 0.2);
+  ASSERT_GT(after.size(), 44100u) << "the recording went on after the microphone went";
   if (kTimingIsMeasurable) {
-    EXPECT_GT(average(last), 0.8);
-    EXPECT_NEAR(stream_times(path, "a:0").end, stream_times(path, "v:0").end, 0.3);
+    EXPECT_GT(tone_share(before, 2, 44100, 1000), mixed ? 0.2 : 0.8);
+  }
+  // Never another source in the microphone's place: only the computer's sound where it is
+  // mixed in, silence where the microphone was recorded alone.
+  EXPECT_LT(tone_share(after, 2, 44100, 1000), 0.02);
+  if (mixed) {
+    if (kTimingIsMeasurable) {
+      EXPECT_GT(tone_share(after, 2, 44100, 440), 0.8);
+    }
+  } else {
+    EXPECT_LT(rms(after), 0.01 * rms(before)) << "the microphone's place is silence";
   }
 }
 
-TEST_F(SoundLoss, TheRecordingCompletesWhenTheSoundServerDies) {
-  // A private sound server, so the shared one stays up for the other tests.
+INSTANTIATE_TEST_SUITE_P(SoundTypes, MicrophoneLoss,
+                         ::testing::Values(MicrophoneCase{"mix", SOUND_BOTH},
+                                           MicrophoneCase{"microphone", SOUND_MICROPHONE}),
+                         [](const ::testing::TestParamInfo<MicrophoneCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+struct ServerCase {
+  const char* name;
+  bool up_at_start;
+  bool killed;       // after two seconds
+  bool restarted;    // one and a half seconds after it was killed (or after the start)
+};
+
+class SoundServerLoss : public SoundLoss, public ::testing::WithParamInterface<ServerCase> {
+ protected:
+  void SetUp() override {
+    SoundLoss::SetUp();
+    saved_ = std::getenv("PULSE_SERVER") != nullptr ? std::getenv("PULSE_SERVER") : "";
+  }
+  void TearDown() override {
+    ::setenv("PULSE_SERVER", saved_.c_str(), 1);
+    SoundLoss::TearDown();
+  }
+  std::string saved_;
+};
+
+TEST_P(SoundServerLoss, ThePictureGoesOnAndTheSoundComesBackWithTheServer) {
+  const ServerCase& c = GetParam();
   TempDir server_dir;
-  const std::string socket = server_dir.file("native");
-  ::mkdir(server_dir.file("runtime").c_str(), 0700);
-  const std::string runtime = "XDG_RUNTIME_DIR=" + server_dir.file("runtime");
-  const std::string home = "HOME=" + server_dir.path();
-  std::vector<std::string> args = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-                                   "--use-pid-file=no", "-L",
-                                   "module-native-protocol-unix socket=" + socket + " auth-anonymous=1", "-L",
-                                   "module-null-sink sink_name=other rate=44100 format=s16le", "-L",
-                                   "module-sine sink=other frequency=440"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_text = {runtime, home, "PATH=/usr/bin:/bin"};
-  std::vector<char*> envp;
-  for (std::string& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t server = 0;
-  ASSERT_EQ(posix_spawnp(&server, "pulseaudio", nullptr, nullptr, argv.data(), envp.data()), 0);
-  const std::string saved = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
-  ::setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-  for (int i = 0; i < 100 && run_program({"pactl", "info"}).status != 0; ++i) sleep_ms(50);
-  pactl({"set-default-sink", "other"});
-  pactl({"set-default-source", "other.monitor"});
-
-  const std::string path = dir_.file("server-gone.flv");
-  begin(path);
-  // An idle null sink hands its first sound over only after its 2 s timer (the shared test
-  // server keeps its sinks busy; this one does not).
-  sleep_ms(3000);
-  ::kill(server, SIGKILL);
-  ::waitpid(server, nullptr, 0);
-  sleep_ms(1500);
-  const auto before_stop = std::chrono::steady_clock::now();
-  end();
-  ::setenv("PULSE_SERVER", saved.c_str(), 1);
-
-  EXPECT_LT(std::chrono::steady_clock::now() - before_stop, std::chrono::seconds(5)) << "stop hung";
-  EXPECT_EQ(engine().write_error, 0);
-  if (kTimingIsMeasurable) {
-    EXPECT_NEAR(stream_times(path, "v:0").end, 4.5, 0.3) << "the picture went on";
+  PrivateSoundServer server(server_dir.path());
+  ::setenv("PULSE_SERVER", server.address().c_str(), 1);
+  if (c.up_at_start) {
+    ASSERT_TRUE(server.start());
   }
-  std::vector<int16_t> samples = decode_audio(path);
-  EXPECT_GT(samples.size() / 2, 44100u * 6 / 10) << "the sound before the server died is kept";
+  const std::string path = dir_.file(std::string(c.name) + ".flv");
+  begin(path, SOUND_COMPUTER);
+  double lost_from = 0;
+  double restarting = 1e9;  // no server can answer before this
+  double back_from = 1e9;   // the server answers
+  if (c.killed) {
+    sleep_ms(2000);
+    server.kill();
+    lost_from = now();
+  }
+  if (c.restarted) {
+    sleep_ms(1500);
+    restarting = now();
+    ASSERT_TRUE(server.start());
+    back_from = now();
+    sleep_ms(3000);
+  } else {
+    sleep_ms(2000);
+  }
+  const double stopping = now();
+  const auto before_stop = Clock::now();
+  end();
+  EXPECT_LT(Clock::now() - before_stop, std::chrono::seconds(10)) << "stop hung";
+
+  const std::vector<int16_t> samples = checked_track(path);
+  if (kTimingIsMeasurable) {
+    EXPECT_NEAR(stream_times(path, "v:0").end, stopping, 0.3) << "the picture went on";
+  }
+  const std::vector<int16_t> lost = span(samples, lost_from + 0.3, std::min(restarting, stopping) - 0.1);
+  ASSERT_GT(lost.size(), 44100u / 2);
+  EXPECT_LT(rms(lost), 30.0) << "silence while there is no server";
+  if (c.up_at_start) {
+    const ToneCover before = tone_cover(span(samples, 0.2, lost_from - 0.3), 440);
+    EXPECT_GE(before.windows, 5u) << "the sound before the server died is kept";
+    EXPECT_GT(before.share, 0.8);
+  }
+  if (c.restarted) {
+    // The source tries again about once a second; then the sound flows at once.
+    const ToneCover back = tone_cover(span(samples, back_from + 1.2, stopping - 0.2), 440);
+    EXPECT_GE(back.windows, 5u) << "the sound is back with the server";
+    EXPECT_GT(back.share, 0.8);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, SoundServerLoss,
+                         ::testing::Values(ServerCase{"killed", true, true, false},
+                                           ServerCase{"killed_and_restarted", true, true, true},
+                                           ServerCase{"absent_at_the_start", false, false, true}),
+                         [](const ::testing::TestParamInfo<ServerCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace palvo::test

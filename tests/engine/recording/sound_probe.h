@@ -41,6 +41,13 @@ inline StreamTimes stream_times(const std::string& path, const std::string& stre
   return times;
 }
 
+// The longest step between two packets of a stream: a track without holes steps by one frame.
+inline double longest_step(const StreamTimes& times) {
+  double longest = 0;
+  for (size_t i = 1; i < times.stamps.size(); ++i) longest = std::max(longest, times.stamps[i] - times.stamps[i - 1]);
+  return longest;
+}
+
 // A recording with sound of the given type and the synthetic picture producer.
 class SoundRecordingTest : public EngineTest {
  protected:

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -85,6 +86,7 @@ TEST_F(SoundRecording, EachSoundTypeRecordsItsSourcesInStepWithThePicture) {
     sleep_ms(2500);
     end();
     ASSERT_EQ(engine().write_error, 0);
+    EXPECT_FALSE(engine().sound_was_interrupted);
     EXPECT_EQ(stream_count(path), 2);
     EXPECT_EQ(probe_audio(path, "stream=codec_name"), "aac");
     EXPECT_EQ(probe_audio(path, "stream=sample_rate"), "44100");
@@ -145,7 +147,8 @@ TEST_F(SoundRecording, SoundPlayedDuringAPauseIsNotRecorded) {
   }
 }
 
-TEST_F(SoundRecording, WithoutASoundServerTheRecordingHasPictureOnly) {
+TEST_F(SoundRecording, WithoutASoundServerTheTrackIsSilenceInStepWithThePicture) {
+  const std::string saved = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
   ::setenv("PULSE_SERVER", "unix:/nonexistent/native", 1);
   const std::string path = dir_.file("silent.flv");
   AudioParams audio = stereo_audio();
@@ -157,11 +160,22 @@ TEST_F(SoundRecording, WithoutASoundServerTheRecordingHasPictureOnly) {
   engine().start();
   Producer producer(160, 120);
   producer.start();
-  sleep_ms(800);
+  sleep_ms(1500);
+  EXPECT_TRUE(engine().sound_interrupted());
   producer.finish();
   engine().stop();
+  ::setenv("PULSE_SERVER", saved.c_str(), 1);
   EXPECT_EQ(engine().write_error, 0);
-  EXPECT_EQ(stream_count(path), 1);
+  EXPECT_TRUE(engine().sound_was_interrupted);
+  EXPECT_EQ(stream_count(path), 2);
+  const std::vector<int16_t> samples = decode_audio(path);
+  EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](int16_t s) { return std::abs(s) <= 1; }));
+  const StreamTimes video = stream_times(path, "v:0");
+  const StreamTimes audio_times = stream_times(path, "a:0");
+  if (kTimingIsMeasurable) {
+    EXPECT_NEAR(audio_times.end, video.end, 0.1) << "sound and picture end together";
+  }
+  EXPECT_LT(longest_step(audio_times), 0.03) << "the track has no holes";
 }
 
 }  // namespace

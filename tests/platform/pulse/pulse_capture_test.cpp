@@ -1,5 +1,8 @@
 #include "platform/pulse/pulse_capture.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,15 +20,28 @@ using Clock = std::chrono::steady_clock;
 
 // Reads for `seconds` and returns the bytes delivered.
 std::vector<uint8_t> record(PulseCapture& capture, double seconds) {
-  std::vector<uint8_t> all, chunk;
+  std::vector<uint8_t> all;
+  std::vector<CapturedChunk> chunks;
   const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
   while (Clock::now() < end) {
-    int n = capture.read(chunk, 65536, 50);
+    int n = capture.read(chunks, 50);
     EXPECT_GE(n, 0) << capture.error();
     if (n < 0) break;
-    all.insert(all.end(), chunk.begin(), chunk.end());
+    for (const CapturedChunk& chunk : chunks) all.insert(all.end(), chunk.bytes.begin(), chunk.bytes.end());
   }
   return all;
+}
+
+// Runs `command` through the shell and returns its first line of output.
+std::string first_line(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char line[256];
+    if (std::fgets(line, sizeof line, pipe) != nullptr) out = line;
+    ::pclose(pipe);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
 }
 
 std::vector<int16_t> samples16(const std::vector<uint8_t>& bytes, int bits) {
@@ -82,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PulseCapture, CorkedStreamDeliversNothingAndFlushDropsTheBacklog) {
   PulseCapture capture;
   ASSERT_TRUE(capture.open(SoundSource::DefaultSource, SampleFormat{2, 44100, 16})) << capture.error();
-  std::vector<uint8_t> chunk;
-  EXPECT_EQ(capture.read(chunk, 65536, 300), 0) << "a new stream starts corked";
+  std::vector<CapturedChunk> chunks;
+  EXPECT_EQ(capture.read(chunks, 300), 0) << "a new stream starts corked";
   ASSERT_TRUE(capture.set_corked(false));
   EXPECT_GT(record(capture, 0.2).size(), 0u);
   ASSERT_TRUE(capture.set_corked(true));
@@ -91,29 +107,83 @@ TEST(PulseCapture, CorkedStreamDeliversNothingAndFlushDropsTheBacklog) {
   EXPECT_EQ(record(capture, 0.3).size(), 0u);
 }
 
-TEST(PulseCapture, ReadsAreWholeFrames) {
+TEST(PulseCapture, ChunksAreWholeFramesStampedWhenCaptured) {
   PulseCapture capture;
   ASSERT_TRUE(capture.open(SoundSource::SinkMonitor, SampleFormat{})) << capture.error();
+  // Slack for the server's own step between the uncork and its first sound.
+  constexpr int64_t kSlackNs = 50000000;
+  const int64_t uncorked = steady_now_ns();
   ASSERT_TRUE(capture.set_corked(false));
-  std::vector<uint8_t> chunk;
-  for (int i = 0; i < 20; ++i) {
-    int n = capture.read(chunk, 1023, 100);  // not a multiple of the 4-byte frame
-    ASSERT_GE(n, 0);
-    EXPECT_EQ(n % 4, 0);
-    EXPECT_LE(n, 1023);
+  std::vector<CapturedChunk> chunks;
+  size_t total = 0;
+  int64_t last_end = INT64_MIN;
+  while (total < 44100 * 4) {  // one second of sound
+    const int n = capture.read(chunks, 200);
+    const int64_t handed_over = steady_now_ns();
+    ASSERT_GE(n, 0) << capture.error();
+    for (const CapturedChunk& chunk : chunks) {
+      ASSERT_GT(chunk.bytes.size(), 0u);
+      EXPECT_EQ(chunk.bytes.size() % 4, 0u) << "whole frames of s16 stereo";
+      const int64_t end = time_after(chunk.time_ns, chunk.bytes.size(), capture.format());
+      // Nothing is handed over before it was captured, nor captured before the stream ran.
+      EXPECT_LE(end, handed_over);
+      EXPECT_GE(chunk.time_ns, uncorked - kSlackNs);
+      EXPECT_GE(end, last_end) << "chunks come in capture order";
+      last_end = end;
+      total += chunk.bytes.size();
+    }
   }
 }
 
-TEST(PulseCapture, NoServerFailsQuickly) {
-  const std::string saved = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
-  ::setenv("PULSE_SERVER", "unix:/nonexistent/native", 1);
+TEST(PulseCapture, AStreamStaysOnItsSourceWhenTheSourceGoes) {
+  // A source of this test's own, so that the shared ones stay for the other tests.
+  const std::string sink = "gone" + std::to_string(::getpid());
+  const std::string module = first_line("pactl load-module module-null-sink sink_name=" + sink);
+  ASSERT_FALSE(module.empty()) << "cannot add a sink to the test sound server";
   PulseCapture capture;
-  const auto begin = Clock::now();
-  EXPECT_FALSE(capture.open(SoundSource::SinkMonitor, SampleFormat{}, 3000));
-  EXPECT_FALSE(capture.error().empty());
-  EXPECT_LT(Clock::now() - begin, std::chrono::seconds(3));
-  std::vector<uint8_t> chunk;
-  EXPECT_EQ(capture.read(chunk, 4096, 10), -1);
+  ASSERT_TRUE(capture.open(SoundSource::DefaultSource, SampleFormat{2, 44100, 16}, 3000, sink + ".monitor"))
+      << capture.error();
+  EXPECT_EQ(capture.device(), sink + ".monitor");
+  ASSERT_TRUE(capture.set_corked(false));
+  // A new null sink may hold its first sound back for up to its idle 2 s.
+  size_t before = 0;
+  for (int i = 0; i < 50 && before == 0; ++i) before = record(capture, 0.1).size();
+  EXPECT_GT(before, 0u);
+  first_line("pactl unload-module " + module);
+  const int64_t removed = steady_now_ns();
+  // The stream fails instead of following the server's default source elsewhere.
+  std::vector<CapturedChunk> chunks;
+  int n = 0;
+  for (int i = 0; i < 100 && (n = capture.read(chunks, 100)) >= 0; ++i)
+    for (const CapturedChunk& chunk : chunks) EXPECT_LT(chunk.time_ns, removed) << "sound from another source";
+  EXPECT_EQ(n, -1);
+  EXPECT_TRUE(capture.failed());
+  EXPECT_FALSE(capture.server_unreachable());
+}
+
+TEST(PulseCapture, AFailedOpenTellsWhetherTheServerAnswered) {
+  const struct {
+    const char* name;
+    const char* server;  // null: the test sound server
+    const char* device;
+    bool unreachable;
+  } cases[] = {
+      {"no server", "unix:/nonexistent/native", "", true},
+      {"no such source", nullptr, "no-such-source", false},
+  };
+  const std::string saved = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::setenv("PULSE_SERVER", c.server != nullptr ? c.server : saved.c_str(), 1);
+    PulseCapture capture;
+    const auto begin = Clock::now();
+    EXPECT_FALSE(capture.open(SoundSource::DefaultSource, SampleFormat{}, 3000, c.device));
+    EXPECT_FALSE(capture.error().empty());
+    EXPECT_EQ(capture.server_unreachable(), c.unreachable);
+    EXPECT_LT(Clock::now() - begin, std::chrono::seconds(3));
+    std::vector<CapturedChunk> chunks;
+    EXPECT_EQ(capture.read(chunks, 10), -1);
+  }
   ::setenv("PULSE_SERVER", saved.c_str(), 1);
 }
 

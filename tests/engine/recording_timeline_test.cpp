@@ -1,0 +1,40 @@
+#include "engine/recording_timeline.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A recording from 1000 ns with pauses over [2000, 2500) and [4000, 5000), and one open from 7000.
+TEST(RecordingTimeline, PausedStretchesLeaveTheRecordingTime) {
+  RecordingTimeline timeline;
+  timeline.begin(1000);
+  timeline.pause(2000);
+  timeline.resume(2500);
+  timeline.pause(4000);
+  timeline.resume(5000);
+  timeline.pause(7000);
+  const struct {
+    int64_t instant;
+    bool running;
+    int64_t recording;
+  } cases[] = {
+      {900, true, -100},    // before the start
+      {1000, true, 0},      {1999, true, 999},
+      {2000, false, 1000},  {2499, false, 1000},  // inside the first pause: where it stands
+      {2500, true, 1000},   {3999, true, 2499},
+      {4500, false, 2500},  {5000, true, 2500},   {6999, true, 4499},
+      {7000, false, 4500},  {9000, false, 4500},  // the open pause
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.instant);
+    int64_t recording = -1;
+    EXPECT_EQ(timeline.to_recording(c.instant, &recording), c.running);
+    EXPECT_EQ(recording, c.recording);
+  }
+  timeline.resume(8000);
+  EXPECT_EQ(timeline.recording_time(9000), 5500) << "the open pause closed at 8000";
+  timeline.begin(10000);
+  EXPECT_EQ(timeline.recording_time(10500), 500) << "a new recording forgets the old pauses";
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#pragma once
+// A sound server of one test's own, to kill and start again while a recording runs, so that the
+// shared test server stays up for the other tests. It has one null sink "other" where a 440 Hz
+// tone plays, the default sink; its monitor is the default source. A permanent low-latency
+// listener keeps the idle null sink from holding its first sound back (scripts/test-services.sh).
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace palvo::test {
+
+class PrivateSoundServer {
+ public:
+  // Listens at `folder`/native once started; `folder` exists and outlives the server.
+  explicit PrivateSoundServer(const std::string& folder) : folder_(folder) {}
+  ~PrivateSoundServer() { kill(); }
+  PrivateSoundServer(const PrivateSoundServer&) = delete;
+  PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
+
+  // The value for PULSE_SERVER.
+  std::string address() const { return "unix:" + folder_ + "/native"; }
+
+  // Starts the server; true once it answers and has its defaults.
+  bool start() {
+    const std::string runtime = folder_ + "/runtime";
+    ::mkdir(runtime.c_str(), 0700);
+    server_ = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                     "--use-pid-file=no", "-L",
+                     "module-native-protocol-unix socket=" + folder_ + "/native auth-anonymous=1", "-L",
+                     "module-null-sink sink_name=other rate=44100 format=s16le", "-L",
+                     "module-sine sink=other frequency=440"},
+                    runtime);
+    if (server_ <= 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (pactl({"info"}) != 0) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (pactl({"set-default-sink", "other"}) != 0 || pactl({"set-default-source", "other.monitor"}) != 0)
+      return false;
+    keeper_ = spawn({"parec", "--server=" + address(), "-d", "other.monitor", "--latency-msec=10"}, runtime);
+    // As the test services do: the sink's idle timer runs out before sound flows at low latency.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    return true;
+  }
+
+  // Ends the server at once, as a crash would.
+  void kill() {
+    for (pid_t* pid : {&server_, &keeper_}) {
+      if (*pid <= 0) continue;
+      ::kill(*pid, SIGKILL);
+      ::waitpid(*pid, nullptr, 0);
+      *pid = -1;
+    }
+  }
+
+ private:
+  int pactl(std::vector<std::string> args) {
+    args.insert(args.begin(), {"pactl", "--server=" + address()});
+    const pid_t pid = spawn(args, folder_ + "/runtime");
+    int status = -1;
+    if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Starts a program quietly, in the server's own home; it dies with this process. Everything
+  // the child needs is made before the fork: the child of a threaded process only execs.
+  pid_t spawn(const std::vector<std::string>& args, const std::string& runtime) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> env_text = {"XDG_RUNTIME_DIR=" + runtime, "HOME=" + folder_};
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry(*e);
+      if (entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 && entry.rfind("HOME=", 0) != 0 &&
+          entry.rfind("PULSE_SERVER=", 0) != 0)
+        env_text.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execvpe(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    return pid;
+  }
+
+  std::string folder_;
+  pid_t server_ = -1;
+  pid_t keeper_ = -1;
+};
+
+}  // namespace palvo::test
