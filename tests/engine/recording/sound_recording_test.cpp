@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/engine/engine_fixture.h"
@@ -121,6 +123,54 @@ TEST_F(SoundRecording, EachSoundTypeRecordsItsSourcesInStepWithThePicture) {
     for (size_t i = 1; i < audio.stamps.size(); ++i)
       ASSERT_GT(audio.stamps[i], audio.stamps[i - 1]) << "audio packet " << i << " repeats a stamp";
   }
+}
+
+// Busy threads beside the recording, as many as twice the cores, while it lives.
+class CpuLoad {
+ public:
+  CpuLoad() {
+    const unsigned count = 2 * std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < count; ++i)
+      threads_.emplace_back([this] {
+        volatile double x = 1;
+        while (!stop_) x = x * 1.0000001 + 1e-9;
+      });
+  }
+  ~CpuLoad() {
+    stop_ = true;
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+TEST_F(SoundRecording, AMixedRecordingUnderLoadKeepsBothTonesInStep) {
+  const std::string path = dir_.file("loaded.flv");
+  {
+    CpuLoad load;
+    begin(path, SOUND_BOTH);
+    sleep_ms(4000);
+    end();
+  }
+  ASSERT_EQ(engine().write_error, 0);
+  EXPECT_FALSE(engine().sound_was_interrupted);
+  const std::vector<int16_t> samples = decode_audio(path);
+  const std::vector<int16_t> steady(samples.begin() + std::min<size_t>(samples.size(), 44100 * 2 * 3 / 10),
+                                    samples.end());
+  // Each source keeps its share of the mix all along: late sound takes its place, it does not
+  // push the other source out or come after silence that stood in for it.
+  if (kTimingIsMeasurable) {
+    EXPECT_GT(average(tone_shares(steady, 2, 44100, 440)), 0.3);
+    EXPECT_GT(average(tone_shares(steady, 2, 44100, 1000)), 0.3);
+  }
+  const StreamTimes video = stream_times(path, "v:0");
+  const StreamTimes audio = stream_times(path, "a:0");
+  if (kTimingIsMeasurable) {
+    EXPECT_NEAR(audio.end, video.end, 0.1) << "sound and picture end together";
+  }
+  EXPECT_LT(longest_step(audio), 0.03) << "the track has no holes";
 }
 
 TEST_F(SoundRecording, SoundPlayedDuringAPauseIsNotRecorded) {
