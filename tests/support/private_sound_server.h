@@ -55,6 +55,11 @@ class PrivateSoundServer {
     return true;
   }
 
+  // Stops the server's process where it stands (a machine too busy to run it), or lets it go on.
+  void stall(bool stalled) {
+    if (server_ > 0) ::kill(server_, stalled ? SIGSTOP : SIGCONT);
+  }
+
   // Ends the server at once, as a crash would.
   void kill() {
     for (pid_t* pid : {&server_, &keeper_}) {

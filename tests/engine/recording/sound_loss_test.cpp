@@ -120,7 +120,8 @@ struct ServerCase {
   bool restarted;    // one and a half seconds after it was killed (or after the start)
 };
 
-class SoundServerLoss : public SoundLoss, public ::testing::WithParamInterface<ServerCase> {
+// Recordings from a sound server of the test's own.
+class SoundServerLoss : public SoundLoss {
  protected:
   void SetUp() override {
     SoundLoss::SetUp();
@@ -133,7 +134,9 @@ class SoundServerLoss : public SoundLoss, public ::testing::WithParamInterface<S
   std::string saved_;
 };
 
-TEST_P(SoundServerLoss, ThePictureGoesOnAndTheSoundComesBackWithTheServer) {
+class SoundServerLossCases : public SoundServerLoss, public ::testing::WithParamInterface<ServerCase> {};
+
+TEST_P(SoundServerLossCases, ThePictureGoesOnAndTheSoundComesBackWithTheServer) {
   const ServerCase& c = GetParam();
   TempDir server_dir;
   PrivateSoundServer server(server_dir.path());
@@ -185,11 +188,44 @@ TEST_P(SoundServerLoss, ThePictureGoesOnAndTheSoundComesBackWithTheServer) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, SoundServerLoss,
+INSTANTIATE_TEST_SUITE_P(Servers, SoundServerLossCases,
                          ::testing::Values(ServerCase{"killed", true, true, false},
                                            ServerCase{"killed_and_restarted", true, true, true},
                                            ServerCase{"absent_at_the_start", false, false, true}),
                          [](const ::testing::TestParamInfo<ServerCase>& info) { return std::string(info.param.name); });
+
+// A server too busy to run for a while hands its sound over late, all at once: it takes its place
+// in time, with nothing cut off and no silence put in for it.
+TEST_F(SoundServerLoss, SoundThatArrivesLateKeepsItsPlace) {
+  TempDir server_dir;
+  PrivateSoundServer server(server_dir.path());
+  ::setenv("PULSE_SERVER", server.address().c_str(), 1);
+  ASSERT_TRUE(server.start());
+  const std::string path = dir_.file("late.mp4");
+  begin(path, SOUND_COMPUTER);
+  sleep_ms(1500);
+  server.stall(true);
+  sleep_ms(1500);
+  server.stall(false);
+  sleep_ms(2000);
+  end();
+
+  EXPECT_EQ(engine().write_error, 0);
+  EXPECT_FALSE(engine().sound_was_interrupted) << "late sound is no loss";
+  const StreamTimes video = stream_times(path, "v:0");
+  const StreamTimes audio = stream_times(path, "a:0");
+  if (kTimingIsMeasurable) {
+    EXPECT_NEAR(audio.end, video.end, 0.1) << "sound and picture end together";
+  }
+  const std::vector<int16_t> samples = decode_audio(path);
+  const std::vector<double> shares = tone_shares(span(samples, 0.2, audio.end - 0.2), 2, 44100, 440, 2205);
+  ASSERT_FALSE(shares.empty());
+  size_t silent = 0;
+  for (size_t w = 0; w < shares.size(); ++w)
+    if (rms(span(samples, 0.2 + w * 0.05, 0.25 + w * 0.05)) < 100) ++silent;
+  EXPECT_EQ(silent, 0u) << "no silence stands in for the late sound";
+  EXPECT_GT(average(shares), 0.8);
+}
 
 }  // namespace
 }  // namespace palvo::test
