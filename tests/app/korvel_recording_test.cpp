@@ -16,6 +16,7 @@
 #include "framework/utils/text_convert.h"
 #include "framework/utils/window_message.h"
 #include "tests/app/korvel_fixture.h"
+#include "tests/support/private_sound_server.h"
 #include "tests/support/private_x_server.h"
 // Last: the macros of Xlib clash with names in the headers above.
 #include "tests/support/screen_resizer.h"
@@ -567,6 +568,33 @@ TEST_F(KorvelRecording, WindowMessagesBringTheWindowBackAndStopOnAFullDisk) {
   ASSERT_EQ(qx::utils::send_to_window("PalvoKorvelCapture", nullptr, 0, 0, qx::utils::kMsgDiskFull, 0), 0);
   ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 103 && !frame().isVisible(); }));
   EXPECT_EQ(info_label().text(), QStringLiteral("磁盘空间已满，停止录制"));
+}
+
+// Without a sound server the recording goes on with silence; the control bar says so until a
+// server answers, and the saved-file bar says so after the stop.
+TEST_F(KorvelRecording, TheBarsTellWhileTheSoundIsCutOffAndAfterTheStop) {
+  TempDir server_dir;
+  PrivateSoundServer server(server_dir.path());
+  const std::string saved = std::getenv("PULSE_SERVER");
+  ::setenv("PULSE_SERVER", server.address().c_str(), 1);  // nothing answers there yet
+  prepare(0);
+  ASSERT_TRUE(start());
+  QLabel& notice = *named_child<QLabel>(bar(), "label_sound_notice");
+  EXPECT_TRUE(wait_until([&] { return bar().sound_notice_shown(); }, 10000)) << "the bar says the sound is cut off";
+  EXPECT_EQ(notice.text(), QString::fromUtf8(kSoundLostNotice));
+  EXPECT_EQ(bar().height(), 48 + notice.height()) << "the line lies under the buttons";
+  ASSERT_TRUE(server.start());
+  EXPECT_TRUE(wait_until([&] { return !bar().sound_notice_shown(); }, 10000)) << "and no more once it is back";
+  EXPECT_EQ(bar().size(), QSize(218, 48));
+  stop();
+  ::setenv("PULSE_SERVER", saved.c_str(), 1);
+
+  const std::string name = new_file();
+  EXPECT_EQ(info_label().text(),
+            QStringLiteral("已保存  ") + QString::fromStdString(name) + QStringLiteral("（录制中声音曾断开，以静音补齐）"));
+  EXPECT_TRUE(named_child<QWidget>(*window_, "pushButton_info_play")->isVisible()) << "the file is saved all the same";
+  std::map<std::string, std::string> file = probe(qx::utils::path_join(output_dir_, name));
+  EXPECT_EQ(file["audio.codec_name"], "aac") << "the track is there, silence where the sound was cut off";
 }
 
 }  // namespace
