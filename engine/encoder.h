@@ -154,6 +154,10 @@ class CEncoder {
   void encode_raw_audio(OutputStream& audio, bool final);
   // Pads or cuts the sound not yet encoded so that it ends with the last picture.
   void end_sound_with_the_picture();
+  // Where the pictures encoded so far end, in samples; 0 before the first.
+  int64_t picture_end_samples() const;
+  // How far the sound may run ahead of the pictures while they lag behind.
+  static constexpr int64_t kSoundLeadSeconds = 5;
   // Writes every packet the encoder has ready. 1 when it gave one, -1 when none, else its error.
   int write_packets(OutputStream& os);
   // Once a second: ends the recording while the output folder still has room for its end.

@@ -208,32 +208,44 @@ void CEncoder::take_sound(OutputStream& audio, bool final) {
   encode_raw_audio(audio, final);
 }
 
-void CEncoder::end_sound_with_the_picture() {
-  if (first_frame_ || audio_frame == nullptr) return;
+int64_t CEncoder::picture_end_samples() const {
+  if (first_frame_ || audio_frame == nullptr || audio_frame->sample_rate <= 0) return 0;
   const Rational& rate = video_params.frame_rate;
-  const int sample_rate = audio_frame->sample_rate;
-  const int frame_bytes = av_get_bytes_per_sample(static_cast<AVSampleFormat>(audio_frame->format)) *
-                          audio_frame->ch_layout.nb_channels;
-  if (sample_rate <= 0 || frame_bytes <= 0) return;
+  return av_rescale_q(last_video_pts + 1, AVRational{rate.den, rate.num}, AVRational{1, audio_frame->sample_rate});
+}
+
+void CEncoder::end_sound_with_the_picture() {
+  if (first_frame_ || audio_frame == nullptr || audio_frame->nb_samples <= 0) return;
+  const size_t sample_bytes = static_cast<size_t>(audio_frame_bytes / audio_frame->nb_samples);
   // The mixer keeps the sound on the picture's timeline (missing sound is silence there); here it
   // is made to end where the last picture ends.
-  const int64_t picture_samples =
-      av_rescale_q(last_video_pts + 1, AVRational{rate.den, rate.num}, AVRational{1, sample_rate});
-  const int64_t held_samples = audio_samples + static_cast<int64_t>(raw_audio.size()) / frame_bytes;
-  const int64_t missing = picture_samples - held_samples;
+  const int64_t held_samples = audio_samples + static_cast<int64_t>(raw_audio.size() / sample_bytes);
+  const int64_t missing = picture_end_samples() - held_samples;
   if (missing > 0) {
-    raw_audio.insert(raw_audio.end(), static_cast<size_t>(missing) * static_cast<size_t>(frame_bytes), 0);
+    raw_audio.insert(raw_audio.end(), static_cast<size_t>(missing) * sample_bytes, 0);
   } else if (missing < 0) {
-    const size_t extra = std::min(raw_audio.size() / static_cast<size_t>(frame_bytes), static_cast<size_t>(-missing));
-    raw_audio.resize(raw_audio.size() - extra * static_cast<size_t>(frame_bytes));
+    const size_t extra = std::min(raw_audio.size() / sample_bytes, static_cast<size_t>(-missing));
+    raw_audio.resize(raw_audio.size() - extra * sample_bytes);
   }
 }
 
 void CEncoder::encode_raw_audio(OutputStream& audio, bool final) {
-  if (audio_frame == nullptr || audio_frame_bytes <= 0) return;
+  if (audio_frame == nullptr || audio_frame_bytes <= 0 || audio_frame->nb_samples <= 0) return;
   const size_t frame_bytes = static_cast<size_t>(audio_frame_bytes);
+  // While recording, the sound goes no further than the pictures encoded so far: the sound that
+  // lies beyond the last picture can then still be cut at the end, and the muxer never holds a
+  // long run of sound waiting for pictures (after ten seconds it gives up interleaving them and
+  // the file breaks). Only when the pictures lag far behind does the sound go on without them.
+  size_t allowed = raw_audio.size();
+  if (!final) {
+    const size_t sample_bytes = frame_bytes / static_cast<size_t>(audio_frame->nb_samples);
+    const int64_t held_end = audio_samples + static_cast<int64_t>(raw_audio.size() / sample_bytes);
+    const int64_t limit =
+        std::max(picture_end_samples(), held_end - kSoundLeadSeconds * int64_t{audio_frame->sample_rate});
+    allowed = std::min(allowed, static_cast<size_t>(std::max<int64_t>(0, limit - audio_samples)) * sample_bytes);
+  }
   size_t consumed = 0;
-  while (raw_audio.size() - consumed >= frame_bytes && !writing_failed_) {
+  while (allowed - consumed >= frame_bytes && !writing_failed_) {
     std::memcpy(audio_frame_buffer, raw_audio.data() + consumed, frame_bytes);
     consumed += frame_bytes;
     encode_audio(audio, audio_frame.get());

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -17,12 +18,18 @@ namespace {
 using namespace std::chrono_literals;
 using palvo::test::kTimingIsMeasurable;
 
-// Collects what a source delivers (s16 stereo at 44.1 kHz in these tests).
+// Collects what a source delivers (s16 stereo at 44.1 kHz in these tests), with when each chunk
+// was captured.
 struct Sink {
+  struct Chunk {
+    int64_t time_ns;       // captured
+    size_t bytes;
+    int64_t delivered_ns;  // handed over
+  };
   std::mutex lock;
   std::vector<uint8_t> bytes;
   std::vector<int> lengths;
-  int64_t captured_until = INT64_MIN;  // capture time of the end of the last chunk
+  std::vector<Chunk> chunks;
 
   static bool on_data(const void* data, int length, int64_t capture_ns, void* user) {
     auto* self = static_cast<Sink*>(user);
@@ -30,22 +37,33 @@ struct Sink {
     const auto* first = static_cast<const uint8_t*>(data);
     self->bytes.insert(self->bytes.end(), first, first + length);
     self->lengths.push_back(length);
-    self->captured_until = qx::platform::time_after(capture_ns, static_cast<size_t>(length),
-                                                    qx::platform::SampleFormat{2, 44100, 16});
+    self->chunks.push_back(Chunk{capture_ns, static_cast<size_t>(length), qx::platform::steady_now_ns()});
     return true;
   }
+  static int64_t end_of(const Chunk& chunk) {
+    return qx::platform::time_after(chunk.time_ns, chunk.bytes, qx::platform::SampleFormat{2, 44100, 16});
+  }
+  // The capture time of the end of the last chunk.
   int64_t until() {
     std::lock_guard<std::mutex> guard(lock);
-    return captured_until;
+    return chunks.empty() ? INT64_MIN : end_of(chunks.back());
+  }
+  // Bytes of the sound captured in [from, to), of the chunks handed over in [handed_from, handed_to).
+  size_t captured_between(int64_t from, int64_t to, int64_t handed_from = INT64_MIN, int64_t handed_to = INT64_MAX) {
+    std::lock_guard<std::mutex> guard(lock);
+    double total = 0;
+    for (const Chunk& chunk : chunks) {
+      if (chunk.delivered_ns < handed_from || chunk.delivered_ns >= handed_to) continue;
+      const int64_t end = end_of(chunk);
+      const int64_t overlap = std::min(end, to) - std::max(chunk.time_ns, from);
+      if (overlap > 0 && end > chunk.time_ns)
+        total += static_cast<double>(chunk.bytes) * static_cast<double>(overlap) / static_cast<double>(end - chunk.time_ns);
+    }
+    return static_cast<size_t>(total);
   }
   size_t size() {
     std::lock_guard<std::mutex> guard(lock);
     return bytes.size();
-  }
-  void clear() {
-    std::lock_guard<std::mutex> guard(lock);
-    bytes.clear();
-    lengths.clear();
   }
   std::vector<int16_t> samples() {
     std::lock_guard<std::mutex> guard(lock);
@@ -74,9 +92,14 @@ TEST(SoundSources, ComputerSoundDeliversTheMonitorTone) {
   source.set_callback(&Sink::on_data, &sink);
   ASSERT_EQ(source.start(), 0);
   std::this_thread::sleep_for(300ms);
-  sink.clear();
+  const int64_t from = qx::platform::steady_now_ns();
   std::this_thread::sleep_for(1000ms);
-  const double per_second = static_cast<double>(sink.size());
+  const int64_t to = qx::platform::steady_now_ns();
+  // What was captured before a stop is handed over before the source stops, however late it came;
+  // a second of it is a second of s16 stereo at 44.1 kHz.
+  source.drain(to);
+  EXPECT_GE(sink.until(), to);
+  const double per_second = static_cast<double>(sink.captured_between(from, to)) * 1e9 / static_cast<double>(to - from);
   if (kTimingIsMeasurable) {
     EXPECT_NEAR(per_second, 176400.0, 176400.0 * 0.08);
   }
@@ -87,10 +110,6 @@ TEST(SoundSources, ComputerSoundDeliversTheMonitorTone) {
     EXPECT_GT(palvo::test::tone_share(samples, 2, 44100, 440), 0.8);
   }
   EXPECT_LT(palvo::test::tone_share(samples, 2, 44100, 1000), 0.05);
-  // What was captured before a stop is handed over before the source stops.
-  const int64_t stop_at = qx::platform::steady_now_ns();
-  source.drain(stop_at);
-  EXPECT_GE(sink.until(), stop_at);
   EXPECT_EQ(source.stop(), 0);
   const size_t after_stop = sink.size();
   std::this_thread::sleep_for(200ms);
@@ -138,19 +157,22 @@ TEST(SoundSources, NothingIsDeliveredWhileTheGateIsClosed) {
   source.set_callback(&Sink::on_data, &sink);
   ASSERT_EQ(source.start(), 0);
   std::this_thread::sleep_for(300ms);
+  // A chunk is a fragment of about 20 ms: the one under way at the pause or the resume may still
+  // come or go.
+  constexpr int64_t kFragmentNs = 25000000;
   gate.event->reset();
-  std::this_thread::sleep_for(150ms);
-  sink.clear();
-  std::this_thread::sleep_for(700ms);
-  EXPECT_EQ(sink.size(), 0u);
+  const int64_t paused = qx::platform::steady_now_ns();
+  std::this_thread::sleep_for(850ms);
   gate.event->set();
+  const int64_t resumed = qx::platform::steady_now_ns();
   std::this_thread::sleep_for(kTimingIsMeasurable ? 300ms : 2000ms);
-  // After the resume only fresh sound arrives: about 300 ms of it, not the paused 850 ms.
-  EXPECT_GT(sink.size(), 0u);
-  if (kTimingIsMeasurable) {
-    EXPECT_GT(sink.size(), 176400u * 15 / 100);
-    EXPECT_LT(sink.size(), 176400u * 55 / 100);
-  }
+  const int64_t to = qx::platform::steady_now_ns();
+  source.drain(to);
+  // While the gate is closed nothing captured meanwhile is handed over (a reader notices the
+  // gate within a pass); after the resume only fresh sound comes, none of the paused stretch.
+  EXPECT_EQ(sink.captured_between(paused + 150000000, resumed, paused, resumed), 0u);
+  EXPECT_EQ(sink.captured_between(INT64_MIN, resumed - kFragmentNs, resumed, INT64_MAX), 0u);
+  EXPECT_GT(sink.captured_between(resumed, to), 0u);
   source.stop();
 }
 

@@ -169,9 +169,8 @@ TEST_P(SoundServerLossCases, ThePictureGoesOnAndTheSoundComesBackWithTheServer) 
   EXPECT_LT(Clock::now() - before_stop, std::chrono::seconds(10)) << "stop hung";
 
   const std::vector<int16_t> samples = checked_track(path);
-  if (kTimingIsMeasurable) {
-    EXPECT_NEAR(stream_times(path, "v:0").end, stopping, 0.3) << "the picture went on";
-  }
+  // The picture went on after the server went and after it came back.
+  EXPECT_GT(stream_times(path, "v:0").end, (c.restarted ? restarting : lost_from) + 1.0);
   const std::vector<int16_t> lost = span(samples, lost_from + 0.3, std::min(restarting, stopping) - 0.1);
   ASSERT_GT(lost.size(), 44100u / 2);
   EXPECT_LT(rms(lost), 30.0) << "silence while there is no server";

@@ -174,16 +174,22 @@ TEST_F(SoundRecording, AMixedRecordingUnderLoadKeepsBothTonesInStep) {
 }
 
 TEST_F(SoundRecording, SoundPlayedDuringAPauseIsNotRecorded) {
+  using Clock = std::chrono::steady_clock;
   const std::string path = dir_.file("paused.mp4");
   begin(path, SOUND_COMPUTER);
+  const auto started = Clock::now();
   sleep_ms(1000);
   capture_events().pause->reset();
+  const auto paused = Clock::now();
   engine().mark_pause();
   play_tone(880, 1.0);
   sleep_ms(300);
+  const auto resumed = Clock::now();
   capture_events().pause->set();
   sleep_ms(1000);
+  const auto stopping = Clock::now();
   end();
+  const double active = std::chrono::duration<double>((paused - started) + (stopping - resumed)).count();
   std::vector<int16_t> samples = decode_audio(path);
   EXPECT_LT(maximum(tone_shares(samples, 2, 44100, 880)), 0.02) << "the paused stretch reached the file";
   if (kTimingIsMeasurable) {
@@ -193,7 +199,7 @@ TEST_F(SoundRecording, SoundPlayedDuringAPauseIsNotRecorded) {
   const StreamTimes audio = stream_times(path, "a:0");
   if (kTimingIsMeasurable) {
     EXPECT_NEAR(audio.end, video.end, 0.15);
-    EXPECT_NEAR(video.end, 2.0, 0.2) << "the pause is not part of the recording";
+    EXPECT_NEAR(video.end, active, 0.25) << "the pause is not part of the recording";
   }
 }
 

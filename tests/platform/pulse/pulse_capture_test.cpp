@@ -74,15 +74,22 @@ TEST_P(PulseCaptureSources, DeliverTheirToneAtTheirRate) {
   EXPECT_EQ(capture.format().bits, 16);
   ASSERT_TRUE(capture.set_corked(false));
   record(capture, 0.3);  // let the stream settle
-  // Two seconds, and bounds that a loaded machine's late reads keep within while a wrong width or
-  // channel count (twice or half the bytes) falls outside.
-  std::vector<uint8_t> bytes = record(capture, 2.0);
-  const double rate = static_cast<double>(bytes.size()) / 2.0;
-  // A sanitizer build under a full test run reads too late to measure the lower bound.
-  if (!palvo::test::kAddressSanitizer && palvo::test::kTimingIsMeasurable) {
-    EXPECT_GT(rate, 176400.0 * 0.7) << "bytes per second of s16 stereo at 44.1 kHz";
+  // Two seconds of capture time, however late a loaded machine reads them: everything captured
+  // in them is waited for. A wrong width or channel count gives twice or half the bytes.
+  const int64_t from = steady_now_ns();
+  const int64_t to = from + 2000000000;
+  std::vector<uint8_t> bytes;
+  std::vector<CapturedChunk> chunks;
+  int64_t captured_until = INT64_MIN;
+  for (const auto give_up = Clock::now() + std::chrono::seconds(10); captured_until < to && Clock::now() < give_up;) {
+    ASSERT_GE(capture.read(chunks, 50), 0) << capture.error();
+    for (const CapturedChunk& chunk : chunks) {
+      captured_until = time_after(chunk.time_ns, chunk.bytes.size(), capture.format());
+      if (chunk.time_ns >= from && chunk.time_ns < to) bytes.insert(bytes.end(), chunk.bytes.begin(), chunk.bytes.end());
+    }
   }
-  EXPECT_LT(rate, 176400.0 * 1.15) << "bytes per second of s16 stereo at 44.1 kHz";
+  const double rate = static_cast<double>(bytes.size()) / 2.0;
+  EXPECT_NEAR(rate, 176400.0, 176400.0 * 0.1) << "bytes per second of s16 stereo at 44.1 kHz";
   std::vector<int16_t> samples = samples16(bytes, capture.format().bits);
   EXPECT_GT(palvo::test::tone_share(samples, 2, 44100, c.tone), 0.8);
   EXPECT_LT(palvo::test::tone_share(samples, 2, 44100, c.other_tone), 0.05);
