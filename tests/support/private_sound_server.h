@@ -1,8 +1,10 @@
 #pragma once
-// A sound server of one test's own, to kill and start again while a recording runs, so that the
-// shared test server stays up for the other tests. It has one null sink "other" where a 440 Hz
-// tone plays, the default sink; its monitor is the default source. A permanent low-latency
-// listener keeps the idle null sink from holding its first sound back (scripts/test-services.sh).
+// A sound server of one test's own, to kill, stall, or rob of its microphone while a recording
+// runs, so that the shared test server stays as it is for the other tests. It has one null sink
+// "other" where a 440 Hz tone plays, the default sink; its monitor is the default source. With a
+// microphone it also has the source "mic" carrying 1000 Hz, made as the test services make theirs,
+// and that is the default source. Permanent low-latency listeners keep the idle null sinks from
+// holding their first sound back (scripts/test-services.sh).
 
 #include <fcntl.h>
 #include <signal.h>
@@ -32,28 +34,39 @@ class PrivateSoundServer {
   std::string address() const { return "unix:" + folder_ + "/native"; }
 
   // Starts the server; true once it answers and has its defaults.
-  bool start() {
+  bool start(bool with_microphone = false) {
     const std::string runtime = folder_ + "/runtime";
     ::mkdir(runtime.c_str(), 0700);
-    server_ = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-                     "--use-pid-file=no", "-L",
-                     "module-native-protocol-unix socket=" + folder_ + "/native auth-anonymous=1", "-L",
-                     "module-null-sink sink_name=other rate=44100 format=s16le", "-L",
-                     "module-sine sink=other frequency=440"},
-                    runtime);
+    std::vector<std::string> args = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                                     "--use-pid-file=no", "-L",
+                                     "module-native-protocol-unix socket=" + folder_ + "/native auth-anonymous=1",
+                                     "-L", "module-null-sink sink_name=other rate=44100 format=s16le", "-L",
+                                     "module-sine sink=other frequency=440"};
+    if (with_microphone)
+      args.insert(args.end(), {"-L", "module-null-sink sink_name=micsink rate=44100 format=s16le", "-L",
+                               "module-sine sink=micsink frequency=1000", "-L",
+                               "module-remap-source master=micsink.monitor source_name=mic"});
+    server_ = spawn(args, runtime);
     if (server_ <= 0) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (pactl({"info"}) != 0) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    if (pactl({"set-default-sink", "other"}) != 0 || pactl({"set-default-source", "other.monitor"}) != 0)
-      return false;
-    keeper_ = spawn({"parec", "--server=" + address(), "-d", "other.monitor", "--latency-msec=10"}, runtime);
+    const std::string source = with_microphone ? "mic" : "other.monitor";
+    if (pactl({"set-default-sink", "other"}) != 0 || pactl({"set-default-source", source}) != 0) return false;
+    // The microphone's listener sits on its master, so it stays where it is when "mic" goes.
+    std::vector<std::string> listened = {"other.monitor"};
+    if (with_microphone) listened.push_back("micsink.monitor");
+    for (const std::string& device : listened)
+      keepers_.push_back(spawn({"parec", "--server=" + address(), "-d", device, "--latency-msec=10"}, runtime));
     // As the test services do: the sink's idle timer runs out before sound flows at low latency.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     return true;
   }
+
+  // Takes the microphone away, as unplugging it would; true when it was there.
+  bool remove_microphone() { return pactl({"unload-module", "module-remap-source"}) == 0; }
 
   // Stops the server's process where it stands (a machine too busy to run it), or lets it go on.
   void stall(bool stalled) {
@@ -62,12 +75,14 @@ class PrivateSoundServer {
 
   // Ends the server at once, as a crash would.
   void kill() {
-    for (pid_t* pid : {&server_, &keeper_}) {
-      if (*pid <= 0) continue;
-      ::kill(*pid, SIGKILL);
-      ::waitpid(*pid, nullptr, 0);
-      *pid = -1;
+    keepers_.push_back(server_);
+    server_ = -1;
+    for (const pid_t pid : keepers_) {
+      if (pid <= 0) continue;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
     }
+    keepers_.clear();
   }
 
  private:
@@ -110,7 +125,7 @@ class PrivateSoundServer {
 
   std::string folder_;
   pid_t server_ = -1;
-  pid_t keeper_ = -1;
+  std::vector<pid_t> keepers_;
 };
 
 }  // namespace palvo::test

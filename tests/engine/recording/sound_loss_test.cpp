@@ -10,7 +10,6 @@
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/recording/sound_probe.h"
 #include "tests/support/private_sound_server.h"
-#include "tests/support/test_microphone.h"
 #include "tests/support/tone.h"
 
 namespace palvo::test {
@@ -66,26 +65,42 @@ class SoundLoss : public SoundRecordingTest {
   Clock::time_point started_;
 };
 
+// Recordings from a sound server of the test's own.
+class SoundServerLoss : public SoundLoss {
+ protected:
+  void SetUp() override {
+    SoundLoss::SetUp();
+    saved_ = std::getenv("PULSE_SERVER") != nullptr ? std::getenv("PULSE_SERVER") : "";
+  }
+  void TearDown() override {
+    ::setenv("PULSE_SERVER", saved_.c_str(), 1);
+    SoundLoss::TearDown();
+  }
+  std::string saved_;
+};
+
 struct MicrophoneCase {
   const char* name;
   int sound_type;
 };
 
-class MicrophoneLoss : public SoundLoss, public ::testing::WithParamInterface<MicrophoneCase> {};
+class MicrophoneLoss : public SoundServerLoss, public ::testing::WithParamInterface<MicrophoneCase> {};
 
 TEST_P(MicrophoneLoss, TheMicrophoneRemovedLeavesSilenceInItsPlace) {
   const MicrophoneCase& c = GetParam();
   const bool mixed = c.sound_type == SOUND_BOTH;
-  const std::string module = microphone_module();
-  ASSERT_FALSE(module.empty()) << "the test sound server has no microphone module";
+  // The microphone goes on a server of the test's own: the shared one keeps its sources as they are.
+  TempDir server_dir;
+  PrivateSoundServer server(server_dir.path());
+  ::setenv("PULSE_SERVER", server.address().c_str(), 1);
+  ASSERT_TRUE(server.start(true));
   const std::string path = dir_.file(std::string(c.name) + ".mp4");
   begin(path, c.sound_type);
   sleep_ms(1500);
-  remove_microphone(module);
+  ASSERT_TRUE(server.remove_microphone());
   const double removed = now();
   sleep_ms(2500);
   end();
-  restore_microphone();  // for the tests after this one
 
   const std::vector<int16_t> samples = checked_track(path);
   const std::vector<int16_t> before = span(samples, 0.3, removed - 0.3);
@@ -118,20 +133,6 @@ struct ServerCase {
   bool up_at_start;
   bool killed;       // after two seconds
   bool restarted;    // one and a half seconds after it was killed (or after the start)
-};
-
-// Recordings from a sound server of the test's own.
-class SoundServerLoss : public SoundLoss {
- protected:
-  void SetUp() override {
-    SoundLoss::SetUp();
-    saved_ = std::getenv("PULSE_SERVER") != nullptr ? std::getenv("PULSE_SERVER") : "";
-  }
-  void TearDown() override {
-    ::setenv("PULSE_SERVER", saved_.c_str(), 1);
-    SoundLoss::TearDown();
-  }
-  std::string saved_;
 };
 
 class SoundServerLossCases : public SoundServerLoss, public ::testing::WithParamInterface<ServerCase> {};
