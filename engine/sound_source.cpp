@@ -1,5 +1,6 @@
 #include "engine/sound_source.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "framework/common/debug_trace.h"
@@ -116,8 +117,21 @@ int CBaseSound::next_chunks(std::vector<CapturedChunk>& chunks) {
     capture_.flush();
   }
   paused_ = !running;
+  const int64_t read_from = steady_now_ns();
   if (capture_.read(chunks, running ? kPollMs : 10) < 0) return -1;
-  return running ? 1 : 0;
+  if (!running) return 0;
+  if (pause_event_ != nullptr && !pause_event_->wait(0)) {
+    // The pause began during the read, however late this thread ran: only what was captured
+    // before the read began is surely from before it.
+    chunks.erase(std::remove_if(chunks.begin(), chunks.end(),
+                                [&](const CapturedChunk& chunk) {
+                                  return qx::platform::time_after(chunk.time_ns, chunk.bytes.size(), stream_format_) >
+                                         read_from;
+                                }),
+                 chunks.end());
+    paused_ = true;
+  }
+  return 1;
 }
 
 void CBaseSound::run_reader() {

@@ -69,7 +69,8 @@ class CBaseSound {
   // The body of every reader thread: waits at the pause gate and for captured sound, each for a
   // bounded time so a stop is seen promptly, and hands each chunk to `hand_over`. While paused,
   // captured sound is drained and dropped, and the server's backlog is flushed at the resume, so
-  // nothing of a paused stretch is delivered. A failed stream makes the source lost until its
+  // nothing of a paused stretch is delivered; a pause that begins during a read keeps only what
+  // was captured before the read began. A failed stream makes the source lost until its
   // device opens again.
   void run_reader();
   virtual void hand_over(const qx::platform::CapturedChunk& chunk) = 0;

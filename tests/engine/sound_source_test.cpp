@@ -165,14 +165,17 @@ TEST(SoundSources, NothingIsDeliveredWhileTheGateIsClosed) {
   std::this_thread::sleep_for(850ms);
   gate.event->set();
   const int64_t resumed = qx::platform::steady_now_ns();
-  std::this_thread::sleep_for(kTimingIsMeasurable ? 300ms : 2000ms);
-  const int64_t to = qx::platform::steady_now_ns();
-  source.drain(to);
-  // While the gate is closed nothing captured meanwhile is handed over (a reader notices the
-  // gate within a pass); after the resume only fresh sound comes, none of the paused stretch.
+  // Fresh sound comes after the resume, however late a loaded machine runs the reader.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (sink.captured_between(resumed, INT64_MAX) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_GT(sink.captured_between(resumed, INT64_MAX), 0u);
+  source.drain(qx::platform::steady_now_ns());
+  // While the gate is closed nothing captured meanwhile is handed over (what a reader takes as
+  // the pause begins was captured before it); after the resume only fresh sound comes, none of
+  // the paused stretch.
   EXPECT_EQ(sink.captured_between(paused + 150000000, resumed, paused, resumed), 0u);
   EXPECT_EQ(sink.captured_between(INT64_MIN, resumed - kFragmentNs, resumed, INT64_MAX), 0u);
-  EXPECT_GT(sink.captured_between(resumed, to), 0u);
   source.stop();
 }
 
