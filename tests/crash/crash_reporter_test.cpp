@@ -74,21 +74,33 @@ std::vector<RecordedRequest> uploads_of(const HttpTestServer& server) {
   return uploads;
 }
 
-// The service at url, with short limits so the failing cases end quickly.
+// How long the reporter waits on the service: patient limits that a loaded machine never
+// reaches, or short ones for the cases in which the service stalls, so that they end quickly.
+struct Limits {
+  const char* query_timeout_ms;
+  const char* query_total_ms;
+  const char* upload_timeout_ms;
+  const char* upload_total_ms;
+};
+constexpr Limits kPatient{"30000", "60000", "30000", "60000"};
+constexpr Limits kShort{"300", "1500", "2000", "1500"};
+
+// The service at url with those limits.
 class CrashServices : public ServicesFile {
  public:
-  explicit CrashServices(const std::string& url)
+  explicit CrashServices(const std::string& url, const Limits& limits = kPatient)
       : ServicesFile({{"crash_report_url", url},
-                      {"crash_query_timeout_ms", "300"},
-                      {"crash_query_total_ms", "1500"},
-                      {"crash_upload_timeout_ms", "2000"},
-                      {"crash_upload_total_ms", "1500"}}) {}
+                      {"crash_query_timeout_ms", limits.query_timeout_ms},
+                      {"crash_query_total_ms", limits.query_total_ms},
+                      {"crash_upload_timeout_ms", limits.upload_timeout_ms},
+                      {"crash_upload_total_ms", limits.upload_total_ms}}) {}
 };
 
 struct PolicyCase {
   const char* name;
   Reply reply;
   std::vector<std::string> uploads;  // item names in order
+  bool service_stalls = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const PolicyCase& c) { return out << c.name; }
@@ -100,7 +112,7 @@ TEST_P(ReportPolicyTest, UploadsWhatThePolicyAsksAndDeletesBothFiles) {
   HttpTestServer server;
   server.on(kQuery, c.reply);
   server.on(kUpload, Reply::text(200, "ok"));
-  CrashServices settings(server.base_url());
+  CrashServices settings(server.base_url(), c.service_stalls ? kShort : kPatient);
   write_crash_files(true, true);
   palvo::test::TraceCapture trace;
 
@@ -134,11 +146,13 @@ INSTANTIATE_TEST_SUITE_P(
         PolicyCase{"two_mib_chunked", Reply::large(2 << 20, Reply::Framing::chunked), {}},
         PolicyCase{"never_answers",
                    Reply::stalled(std::chrono::seconds(20), Reply::text(200, policy("1", "LOG"), "text/xml")),
-                   {}},
+                   {},
+                   true},
         // A slow drip stays under every idle limit; the query's total limit ends it.
         PolicyCase{"endless_drip", Reply::dripping(policy("1", "LOG") + std::string(4000, ' '),
                                                    std::chrono::milliseconds(100), 1),
-                   {}}),
+                   {},
+                   true}),
     [](const ::testing::TestParamInfo<PolicyCase>& info) { return std::string(info.param.name); });
 
 TEST(CrashReporter, QueryCarriesTheKnownFieldsEncodedOnce) {
@@ -238,7 +252,7 @@ TEST(CrashReporter, SlowUploadRepliesEndAtTheTotalLimit) {
   HttpTestServer server;
   server.on(kQuery, Reply::text(200, policy("1", "LOG|DUMP"), "text/xml"));
   server.on(kUpload, Reply::dripping_headers(4000, std::chrono::milliseconds(100)));
-  CrashServices settings(server.base_url());
+  CrashServices settings(server.base_url(), kShort);
   write_crash_files(true, true);
   EXPECT_EQ(CCatchException::instance()->report_crash("PalvoKorvel", kInfo, false), 0);
   EXPECT_EQ(uploads_of(server).size(), 2u);
