@@ -221,9 +221,13 @@ TEST_F(SoundServerLoss, SoundThatArrivesLateKeepsItsPlace) {
   const std::vector<double> shares = tone_shares(span(samples, 0.2, audio.end - 0.2), 2, 44100, 440, 2205);
   ASSERT_FALSE(shares.empty());
   size_t silent = 0;
-  for (size_t w = 0; w < shares.size(); ++w)
-    if (rms(span(samples, 0.2 + w * 0.05, 0.25 + w * 0.05)) < 100) ++silent;
-  EXPECT_EQ(silent, 0u) << "no silence stands in for the late sound";
+  std::string silent_at;  // where, so that a failure tells a gap in the stall from one later on
+  for (size_t w = 0; w < shares.size(); ++w) {
+    if (rms(span(samples, 0.2 + w * 0.05, 0.25 + w * 0.05)) >= 100) continue;
+    ++silent;
+    silent_at += " " + std::to_string(0.2 + w * 0.05) + " s";
+  }
+  EXPECT_EQ(silent, 0u) << "no silence stands in for the late sound; silent at" << silent_at;
   EXPECT_GT(average(shares), 0.8);
 }
 
