@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "app/program_entry.h"
@@ -159,6 +160,23 @@ TEST_F(KorvelProgram, ASecondStartEndsAtOnceAndTheFirstSavesItsSettingsOnSigterm
   QSettings saved(QString::fromStdString(settings_path()), QSettings::IniFormat);
   EXPECT_EQ(saved.value("desktop_begin_sc").toString(), QStringLiteral("F9"));
   EXPECT_EQ(saved.value("desktop_begin_sc_key").toInt(), 120);
+}
+
+// The windows are painted without GL: no GL driver (a software one with its compiler is about
+// 50 MB) is loaded into the program.
+TEST_F(KorvelProgram, ItsWindowsLoadNoGlDriver) {
+  const pid_t pid = run();
+  ASSERT_TRUE(poll_until([] { return has_window_titled("PalvoKorvelCapture"); }, 20000));
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  ASSERT_TRUE(maps.is_open());
+  std::string line;
+  int mapped = 0;
+  while (std::getline(maps, line)) {
+    ++mapped;
+    EXPECT_EQ(line.find("_dri.so"), std::string::npos) << line;
+    EXPECT_EQ(line.find("libLLVM"), std::string::npos) << line;
+  }
+  EXPECT_GT(mapped, 0);
 }
 
 TEST_F(KorvelProgram, AStartAfterTheFirstWasKilledRuns) {
