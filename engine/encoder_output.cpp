@@ -19,6 +19,12 @@ extern "C" {
 #include "engine/audio_mixer.h"
 #include "engine/encoder.h"
 
+namespace {
+
+constexpr unsigned kMaxEncoderThreads = 4;
+
+}  // namespace
+
 CEncoder::CEncoder() {
   video_params = VideoParams{};
   audio_params = AudioParams{};
@@ -167,9 +173,10 @@ int CEncoder::configure_stream(int i) {
       av_opt_set(ctx->priv_data, "crf", crf, 0);
     }
     av_opt_set(ctx->priv_data, "preset", "veryfast", 0);
-    // One encoding thread per core instead of x264's one and a half: each thread holds frames
-    // of its own, so fewer threads hold less memory.
-    ctx->thread_count = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // x264 would start one and a half threads per core. Each thread holds frames of its own
+    // (about 16 MB more at 1080p) and saves no CPU: four encode 1080p at veryfast several times
+    // faster than 25 frames a second.
+    ctx->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxEncoderThreads));
   } else {
     return -1;
   }
