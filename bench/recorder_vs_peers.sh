@@ -19,10 +19,10 @@
 #    AAC from the monitor) and its stdin commands record-start / record-save, --start-hidden.
 #
 # Measured per run: CPU seconds of the recorder's process from the start of the recording until
-# its file is finished, its peak resident memory (VmHWM), video frames in the file, gaps between
-# frames over 60 ms, audio minus video duration; for korvel also the stop-to-finished-file time
-# and the frame clock's grab timing (grabs late by more than 20 ms, the worst lateness). The
-# x264 options of each file (its SEI) are compared, threads aside.
+# its file is finished, its peak resident memory (VmHWM), video frames in the file against the
+# frames its span holds, gaps between frames over 60 ms, audio minus video duration; for korvel
+# also the stop-to-finished-file time and the frame clock's grab timing (grabs late by more than
+# 20 ms, the worst lateness). The x264 options of each file (its SEI) are compared, threads aside.
 #
 # Usage: bench/recorder_vs_peers.sh [build folder, default build/release]. Not part of CI. Run it
 # on a quiet machine: the CPU figures are only comparable when nothing else competes.
@@ -90,13 +90,18 @@ cpu_of() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.3f\n", ($14 + $15) / hz }
 peak_rss_mib() { awk '/VmHWM/ { printf "%.0f\n", $2 / 1024 }' "/proc/$1/status"; }
 now() { date +%s.%N; }
 
-# frames, gaps over 60 ms, audio minus video duration (ms) of a file: "frames gaps diff".
+# frames (as frames/the frames its span holds), gaps over 60 ms, audio minus video duration (ms)
+# of a file: "frames/span gaps diff".
 file_figures() {
   [ -s "$1" ] || { echo "0 0 -"; return; }
   local packets
   packets=$(ffprobe -v error -show_entries packet=codec_type,pts_time,duration_time -of csv=p=0 "$1")
   local frames gaps vend aend
   frames=$(grep -c '^video' <<<"$packets" || true)
+  # The frames the recorded span holds at 25 a second: each recorder stops a little differently
+  # (a key, a command, a length), so a frame is missing only against its own span.
+  frames="$frames/$(grep '^video' <<<"$packets" | cut -d, -f2 | sort -g | sed -n '1p;$p' | paste -sd' ' - |
+    awk '{ printf "%.0f", (NF == 2 ? ($2 - $1) * 25 + 1 : 0) }')"
   gaps=$(grep '^video' <<<"$packets" | cut -d, -f2 | sort -g | awk 'NR > 1 && $1 - last > 0.060 { n++ } { last = $1 } END { print n + 0 }')
   vend=$(grep '^video' <<<"$packets" | awk -F, '$2 + $3 > e { e = $2 + $3 } END { print e + 0 }')
   aend=$(grep '^audio' <<<"$packets" | awk -F, '$2 + $3 > e { e = $2 + $3 } END { print (NR ? e : "none") }')
