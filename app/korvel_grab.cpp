@@ -159,6 +159,14 @@ bool Korvel::open_grab_resources() {
   m_hSrcDC = std::move(grabber);
   m_hMemDC = std::make_unique<ScreenPictureConverter>(format);
   m_hCursor = std::make_unique<qx::platform::x11::XfixesCursorReader>();
+  // The first read makes the shared image and the cursor's picture and touches their memory:
+  // done here, before the recording's time 0, so that the first frame is not late.
+  const GrabTarget& target = imp_->target;
+  qx::platform::x11::ScreenImage shot;
+  cv::Mat picture;
+  if (m_hSrcDC->grab(target.x, target.y, target.width, target.height, shot) &&
+      m_hMemDC->to_bgra(shot.data, shot.stride, shot.width, shot.height, picture))
+    draw_cursor(&picture);
   return true;
 }
 

@@ -14,6 +14,7 @@
 // plays to its end.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -169,6 +170,7 @@ class CEncoder {
   void reset();
   void flush_queue();
   void join_threads();
+  void end_encoder_thread();
 
   OutputContextPtr format_ctx;
   std::unique_ptr<OutputFile> output_;
@@ -183,6 +185,7 @@ class CEncoder {
 
   std::deque<QueuedFrame> queue;
   std::mutex queue_mutex;
+  std::condition_variable queue_filled_;  // a frame was queued, or the encoding is to end
 
   EventHandle grab_event;
   EventHandle ready_event;

@@ -18,22 +18,28 @@ namespace {
 // Every wait that stop must be able to end is cut into slices this long.
 constexpr int kWaitSliceMs = 20;
 constexpr int kReadyTimeoutMs = 1000;
+constexpr int kPreparedFrames = 2;
 
 }  // namespace
 
 void CEncoder::start() {
   join_threads();  // a previous recording's threads have ended; this only reaps them
   pause_mark = 0;
-  // Time 0 of the pictures and of the sound; the sources start after it.
-  timeline_.begin(static_cast<int64_t>(now_ns()));
+  // Time 0 of the pictures and of the sound is set once the sources run: starting them takes
+  // round trips to the sound server, and a clock begun before them would find its first pictures
+  // late and stamp them early. What the sources hear before time 0 is not recorded.
+  // The frames a steady recording cycles through: one filled while the last one is encoded.
+  frame_pool_.configure(video_params.width, video_params.height);
+  frame_pool_.prepare(kPreparedFrames);
+  timeline_.hold();
   qx::common::Singleton<CAudioMixer>::instance()->start(&timeline_);
+  timeline_.begin(static_cast<int64_t>(now_ns()));
   frame_count = 0;
   queue_high_water = 0;
   grab_timing = GrabTiming{};
   frames_copied = 0;
   frames_queued = 0;
   frames_pushed = 0;
-  frame_pool_.configure(video_params.width, video_params.height);
   {
     std::lock_guard<std::mutex> lock(pending_mutex);
     pending_frame.reset();
@@ -111,7 +117,11 @@ bool CEncoder::wait_ready_or_stop() {
 void CEncoder::note_grab_timing(int64_t due, bool arrived) {
   const int64_t lateness = static_cast<int64_t>(now_ns()) - due;
   ++grab_timing.requests;
-  if (!arrived || lateness > kLateGrabNs) ++grab_timing.late;
+  if (!arrived || lateness > kLateGrabNs) {
+    ++grab_timing.late;
+    debug_trace("PALVO::Encoder::grab %d late by %.1f ms%s\n", grab_timing.requests, static_cast<double>(lateness) / 1e6,
+                arrived ? "" : ", no picture");
+  }
   grab_timing.worst_ns = std::max(grab_timing.worst_ns, lateness);
 }
 
@@ -159,6 +169,8 @@ void CEncoder::grab_thread() {
         queue.push_back(QueuedFrame{std::move(frame), pts});
         ++frames_queued;
         queue_high_water = std::max(queue_high_water, static_cast<int>(queue.size()));
+        lock.unlock();
+        queue_filled_.notify_one();
       }
     }
 
@@ -178,7 +190,8 @@ void CEncoder::grab_thread() {
       tick = next;
     }
   }
-  debug_trace("PALVO::Encoder::grab timing: %d requests, %d late (> %d ms), worst %.1f ms\n", grab_timing.requests,
-              grab_timing.late, static_cast<int>(kLateGrabNs / 1000000), static_cast<double>(grab_timing.worst_ns) / 1e6);
+  debug_trace("PALVO::Encoder::grab timing: %d requests, %d late (> %d ms), worst %.1f ms; %d frames made, queue at most %d\n",
+              grab_timing.requests, grab_timing.late, static_cast<int>(kLateGrabNs / 1000000),
+              static_cast<double>(grab_timing.worst_ns) / 1e6, frame_pool_.allocated(), queue_high_water);
   debug_trace("PALVO::CEncoder::grab_thread end\n");
 }

@@ -29,6 +29,8 @@ extern "C" {
 namespace {
 
 constexpr int kGateSliceMs = 20;
+// Without a frame to encode the thread looks at the sound this often: about one AAC frame.
+constexpr int kIdleWaitMs = 20;
 // The output folder's free space is checked this often while recording.
 constexpr int64_t kRoomCheckNs = 1000000000;
 // An MP4's index takes at most about this much for each packet (sizes, times, offsets).
@@ -53,14 +55,22 @@ void CEncoder::stop() {
   // The sound captured up to the stop is still on its way from the sources: the mixer waits for
   // it before the encoder thread takes its last sound.
   qx::common::Singleton<CAudioMixer>::instance()->stop_at(stop_ns);
-  stop_encode = true;
-  if (encoder_thread_.joinable()) encoder_thread_.join();
+  end_encoder_thread();
 }
 
 void CEncoder::join_threads() {
   stop_grab = true;
   if (clock_thread_.joinable()) clock_thread_.join();
-  stop_encode = true;
+  end_encoder_thread();
+}
+
+// The encoder thread encodes what is queued still, then ends.
+void CEncoder::end_encoder_thread() {
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex);
+    stop_encode = true;
+  }
+  queue_filled_.notify_all();
   if (encoder_thread_.joinable()) encoder_thread_.join();
 }
 
@@ -101,7 +111,12 @@ void CEncoder::video_out() {
       }
       if (audio != nullptr && !ended_early_) take_sound(*audio, false);
       if (!ended_early_) watch_room(audio);
-      if (!got_frame) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (!got_frame) {
+        // Asleep until the clock queues a frame: polling for it cost a wake-up every millisecond.
+        std::unique_lock<std::mutex> lock(queue_mutex);
+        queue_filled_.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs),
+                               [this] { return !queue.empty() || stop_encode; });
+      }
     }
     // The sound held at the end is part of the recording too, the last short frame padded; after
     // an early end only the sound heard until then. After a failed write nothing more is written:

@@ -2,12 +2,40 @@
 
 #include "engine/frame_conversion.h"
 
+#include <cstring>
+
 void FramePool::configure(int width, int height) {
   std::lock_guard<std::mutex> lock(mutex_);
   width_ = width;
   height_ = height;
   allocated_ = 0;
   spare_.clear();
+}
+
+void FramePool::prepare(int count) {
+  int width = 0;
+  int height = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    width = width_;
+    height = height_;
+  }
+  if (width <= 0 || height <= 0) return;
+  for (int i = 0; i < count && spare() < static_cast<int>(kMaxSpare); ++i) {
+    FramePtr frame(alloc_encoder_frame(width, height));
+    if (!frame) return;
+    // Black in limited range; writing every plane is what puts the pages in place.
+    const uint8_t black[] = {16, 128, 128};
+    for (int plane = 0; plane < 3; ++plane) {
+      const int rows = plane == 0 ? height : (height + 1) / 2;
+      std::memset(frame->data[plane], black[plane], static_cast<size_t>(frame->linesize[plane]) * rows);
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++allocated_;
+    }
+    recycle(std::move(frame));
+  }
 }
 
 FramePtr FramePool::take() {

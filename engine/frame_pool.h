@@ -11,6 +11,9 @@ class FramePool {
  public:
   // Frames of another size are let go, now and when they come back.
   void configure(int width, int height);
+  // Makes up to `count` spare frames now, black and with their memory touched: a take that has
+  // to wait for fresh memory at the start of a recording, while the encoder claims its own, comes late.
+  void prepare(int count);
   // A frame of the configured size whose picture nobody else holds: a recycled one, or a new one
   // when none is free. Null when the pool is not configured or memory runs out.
   FramePtr take();

@@ -1,7 +1,13 @@
 #include "engine/recording_timeline.h"
 
+void RecordingTimeline::hold() {
+  std::lock_guard<std::mutex> guard(lock_);
+  held_ = true;
+}
+
 void RecordingTimeline::begin(int64_t origin_ns) {
   std::lock_guard<std::mutex> guard(lock_);
+  held_ = false;
   origin_ = origin_ns;
   pauses_.clear();
   paused_ = false;
@@ -40,7 +46,7 @@ bool RecordingTimeline::to_recording(int64_t instant_ns, int64_t* recording_ns) 
     at = paused_at_;
   }
   *recording_ns = at - origin_ - paused_before;
-  return running;
+  return running && !held_;
 }
 
 int64_t RecordingTimeline::recording_time(int64_t instant_ns) const {

@@ -12,6 +12,8 @@
 
 class RecordingTimeline {
  public:
+  // Until `begin`, no instant is part of the recording: sources may start before time 0 is set.
+  void hold();
   // Time 0 is `origin_ns`; forgets the pauses of an earlier recording.
   void begin(int64_t origin_ns);
   // A pause began at `at_ns`; nothing captured from then on counts until `resume`.
@@ -20,7 +22,8 @@ class RecordingTimeline {
   void resume(int64_t at_ns);
 
   // The recording time of an instant: false when it falls inside a pause (`recording_ns` is
-  // then where the pause stands). An instant before the origin gives a negative time.
+  // then where the pause stands) or while held. An instant before the origin gives a negative
+  // time.
   bool to_recording(int64_t instant_ns, int64_t* recording_ns) const;
   // The recording time of an instant, pauses counted as standing still.
   int64_t recording_time(int64_t instant_ns) const;
@@ -29,6 +32,7 @@ class RecordingTimeline {
  private:
   mutable std::mutex lock_;
   int64_t origin_ = 0;
+  bool held_ = false;
   std::vector<std::pair<int64_t, int64_t>> pauses_;  // closed: [begin, end)
   bool paused_ = false;
   int64_t paused_at_ = 0;

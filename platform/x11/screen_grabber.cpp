@@ -56,6 +56,9 @@ struct ScreenGrabber::SharedImage {
       return nullptr;
     }
     shared->image->data = shared->segment.shmaddr;
+    // Every page is put in place now: the first picture read from the segment would otherwise
+    // fault them in one at a time and come late.
+    std::memset(shared->segment.shmaddr, 0, bytes);
     shared->segment.readOnly = False;
     const unsigned long errors_before = x_error_count();
     shared->attached = XShmAttach(display, &shared->segment) != 0;

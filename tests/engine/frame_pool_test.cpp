@@ -33,6 +33,28 @@ TEST(FramePool, FramesGoRoundWithoutNewAllocations) {
   EXPECT_EQ(pool.spare(), 2);
 }
 
+TEST(FramePool, PreparedFramesAreBlackAndTakenWithoutNewAllocations) {
+  FramePool pool;
+  pool.prepare(2);
+  EXPECT_EQ(pool.spare(), 0) << "a pool without a size makes nothing";
+  pool.configure(33, 17);  // odd: the chroma planes round up
+  pool.prepare(3);
+  EXPECT_EQ(pool.allocated(), 3);
+  std::vector<FramePtr> taken;
+  for (int i = 0; i < 3; ++i) {
+    taken.push_back(pool.take());
+    ASSERT_TRUE(taken.back());
+    const AVFrame* f = taken.back().get();
+    EXPECT_EQ(f->data[0][0], 16);
+    EXPECT_EQ(f->data[0][16 * f->linesize[0] + 32], 16);
+    EXPECT_EQ(f->data[1][8 * f->linesize[1] + 16], 128);
+    EXPECT_EQ(f->data[2][8 * f->linesize[2] + 16], 128);
+  }
+  EXPECT_EQ(pool.allocated(), 3);
+  pool.prepare(static_cast<int>(FramePool::kMaxSpare) + 4);
+  EXPECT_EQ(pool.spare(), static_cast<int>(FramePool::kMaxSpare)) << "never more spare frames than the bound";
+}
+
 TEST(FramePool, APictureStillHeldElsewhereIsNotWrittenOver) {
   FramePool pool;
   pool.configure(32, 32);

@@ -37,4 +37,20 @@ TEST(RecordingTimeline, PausedStretchesLeaveTheRecordingTime) {
   EXPECT_EQ(timeline.recording_time(10500), 500) << "a new recording forgets the old pauses";
 }
 
+// Sources start while the timeline is held: what they hear then belongs to no recording, the
+// last one's time 0 included.
+TEST(RecordingTimeline, AHeldTimelineCountsNothingUntilItBegins) {
+  RecordingTimeline timeline;
+  timeline.begin(1000);
+  timeline.hold();
+  int64_t recording = 0;
+  EXPECT_FALSE(timeline.to_recording(1500, &recording));
+  EXPECT_FALSE(timeline.to_recording(5000, &recording));
+  timeline.begin(4000);
+  EXPECT_TRUE(timeline.to_recording(5000, &recording));
+  EXPECT_EQ(recording, 1000);
+  EXPECT_TRUE(timeline.to_recording(3500, &recording)) << "before time 0: negative, for the caller to cut";
+  EXPECT_EQ(recording, -500);
+}
+
 }  // namespace
