@@ -30,11 +30,14 @@
 
 class CAudioMixer {
  public:
-  static constexpr size_t kSourceBufferBytes = 409600;
   static constexpr int kFrameSamples = 1024;
   // Sound of a source that still delivers may arrive this late and still take its place; until
   // then the mix waits for it, after that its place is silence.
   static constexpr int64_t kLateSoundNs = 3000000000;
+  // A source's sound waiting for the encoder thread (44.1 kHz stereo, 16 bits): all that may come
+  // at once when it arrives as late as it may, and three seconds in which a loaded machine keeps
+  // the encoder thread from taking it. A smaller buffer turned late sound into silence.
+  static constexpr size_t kSourceBufferBytes = 44100 * 4 * (kLateSoundNs / 1000000000 + 3);
   // A chunk that lands this close to where its source's sound ends is joined on without a gap
   // or a cut: the usual unevenness of capture times.
   static constexpr int64_t kJoinToleranceNs = 50000000;

@@ -166,7 +166,7 @@ TEST(AudioMixer, FullBufferKeepsTheTimelineWithSilence) {
     ++accepted;
   }
   EXPECT_FALSE(fakes.mixer.append_mic(chunk.data(), static_cast<int>(chunk.size()), at_sample(sample)))
-      << "the 101st chunk does not fit";
+      << "the chunk beyond the buffer does not fit";
   sample += 1024;
   // The dropped chunk's place is silence, after what was kept.
   std::vector<uint8_t> taken;
@@ -182,6 +182,23 @@ TEST(AudioMixer, FullBufferKeepsTheTimelineWithSilence) {
   EXPECT_EQ(taken[0], 0x22);
   EXPECT_EQ(fakes.mixer.gap_bytes(SOUND_MICROPHONE), 4096u);
   EXPECT_EQ(fakes.mixer.take_source_bytes(taken, SOUND_BOTH), 0) << "203 has no raw bytes";
+}
+
+// A source as late as it may be hands over all that sound at once, while the encoder thread is
+// busy for a second more: all of it takes its place, none becomes silence.
+TEST(AudioMixer, AllTheSoundOfTheLateWindowFitsWhileTheEncoderIsBusy) {
+  FakeSources fakes;
+  ASSERT_EQ(fakes.mixer.init(SOUND_MICROPHONE, "", target()), 0);
+  fakes.mixer.start();
+  const int64_t samples = (CAudioMixer::kLateSoundNs / 1000000 - 100) * 44100 / 1000 + 44100;
+  const std::vector<int16_t> tone = stereo_sine(440, static_cast<int>(samples), 0);
+  constexpr int64_t kChunk = 882;  // 20 ms
+  fakes.now = at_sample(samples);
+  for (int64_t first = 0; first + kChunk <= samples; first += kChunk)
+    EXPECT_TRUE(fakes.mixer.append_mic(tone.data() + first * 2, kChunk * 4, at_sample(first))) << first;
+  std::vector<uint8_t> taken;
+  EXPECT_EQ(fakes.mixer.take_source_bytes(taken, SOUND_MICROPHONE), samples / kChunk * kChunk * 4);
+  EXPECT_EQ(fakes.mixer.gap_bytes(SOUND_MICROPHONE), 0u);
 }
 
 TEST(AudioMixer, SourcesDeliverThroughTheirCallbacks) {
