@@ -25,12 +25,12 @@ constexpr int kPreparedFrames = 2;
 void CEncoder::start() {
   join_threads();  // a previous recording's threads have ended; this only reaps them
   pause_mark = 0;
-  // Time 0 of the pictures and of the sound is set once the sources run: starting them takes
-  // round trips to the sound server, and a clock begun before them would find its first pictures
-  // late and stamp them early. What the sources hear before time 0 is not recorded.
   // The frames a steady recording cycles through: one filled while the last one is encoded.
   frame_pool_.configure(video_params.width, video_params.height);
   frame_pool_.prepare(kPreparedFrames);
+  // Time 0 of the pictures and of the sound is set once the sources run: starting them takes
+  // round trips to the sound server, and a clock begun before them would find its first pictures
+  // late and stamp them early. What the sources hear before time 0 is not recorded.
   timeline_.hold();
   qx::common::Singleton<CAudioMixer>::instance()->start(&timeline_);
   timeline_.begin(static_cast<int64_t>(now_ns()));

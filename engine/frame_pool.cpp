@@ -13,15 +13,15 @@ void FramePool::configure(int width, int height) {
 }
 
 void FramePool::prepare(int count) {
-  int width = 0;
-  int height = 0;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    width = width_;
-    height = height_;
-  }
-  if (width <= 0 || height <= 0) return;
-  for (int i = 0; i < count && spare() < static_cast<int>(kMaxSpare); ++i) {
+  for (int i = 0; i < count; ++i) {
+    int width = 0;
+    int height = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (width_ <= 0 || height_ <= 0 || spare_.size() >= kMaxSpare) return;
+      width = width_;
+      height = height_;
+    }
     FramePtr frame(alloc_encoder_frame(width, height));
     if (!frame) return;
     // Black in limited range; writing every plane is what puts the pages in place.
@@ -30,11 +30,10 @@ void FramePool::prepare(int count) {
       const int rows = plane == 0 ? height : (height + 1) / 2;
       std::memset(frame->data[plane], black[plane], static_cast<size_t>(frame->linesize[plane]) * rows);
     }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++allocated_;
-    }
-    recycle(std::move(frame));
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (frame->width != width_ || frame->height != height_ || spare_.size() >= kMaxSpare) return;
+    ++allocated_;
+    spare_.push_back(std::move(frame));
   }
 }
 
