@@ -7,8 +7,9 @@
 //    and a 3000 Hz beep start together, once before any pause and once after each of 5 pauses.
 //    Offset = how much later the beep starts in the file than the white picture, less how much
 //    later the beep was really played than the white picture was asked for.
-//  - BM_EngineMemoryWhenTheMicrophoneGoes: 30 s of both sources mixed; with argument 1 the test
-//    microphone is unloaded from the sound server after 5 s (argument 0: it stays, the baseline).
+//  - BM_EngineMemoryWhenTheMicrophoneGoes: 30 s of both sources mixed, on a sound server of the
+//    benchmark's own (the test services' server keeps its microphone); with argument 1 the
+//    microphone is taken from it after 5 s (argument 0: it stays, the baseline).
 //    The process's resident memory is read every second: at 5 s, at the end, and its slope over
 //    the last 20 s (as flat as the baseline means nothing piles up behind the input that stopped).
 
@@ -24,7 +25,8 @@
 #include "bench/beep_player.h"
 #include "bench/desktop_recording.h"
 #include "bench/recorded_media.h"
-#include "tests/support/test_microphone.h"
+#include "tests/support/private_sound_server.h"
+#include "tests/support/test_env.h"
 #include "tests/support/tone.h"
 
 namespace {
@@ -224,10 +226,14 @@ void BM_EngineMemoryWhenTheMicrophoneGoes(benchmark::State& state) {
   constexpr int kLossAt = 5;
   const std::string out = temp_path("engine_sound_loss.mp4");
   const bool loss = state.range(0) != 0;
+  const char* shared_server = std::getenv("PULSE_SERVER");
+  const std::string saved_server = shared_server != nullptr ? shared_server : "";
   for (auto _ : state) {
-    const std::string module = palvo::test::microphone_module();
-    if (module.empty()) {
-      state.SkipWithError("the test sound server has no microphone module");
+    palvo::test::TempDir server_dir;
+    palvo::test::PrivateSoundServer server(server_dir.path());
+    ::setenv("PULSE_SERVER", server.address().c_str(), 1);
+    if (!server.start(true)) {
+      state.SkipWithError("the benchmark's own sound server did not start");
       break;
     }
     DesktopRecording recording;
@@ -235,13 +241,12 @@ void BM_EngineMemoryWhenTheMicrophoneGoes(benchmark::State& state) {
     std::vector<double> resident, heap;  // KiB, one a second
     recording.run(out, kWidth, kHeight, 0, 0, {}, [&] {
       for (int second = 0; second < kSeconds; ++second) {
-        if (loss && second == kLossAt) palvo::test::remove_microphone(module);
+        if (loss && second == kLossAt) server.remove_microphone();
         resident.push_back(resident_kib());
         heap.push_back(heap_in_use_kib());
         sleep_seconds(1.0);
       }
     });
-    if (loss) palvo::test::restore_microphone();
 
     state.counters["rss_at_loss_mib"] = resident.size() > kLossAt ? resident[kLossAt] / 1024 : 0;
     state.counters["rss_at_end_mib"] = resident.empty() ? 0 : resident.back() / 1024;
@@ -253,6 +258,10 @@ void BM_EngineMemoryWhenTheMicrophoneGoes(benchmark::State& state) {
       state.counters["audio_s"] = media.audio_s;
     }
   }
+  if (saved_server.empty())
+    ::unsetenv("PULSE_SERVER");
+  else
+    ::setenv("PULSE_SERVER", saved_server.c_str(), 1);
   std::remove(out.c_str());
 }
 BENCHMARK(BM_EngineMemoryWhenTheMicrophoneGoes)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -108,7 +108,7 @@ file_figures() {
   echo "$frames $gaps $(awk -v a="$aend" -v v="$vend" 'BEGIN { if (a == "none") print "-"; else printf "%.0f", (a - v) * 1000 }')"
 }
 
-x264_options() { grep -a -o -m1 'options: [^"]*' "$1" | head -c 4000 | tr ' ' '\n' | grep -a -v '^threads=\|^lookahead_threads=' | tr '\n' ' '; }
+x264_options() { LC_ALL=C grep -a -o -m1 'options: [ -~]*' "$1" | head -c 4000 | tr ' ' '\n' | grep -a -v '^threads=\|^lookahead_threads=' | tr '\n' ' '; }
 
 results=$work/results.txt
 : >"$results"
