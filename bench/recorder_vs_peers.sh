@@ -12,9 +12,11 @@
 #  - korvel: the real program, as a user drives it: its record button, a click on the screen
 #    (the whole screen), the begin hotkey F9 and, 20 s after its first frame, the end hotkey F11
 #    (xdotool). Settings: normal quality (CRF 22), FLV, computer sound; without sound the
-#    recording runs with no sound server. Its service addresses point at a closed local port.
+#    recording runs with no sound server (korvel has no sound-off choice: its track is then
+#    silence, still AAC-encoded). Its service addresses point at a closed local port.
 #  - ffmpeg: `-f x11grab -framerate 25` of the whole screen (with `-f pulse` of the monitor),
-#    `-c:v libx264 -preset veryfast -crf 22`, AAC at korvel's rate, `-t` 20 s.
+#    `-c:v libx264 -pix_fmt yuv420p -preset veryfast -crf 22` (left to itself it would encode the
+#    screen's pixels as 4:4:4), AAC at korvel's rate, `-t` 20 s.
 #  - SimpleScreenRecorder: its settings file (whole screen, 25 fps, H.264 CRF 22 veryfast, FLV,
 #    AAC from the monitor) and its stdin commands record-start / record-save, --start-hidden.
 #
@@ -184,13 +186,18 @@ run_ffmpeg() {  # sound round
     sound_out=(-c:a aac -b:a 176400 -ar 44100 -ac 2)
   fi
   PULSE_SERVER=$sound_server ffmpeg -v error -nostdin -y -thread_queue_size 64 -f x11grab -framerate 25 \
-    -video_size 1920x1080 -i "$display" "${sound_in[@]}" -c:v libx264 -preset veryfast -crf 22 "${sound_out[@]}" \
+    -video_size 1920x1080 -i "$display" "${sound_in[@]}" -c:v libx264 -pix_fmt yuv420p -preset veryfast -crf 22 \
+    "${sound_out[@]}" \
     -t "$seconds" "$out" &
   local pid=$!
   local cpu=0 rss=0
+  local now_cpu now_rss
   while kill -0 "$pid" 2>/dev/null; do
-    cpu=$(cpu_of "$pid" 2>/dev/null || echo "$cpu")
-    rss=$(peak_rss_mib "$pid" 2>/dev/null || echo "$rss")
+    # An ended process's status no longer holds its memory: keep the last figures read.
+    now_cpu=$(cpu_of "$pid" 2>/dev/null || true)
+    now_rss=$(peak_rss_mib "$pid" 2>/dev/null || true)
+    if [ -n "$now_cpu" ]; then cpu=$now_cpu; fi
+    if [ -n "$now_rss" ]; then rss=$now_rss; fi
     sleep 0.2
   done
   wait "$pid"
