@@ -13,28 +13,19 @@ void FramePool::configure(int width, int height) {
 }
 
 void FramePool::prepare(int count) {
+  std::vector<FramePtr> frames;
   for (int i = 0; i < count; ++i) {
-    int width = 0;
-    int height = 0;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (width_ <= 0 || height_ <= 0 || spare_.size() >= kMaxSpare) return;
-      width = width_;
-      height = height_;
-    }
-    FramePtr frame(alloc_encoder_frame(width, height));
-    if (!frame) return;
+    FramePtr frame = take();
+    if (!frame) break;
     // Black in limited range; writing every plane is what puts the pages in place.
     const uint8_t black[] = {16, 128, 128};
     for (int plane = 0; plane < 3; ++plane) {
-      const int rows = plane == 0 ? height : (height + 1) / 2;
+      const int rows = plane == 0 ? frame->height : (frame->height + 1) / 2;
       std::memset(frame->data[plane], black[plane], static_cast<size_t>(frame->linesize[plane]) * rows);
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (frame->width != width_ || frame->height != height_ || spare_.size() >= kMaxSpare) return;
-    ++allocated_;
-    spare_.push_back(std::move(frame));
+    frames.push_back(std::move(frame));
   }
+  for (FramePtr& frame : frames) recycle(std::move(frame));
 }
 
 FramePtr FramePool::take() {
