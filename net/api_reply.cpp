@@ -81,7 +81,18 @@ ApiReply classify_reply(std::string text, int transfer_result, long http_status)
     return reply;
   }
   Json::Value& root = reply.root;
-  if (!parse_reply_json(reply.text, root)) {
+  bool is_json = false;
+  bool too_deep = false;
+  try {
+    is_json = parse_reply_json(reply.text, root);
+  } catch (const Json::Exception&) {
+    // Nested deeper than the reader takes (whatever follows further in): a reply that cannot be
+    // read, told apart from one that is not JSON.
+    too_deep = true;
+  }
+  if (too_deep) {
+    reply.kind = ApiReply::Kind::wrong_shape;
+  } else if (!is_json) {
     reply.kind = ApiReply::Kind::not_json;
   } else if (root.isNull() || ((root.isArray() || root.isObject()) && root.empty())) {
     reply.kind = ApiReply::Kind::empty_document;

@@ -9,7 +9,8 @@
 
 namespace qx::utils {
 
-// Parses a reply with the JSON reader's default features; false when it is not JSON.
+// Parses a reply with the JSON reader's default features; false when it is not JSON. A document
+// nested deeper than the reader takes (about 1000 levels) throws Json::Exception.
 bool parse_reply_json(const std::string& reply, Json::Value& root);
 
 // One reply, parsed once, with its kind of outcome kept apart until flatten_reply turns it into
@@ -20,7 +21,8 @@ struct ApiReply {
     no_body,         // nothing came: a failed transfer, or a success with an empty body
     not_json,        // the body is not JSON
     empty_document,  // null, [] or {}
-    wrong_shape,     // an array or a plain value at the top, or an "error" member of the wrong kind
+    wrong_shape,     // an array or a plain value at the top, an "error" member of the wrong kind, or
+                     // a document nested deeper than the reader takes
     server_error,    // an object whose "error" object carries the server's code, type and description
   };
 
@@ -34,7 +36,7 @@ struct ApiReply {
   std::string server_description;
 };
 
-// Classifies `text` (one parse).
+// Classifies `text` (one parse); never throws for what the text holds.
 ApiReply classify_reply(std::string text, int transfer_result, long http_status);
 
 // The one place where a reply becomes a result header:

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
+#include <stdexcept>
 #include <utility>
 
 #include "framework/common/debug_trace.h"
@@ -74,10 +74,12 @@ ApiReply PalvoOpenApiCaller::Request(const std::string& url, const std::string* 
   oa_result_header header;
   // Each 35 or 1002 uses up one pass; there is always at least one.
   for (int passes_left = std::max(1, retries); passes_left > 0;) {
+    std::string text;
+    int transfer_result = CURLE_OK;
+    long http_status = 0;
     try {
       OpenSslGetCaller get_caller = g_get_caller;
       OpenSslPostCaller post_caller = g_post_caller;
-      std::string text;
       if (UseOpenSslCaller() && (is_get ? get_caller != nullptr : post_caller != nullptr)) {
         debug_trace("\n openapicaller: openssl \n");
         text = is_get ? get_caller(text, url, 1, timeout, use_cache)
@@ -86,11 +88,15 @@ ApiReply PalvoOpenApiCaller::Request(const std::string& url, const std::string* 
         debug_trace("\n openapicaller: sspi \n");
         text = is_get ? Fetch(url, retries, timeout, use_cache) : PostFetch(url, *body, retries, timeout, use_cache);
       }
-      reply = classify_reply(std::move(text), last_result_, last_http_status_);
-    } catch (const std::exception&) {
-      // No handle, or an option libcurl refused: a transfer that could not start.
-      reply = classify_reply(std::string(), last_result_ != CURLE_OK ? last_result_ : CURLE_FAILED_INIT, 0);
+      transfer_result = last_result_;
+      http_status = last_http_status_;
+    } catch (const std::runtime_error&) {
+      // No handle, or an option libcurl refused: a transfer that could not start or go on. Only
+      // the transfer is covered: reading the reply below never becomes a transfer's code.
+      text.clear();
+      transfer_result = last_result_ != CURLE_OK ? last_result_ : CURLE_FAILED_INIT;
     }
+    reply = classify_reply(std::move(text), transfer_result, http_status);
     flatten_reply(reply, header);
     TraceRequest(url, is_get ? std::string() : *body, reply.text, header.code, is_get);
     if (header.code != 0) RemoveResponseCache(url);

@@ -41,8 +41,9 @@ class PalvoOpenApiCaller : public PalvoHttpFileLoader {
   // Passes of one request: a transfer (with its own attempts), the header read from the reply, a
   // trace line, the URL's cached reply removed when the code is not 0. Codes 35 and 1002 start
   // another pass, at most `retries` passes in all (at least one); 1008/1009 call the host's
-  // logout service when there is one. Never throws: a handle or option failure ends in the
-  // header as a libcurl code. `header` may be null.
+  // logout service when there is one. A handle or option failure throws nothing: it ends in the
+  // header as a libcurl code. A reply that cannot be read (a document nested too deeply
+  // included) ends as -3, and its text comes back. `header` may be null.
   std::string Get(const std::string& url_with_query, oa_result_header* header, const int& retries,
                   const int& timeout, const bool& use_cache);
   std::string Post(const std::string& url, const std::string& body, oa_result_header* header, const int& retries,

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/net/net_test_support.h"
+
 namespace qx::utils {
 namespace {
 
@@ -105,6 +107,35 @@ TEST(ClassifyReply, EachKindKeepsWhatItsReaderNeeds) {
   oa_result_header header;
   flatten_reply(failed, header);
   EXPECT_EQ(header.code, 28);
+}
+
+TEST(ClassifyReply, NestingDeeperThanTheReaderTakesIsAReplyThatCannotBeReadWithItsTextKept) {
+  using palvo::test::nested_json;
+  const struct {
+    std::string text;
+    ApiReply::Kind kind;
+  } cases[] = {
+      {nested_json(100), ApiReply::Kind::document},
+      {nested_json(1002), ApiReply::Kind::wrong_shape},
+      {nested_json(100000), ApiReply::Kind::wrong_shape},
+      {std::string(1002, '[') + std::string(1002, ']'), ApiReply::Kind::wrong_shape},
+      {"{\"a\":1,\"deep\":" + nested_json(100000) + "}", ApiReply::Kind::wrong_shape},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.size());
+    ApiReply reply;
+    ASSERT_NO_THROW(reply = classify_reply(c.text, 0, 200));
+    EXPECT_EQ(reply.kind, c.kind);
+    EXPECT_EQ(reply.text, c.text);
+    EXPECT_EQ(reply.root.isObject(), c.kind == ApiReply::Kind::document);
+    oa_result_header header;
+    header.type = "kept";
+    header.description = "kept";
+    flatten_reply(reply, header);
+    EXPECT_EQ(header.code, c.kind == ApiReply::Kind::document ? 0 : -3);
+    EXPECT_EQ(header.type, "kept");
+    EXPECT_EQ(header.description, "kept");
+  }
 }
 
 TEST(StripSensitiveParams, RemovesSecretPairsAndKeepsTheRestInOrder) {

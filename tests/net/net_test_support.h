@@ -33,6 +33,17 @@ class ServicesFile {
   }
 };
 
+// An object nested `depth` levels deep, {"a":{"a":...1...}}: an ordinary document when shallow, one
+// that no reader of ours takes when deeper than about a thousand levels.
+inline std::string nested_json(int depth) {
+  std::string text;
+  text.reserve(static_cast<size_t>(depth) * 6 + 1);
+  for (int i = 0; i < depth; ++i) text += "{\"a\":";
+  text += '1';
+  text.append(static_cast<size_t>(depth), '}');
+  return text;
+}
+
 // A short pause between transfer attempts, for tests where the pause's length is not the point.
 class ShortRetryPause {
  public:

@@ -278,6 +278,31 @@ TEST(RequestErrors, NothingSentIsNeverReportedAsSuccess) {
   EXPECT_EQ(server.request_count(), 1u);
 }
 
+TEST(RequestErrors, AReplyTooDeeplyNestedToReadIsMinusThreeWithItsTextNotATransferCode) {
+  HttpTestServer server;
+  for (const int depth : {1002, 100000}) {
+    SCOPED_TRACE(depth);
+    const std::string deep = palvo::test::nested_json(depth);
+    server.on("/deep", Reply::json(deep));
+    for (const bool is_get : {true, false}) {
+      SCOPED_TRACE(is_get ? "GET" : "POST");
+      const size_t before = server.request_count();
+      Outcome o;
+      o.header.type = "kept";
+      o.header.description = "kept";
+      PalvoOpenApiCaller caller;
+      o.reply = is_get ? caller.Get(server.url("/deep"), &o.header, 3, 60, false)
+                       : caller.Post(server.url("/deep"), "a=1", &o.header, 3, 60, false);
+      EXPECT_EQ(o.header.code, -3);
+      EXPECT_EQ(o.header.type, "kept");
+      EXPECT_EQ(o.header.description, "kept");
+      EXPECT_TRUE(o.reply == deep) << "the reply's text comes back (" << o.reply.size() << " bytes)";
+      EXPECT_EQ(server.request_count() - before, 1u) << "an unreadable reply starts no further pass";
+      EXPECT_TRUE(ExistingCachePath(server.url("/deep"), true).empty()) << "nor is it kept for the next request";
+    }
+  }
+}
+
 // A transport whose libcurl handle could not be made.
 class HandlelessCaller : public PalvoOpenApiCaller {
  public:

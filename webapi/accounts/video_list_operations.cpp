@@ -14,7 +14,8 @@ constexpr OperationSpec kVideosDvd{HttpMethod::get, kWebApiHost, "/v2/videos/dvd
 
 // The user's own videos: the paging position "last_item" is the text of a JSON document of its
 // own. A text that is empty or not JSON reads as null, so its two members come out empty; any
-// other kind than an object or null fails like a value of the reply.
+// other kind than an object or null, and a text nested too deeply to parse, fails like a value of
+// the reply.
 void read_videos_by_me(const Json::Value& root, oa_videos_by_me& record) {
   using R = oa_videos_by_me;
   std::string position_text;

@@ -54,12 +54,13 @@ std::string purchase_signature(std::array<std::string, 5> values) {
   return hex_md5(joined, HexCase::upper);
 }
 
-// The purchase's reading: any reply that parses, whatever its header says, as far as it fits.
+// The purchase's reading: any reply that parses, whatever its header says, as far as it fits. One
+// nested too deeply to parse reads as nothing.
 void read_purchase_reply(const ApiReply& reply, oa_takevip_result& record) {
-  Json::Value parsed;
   const bool has_root = reply.kind == ApiReply::Kind::document || reply.kind == ApiReply::Kind::server_error;
-  if (!has_root && !parse_reply_json(reply.text, parsed)) return;
   try {
+    Json::Value parsed;
+    if (!has_root && !parse_reply_json(reply.text, parsed)) return;
     read_record(has_root ? reply.root : parsed, record);
   } catch (const ReplyShapeError&) {
   } catch (const Json::Exception&) {

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/common/log_manager.h"
 #include "framework/utils/device_identity.h"
 #include "net/response_cache.h"
 #include "tests/support/test_env.h"
@@ -21,7 +20,6 @@
 namespace palvo::test {
 namespace {
 
-using qx::common::Log_Manager;
 using Api = qx::utils::PalvoOpenApi;
 
 // The text a subscription-host request signed: its query before "&sign=".
@@ -38,23 +36,6 @@ std::string value_of(const std::string& query, const std::string& key) {
     if (k == key) return v;
   return "<none>";
 }
-
-// Lines of the log while it lives.
-class LogCapture {
- public:
-  LogCapture() { Log_Manager::instance()->configure(Log_Manager::DEBUGER, 0, 0xF); }
-  ~LogCapture() { Log_Manager::instance()->configure(0, 0, 0); }
-  std::string text() const { return trace_.text(); }
-  size_t count(const std::string& part) const {
-    const std::string all = text();
-    size_t found = 0;
-    for (size_t at = all.find(part); at != std::string::npos; at = all.find(part, at + 1)) ++found;
-    return found;
-  }
-
- private:
-  TraceCapture trace_;
-};
 
 class SubscriptionTest : public MemberServices {};
 

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/common/log_manager.h"
+#include "tests/support/test_env.h"
+
 namespace palvo::test {
 
 // A caller value with every character a query or form body must escape, and a non-ASCII letter.
@@ -40,6 +43,25 @@ template <class R>
 void expect_own_names(const R& record, const KeyedTexts<R>& keys) {
   for (const auto& [key, member] : keys) EXPECT_EQ(record.*member, key);
 }
+
+// Lines of the log (every level, to the trace) while it lives.
+class LogCapture {
+ public:
+  LogCapture() { qx::common::Log_Manager::instance()->configure(qx::common::Log_Manager::DEBUGER, 0, 0xF); }
+  ~LogCapture() { qx::common::Log_Manager::instance()->configure(0, 0, 0); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+  std::string text() const { return trace_.text(); }
+  size_t count(const std::string& part) const {
+    const std::string all = text();
+    size_t found = 0;
+    for (size_t at = all.find(part); at != std::string::npos; at = all.find(part, at + 1)) ++found;
+    return found;
+  }
+
+ private:
+  TraceCapture trace_;
+};
 
 // Hex digests by OpenSSL.
 std::string openssl_hex_md5(const std::string& text, bool upper_case);
