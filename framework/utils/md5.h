@@ -1,15 +1,17 @@
 #pragma once
-// MD5 (RFC 1321) and HMAC-MD5 (RFC 2104, 64-byte block). Results are the raw 16-byte digests;
-// hex text is the caller's business.
+// MD5 (RFC 1321) and HMAC-MD5 (RFC 2104, 64-byte block), computed by OpenSSL. Results are the raw
+// 16-byte digests; hex text is the caller's business. OpenSSL fails these only when memory runs
+// out, which comes back as std::bad_alloc.
 
 #include <cstddef>
 #include <cstdint>
 
-// The context of RFC 1321's reference code. One thread at a time.
+struct evp_md_ctx_st;
+
+// A running digest: MD5Init starts it, MD5Final ends it and frees what MD5Init took, so every
+// MD5Init needs its MD5Final. One thread at a time.
 struct MD5_CTX {
-  uint32_t state[4];
-  uint32_t count[2];  // bits fed so far, low word first
-  unsigned char buffer[64];
+  evp_md_ctx_st* digest;
 };
 
 void MD5Init(MD5_CTX* context);

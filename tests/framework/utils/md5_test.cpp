@@ -79,6 +79,8 @@ TEST(HmacMd5, GivesTheCodesOfTheReferenceTestCases) {
     Bytes text;
     const char* code;
   } cases[] = {
+      {Bytes(), Bytes(), "74E6F7298A9C2D168935F58C001BAD88"},
+      {Bytes(), bytes_of("Hi There"), "72C33C78CAC0B7A581AC263A344ED01D"},
       {Bytes(16, 0x0b), bytes_of("Hi There"), "9294727A3638BB1C13F48EF8158BFC9D"},
       {bytes_of("Jefe"), bytes_of("what do ya want for nothing?"), "750C783E6AB0B503EAA86E310A5DB738"},
       {Bytes(16, 0xaa), Bytes(50, 0xdd), "56BE34521D144C88DBB8C733F0E8B3F6"},
