@@ -1,6 +1,8 @@
 #pragma once
 // The traditional zip encryption: a byte stream cipher keyed by a password. It is weak; it is
-// here because stored archives and the peers that read them use it.
+// here because stored archives and the peers that read them use it. The zip library has its own,
+// but the build of it that Debian 12 ships reads zlib's CRC table (32-bit entries) as 64-bit
+// words: what it encrypts no other reader opens, and it opens nothing that they encrypt.
 
 #include <array>
 #include <cstddef>
