@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/utils/md5.h"
-#include "framework/utils/text_convert.h"
+#include "framework/digest/md5.h"
+#include "framework/text/text_convert.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "framework/common/buffer.h"
-#include "framework/utils/zip_archive.h"
+#include "framework/zip/zip_archive.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <string>
 
-#include "framework/utils/device_identity.h"
-#include "usage/big_data_log.h"
+#include "framework/identity/device_identity.h"
 #include "platform/x11/x_display.h"
+#include "usage/big_data_log.h"
 
 namespace {
 

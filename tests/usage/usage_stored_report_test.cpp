@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "framework/common/buffer.h"
-#include "framework/utils/data_folders.h"
-#include "framework/utils/file_helpers.h"
-#include "framework/utils/file_ops.h"
-#include "framework/utils/zip_archive.h"
-#include "tests/usage/usage_report_support.h"
+#include "framework/files/data_folders.h"
+#include "framework/files/file_helpers.h"
+#include "framework/files/file_ops.h"
+#include "framework/zip/zip_archive.h"
 #include "tests/support/test_env.h"
+#include "tests/usage/usage_report_support.h"
 
 namespace {
 
