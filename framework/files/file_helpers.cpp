@@ -9,8 +9,8 @@
 
 #include "framework/common/buffer.h"
 #include "framework/digest/md5.h"
-#include "framework/identity/peer_id.h"
 #include "framework/text/text_convert.h"
+#include "framework/text/version.h"
 
 namespace qx::utils {
 namespace {

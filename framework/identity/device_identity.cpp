@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -102,6 +104,29 @@ int get_mac_address(uint8_t* out, int filter) {
     chosen = true;
   }
   return chosen ? count : -count;
+}
+
+bool generate_peer_id(PeerId& out) {
+  out.clear();
+  bool have_mac = false;
+  for (int filter : {7, 3, 1, 0}) {
+    if (get_mac_address(out.at(14), filter) > 0) {
+      have_mac = true;
+      break;
+    }
+  }
+  if (!have_mac) {
+    // A local engine: reseeding the process-wide generator would disturb its other users.
+    std::random_device entropy;
+    std::mt19937 engine(entropy());
+    *out.at(14) = 0xFF;
+    for (int i = 15; i <= 18; ++i) *out.at(i) = static_cast<uint8_t>(engine());
+    *out.at(19) = 0xFF;
+  }
+  const uint64_t now = static_cast<uint64_t>(std::time(nullptr));
+  for (int i = 0; i < 8; ++i) *out.at(6 + i) = static_cast<uint8_t>(now >> (56 - 8 * i));
+  *out.at(0) = 0x10;
+  return true;
 }
 
 std::string get_device_id(bool use_peer) {

@@ -1,9 +1,11 @@
 #pragma once
 // What identifies this machine to the maker's services: the first physical adapter's MAC address,
-// the 40-character device id, and hardware serial numbers.
+// a new peer id made from it, the 40-character device id, and hardware serial numbers.
 
 #include <cstdint>
 #include <string>
+
+#include "framework/identity/peer_id.h"
 
 namespace qx::utils {
 
@@ -18,6 +20,11 @@ enum MacFilter : int {
 // one was chosen, minus that number when none passed, 0 when the list cannot be read.
 // The all-zero address and 80-00-60-0F-E8-00 are never chosen.
 int get_mac_address(uint8_t* out, int filter);
+
+// Fills `out` with a new peer id: 0x10, five zero bytes, the creation time (8 bytes, most
+// significant first) and a MAC address, taken with the strictest filter that finds one (0xFF,
+// four random bytes, 0xFF without any). Always true.
+bool generate_peer_id(PeerId& out);
 
 // Without use_peer: the MAC address as 12 lower-case hex characters ("000000000000" without an
 // adapter). With use_peer: the accelerator's peer id as 40 upper-case hex characters, or the MAC

@@ -5,8 +5,8 @@
 // 0600). When the accelerator is not running, the first reader creates it and fills it from the
 // accelerator's registry values so the peer id is available anyway.
 //
-// It sits in the utilities library (beside the registry and the value types it fills from) but
-// keeps the namespace its callers know.
+// It sits in the identity library (beside the peer ids it holds) but keeps the namespace its
+// callers know.
 
 #include <atomic>
 #include <cstddef>
@@ -16,6 +16,7 @@
 #include <string>
 
 #include "framework/identity/peer_id.h"
+#include "framework/text/version.h"
 #include "platform/shared_memory.h"
 
 namespace qx::common {

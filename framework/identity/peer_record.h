@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "framework/identity/peer_id.h"
+#include "framework/text/version.h"
 
 namespace qx::utils {
 

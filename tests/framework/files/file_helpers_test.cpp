@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/common/buffer.h"
-#include "framework/identity/peer_id.h"
 #include "framework/text/text_convert.h"
+#include "framework/text/version.h"
 #include "tests/support/test_env.h"
 
 namespace qx::utils {
