@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "framework/text/safe_convert.h"
-#include "framework/text/text_convert.h"
 #include "net/server_time.h"
+#include "framework/text/text_convert.h"
 #include "usage/big_data_log.h"
 
 namespace {

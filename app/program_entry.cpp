@@ -13,13 +13,13 @@
 #include "app/capture_reports.h"
 #include "app/korvel.h"
 #include "app/ui_runtime.h"
-#include "crash/crash_handler.h"
+#include "framework/text/command_line.h"
+#include "framework/process/console_control.h"
 #include "framework/files/data_folders.h"
 #include "framework/identity/peer_block.h"
-#include "framework/process/console_control.h"
 #include "framework/process/single_instance.h"
 #include "framework/process/window_message.h"
-#include "framework/text/command_line.h"
+#include "crash/crash_handler.h"
 #include "platform/runtime_folder.h"
 
 // Last: Xlib's macros (Status, None ...) clash with Qt's names.

@@ -18,13 +18,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/files/data_folders.h"
+#include "framework/files/file_helpers.h"
 #include "crash/argument_area.h"
 #include "crash/crash_dump.h"
 #include "crash/crash_text.h"
 #include "crash/fault_signals.h"
 #include "crash/process_maps.h"
-#include "framework/files/data_folders.h"
-#include "framework/files/file_helpers.h"
 
 extern char** environ;
 

@@ -7,22 +7,22 @@
 #include <memory>
 #include <mutex>
 
-#include "crash/crash_dump.h"
-#include "crash/crash_handler.h"
-#include "crash/crash_symbolizer.h"
 #include "framework/common/buffer.h"
 #include "framework/common/debug_trace.h"
 #include "framework/common/memory_io.h"
 #include "framework/files/file_helpers.h"
-#include "framework/identity/peer_block.h"
-#include "framework/settings/service_settings.h"
 #include "framework/system/os_info.h"
+#include "framework/identity/peer_block.h"
 #include "framework/text/safe_convert.h"
+#include "framework/settings/service_settings.h"
 #include "framework/text/text_convert.h"
 #include "framework/text/text_helpers.h"
 #include "framework/xml/veld_parser.h"
-#include "framework/zip/zip_archive.h"
 #include "net/wininet_http.h"
+#include "framework/zip/zip_archive.h"
+#include "crash/crash_dump.h"
+#include "crash/crash_handler.h"
+#include "crash/crash_symbolizer.h"
 #include "platform/named_mutex.h"
 
 namespace {

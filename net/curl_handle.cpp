@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "framework/settings/service_settings.h"
 #include "net/curl_global.h"
+#include "framework/settings/service_settings.h"
 
 namespace qx::utils {
 

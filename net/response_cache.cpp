@@ -1,5 +1,5 @@
-#include "net/response_cache.h"
 #include "platform/fd_io.h"
+#include "net/response_cache.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,10 +10,10 @@
 #include <mutex>
 
 #include "framework/common/buffer.h"
-#include "framework/digest/md5.h"
 #include "framework/files/data_folders.h"
 #include "framework/files/file_helpers.h"
 #include "framework/files/file_ops.h"
+#include "framework/digest/md5.h"
 #include "framework/text/text_convert.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "framework/common/log_manager.h"
-#include "framework/text/text_convert.h"
 #include "net/curl_global.h"
 #include "net/curl_handle.h"
+#include "framework/text/text_convert.h"
 
 namespace {
 

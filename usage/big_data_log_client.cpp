@@ -6,10 +6,10 @@
 #include <string>
 
 #include "framework/files/file_helpers.h"
-#include "framework/settings/reg_edit.h"
 #include "framework/system/os_info.h"
-#include "framework/text/text_convert.h"
+#include "framework/settings/reg_edit.h"
 #include "net/server_time.h"
+#include "framework/text/text_convert.h"
 #include "usage/big_data_log.h"
 
 namespace {

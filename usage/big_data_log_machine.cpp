@@ -10,8 +10,8 @@
 #include <string>
 
 #include "framework/identity/device_identity.h"
-#include "platform/x11/x_display.h"
 #include "usage/big_data_log.h"
+#include "platform/x11/x_display.h"
 
 namespace {
 

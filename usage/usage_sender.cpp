@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "framework/settings/service_settings.h"
 #include "framework/text/safe_convert.h"
+#include "framework/settings/service_settings.h"
 #include "framework/text/text_convert.h"
 #include "net/wininet_http.h"
 

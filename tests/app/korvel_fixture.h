@@ -25,12 +25,12 @@
 #include "app/korvel.h"
 #include "framework/files/data_folders.h"
 #include "framework/files/file_helpers.h"
+#include "usage/big_data_log.h"
 #include "platform/volumes.h"
 #include "tests/app/qt_test_app.h"
 #include "tests/engine/engine_fixture.h"
-#include "tests/support/test_env.h"
 #include "tests/usage/usage_report_support.h"
-#include "usage/big_data_log.h"
+#include "tests/support/test_env.h"
 
 // Last: Xlib's macros clash with Qt's and the test framework's names.
 #include <X11/Xlib.h>

@@ -23,8 +23,8 @@
 #include "framework/text/text_convert.h"
 #include "tests/app/fake_programs.h"
 #include "tests/app/qt_test_app.h"
-#include "tests/support/test_env.h"
 #include "tests/usage/usage_report_support.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

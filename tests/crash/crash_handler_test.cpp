@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/files/data_folders.h"
+#include "framework/files/file_helpers.h"
 #include "crash/argument_area.h"
 #include "crash/crash_dump.h"
 #include "crash/process_maps.h"
-#include "framework/files/data_folders.h"
-#include "framework/files/file_helpers.h"
 #include "tests/crash/crash_test_support.h"
 #include "tests/support/timing.h"
 

@@ -24,9 +24,9 @@
 #include <string>
 #include <thread>
 
-#include "crash/crash_handler.h"
 #include "framework/files/data_folders.h"
 #include "framework/system/dynamic_library.h"
+#include "crash/crash_handler.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "crash/crash_dump.h"
-#include "crash/crash_handler.h"
 #include "framework/common/buffer.h"
 #include "framework/files/file_helpers.h"
 #include "framework/zip/zip_archive.h"
+#include "crash/crash_dump.h"
+#include "crash/crash_handler.h"
 #include "platform/named_mutex.h"
 #include "tests/crash/crash_test_support.h"
 #include "tests/net/net_test_support.h"

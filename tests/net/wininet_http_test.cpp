@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "framework/common/memory_io.h"
+#include "net/server_time.h"
 #include "framework/settings/service_settings.h"
 #include "framework/text/text_convert.h"
-#include "net/server_time.h"
 #include "tests/support/http_test_server.h"
 
 namespace {

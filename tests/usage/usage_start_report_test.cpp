@@ -14,14 +14,14 @@
 #include <gtest/gtest.h>
 
 #include "framework/files/data_folders.h"
-#include "framework/files/file_helpers.h"
 #include "framework/identity/device_identity.h"
+#include "framework/files/file_helpers.h"
+#include "framework/system/os_info.h"
 #include "framework/process/process.h"
 #include "framework/settings/reg_edit.h"
-#include "framework/system/os_info.h"
 #include "platform/x11/x_display.h"
-#include "tests/support/test_env.h"
 #include "tests/usage/usage_report_support.h"
+#include "tests/support/test_env.h"
 
 // Last: Xlib's macros would clash with the test framework's names.
 #include <X11/Xlib.h>

@@ -13,8 +13,8 @@
 #include "framework/files/file_helpers.h"
 #include "framework/files/file_ops.h"
 #include "framework/zip/zip_archive.h"
-#include "tests/support/test_env.h"
 #include "tests/usage/usage_report_support.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "framework/identity/device_identity.h"
 #include "framework/settings/reg_edit.h"
-#include "framework/settings/service_settings.h"
 #include "framework/text/safe_convert.h"
+#include "framework/settings/service_settings.h"
 #include "framework/text/text_convert.h"
 #include "net/api_reply.h"
 #include "net/openapi_caller.h"

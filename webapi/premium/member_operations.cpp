@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <ctime>
 
-#include "net/api_reply.h"
 #include "net/server_time.h"
+#include "net/api_reply.h"
 #include "webapi/core/deployment_keys.h"
 #include "webapi/core/record_binder.h"
 #include "webapi/core/signing.h"
