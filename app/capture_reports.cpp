@@ -7,9 +7,9 @@
 #include <mutex>
 #include <thread>
 
-#include "framework/utils/safe_convert.h"
-#include "framework/utils/server_time.h"
-#include "framework/utils/text_convert.h"
+#include "framework/text/safe_convert.h"
+#include "net/server_time.h"
+#include "framework/text/text_convert.h"
 #include "usage/big_data_log.h"
 
 namespace {

@@ -14,8 +14,8 @@
 
 #include "app/skin_style.h"
 #include "framework/common/debug_trace.h"
-#include "framework/utils/peer_block.h"
-#include "framework/utils/text_convert.h"
+#include "framework/identity/peer_block.h"
+#include "framework/text/text_convert.h"
 #include "webapi/core/feedback_operation.h"
 #include "webapi/openapi.h"
 

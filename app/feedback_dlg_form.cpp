@@ -4,7 +4,7 @@
 #include <QMetaObject>
 
 #include "app/skin_style.h"
-#include "framework/utils/service_settings.h"
+#include "framework/settings/service_settings.h"
 
 namespace {
 

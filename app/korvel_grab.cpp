@@ -24,8 +24,8 @@ extern "C" {
 #include "engine/encoder.h"
 #include "engine/frame_conversion.h"
 #include "framework/common/debug_trace.h"
-#include "framework/utils/file_helpers.h"
-#include "framework/utils/system_helpers.h"
+#include "framework/files/file_helpers.h"
+#include "framework/system/system_helpers.h"
 #include "platform/x11/screen_grabber.h"
 #include "platform/x11/xfixes_cursor.h"
 

@@ -8,9 +8,9 @@
 #include "app/korvel_imp.h"
 #include "engine/encoder.h"
 #include "engine/output_naming.h"
-#include "framework/utils/file_helpers.h"
-#include "framework/utils/reg_edit.h"
-#include "framework/utils/text_convert.h"
+#include "framework/files/file_helpers.h"
+#include "framework/settings/reg_edit.h"
+#include "framework/text/text_convert.h"
 
 namespace {
 

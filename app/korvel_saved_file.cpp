@@ -5,8 +5,8 @@
 #include "app/korvel.h"
 #include "app/recording_choices.h"
 #include "app/saved_file_actions.h"
-#include "framework/utils/file_helpers.h"
-#include "framework/utils/text_convert.h"
+#include "framework/files/file_helpers.h"
+#include "framework/text/text_convert.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // indexes of the three option lists.
 
 #include "app/korvel_imp.h"
-#include "framework/utils/container_path.h"
-#include "framework/utils/file_helpers.h"
+#include "framework/files/container_path.h"
+#include "framework/files/file_helpers.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <mutex>
 
-#include "framework/utils/file_helpers.h"
-#include "framework/utils/process.h"
-#include "framework/utils/reg_edit.h"
-#include "framework/utils/text_convert.h"
+#include "framework/files/file_helpers.h"
+#include "framework/process/process.h"
+#include "framework/settings/reg_edit.h"
+#include "framework/text/text_convert.h"
 #include "usage/big_data_log.h"
 
 namespace {

@@ -33,7 +33,7 @@ best_ns=$(( $(best_run_ns "$file") - start_ns ))
 [ "$best_ns" -gt 0 ] || best_ns=1
 their_digest=$(cut -d' ' -f1 "$work/md5sum.out")
 
-PALVO_BENCH_MD5_FILE="$file" "$bench" --benchmark_format=json --benchmark_repetitions=3 \
+PALVO_BENCH_MD5_FILE="$file" "$bench" --benchmark_filter='^BM_Md5$' --benchmark_format=json --benchmark_repetitions=3 \
   --benchmark_report_aggregates_only=false >"$work/ours.json"
 
 python3 - "$work/ours.json" "$their_digest" "$bytes" "$best_ns" <<'PY'

@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "framework/utils/reg_edit.h"
+#include "framework/settings/reg_edit.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "framework/utils/text_convert.h"
+#include "framework/text/text_convert.h"
 
 namespace {
 

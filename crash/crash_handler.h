@@ -16,7 +16,7 @@
 
 #include "framework/common/mpm.h"
 #include "framework/common/singleton.h"
-#include "framework/utils/locker.h"
+#include "framework/system/locker.h"
 
 class CCatchException : public qx::common::Singleton<CCatchException> {
  public:

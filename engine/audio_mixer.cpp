@@ -15,7 +15,7 @@ extern "C" {
 #include "engine/silence_player.h"
 #include "engine/sound_capture.h"
 #include "framework/common/debug_trace.h"
-#include "framework/utils/system_helpers.h"
+#include "framework/system/system_helpers.h"
 
 namespace {
 

@@ -11,7 +11,7 @@ extern "C" {
 #include "engine/encoder.h"
 #include "engine/frame_clock.h"
 #include "framework/common/debug_trace.h"
-#include "framework/utils/system_helpers.h"
+#include "framework/system/system_helpers.h"
 
 namespace {
 

@@ -24,7 +24,7 @@ extern "C" {
 #include "engine/flv_mend.h"
 #include "engine/frame_clock.h"
 #include "framework/common/debug_trace.h"
-#include "framework/utils/system_helpers.h"
+#include "framework/system/system_helpers.h"
 
 namespace {
 

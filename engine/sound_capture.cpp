@@ -1,7 +1,7 @@
 #include "engine/sound_capture.h"
 
 #include "framework/common/debug_trace.h"
-#include "framework/utils/system_helpers.h"
+#include "framework/system/system_helpers.h"
 
 CSoundCapture::~CSoundCapture() { release(); }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "framework/utils/text_convert.h"
+#include "framework/text/text_convert.h"
 
 using namespace qx::utils;
 

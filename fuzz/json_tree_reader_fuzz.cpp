@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/utils/json_tree_reader.h"
+#include "framework/text/json_tree_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "framework/utils/peer_block.h"
+#include "framework/identity/peer_block.h"
 
 namespace {
 

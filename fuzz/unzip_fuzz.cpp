@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "framework/common/buffer.h"
-#include "framework/utils/file_ops.h"
-#include "framework/utils/zip_archive.h"
+#include "framework/files/file_ops.h"
+#include "framework/zip/zip_archive.h"
 
 namespace {
 

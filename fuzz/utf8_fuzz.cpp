@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/utils/text_convert.h"
+#include "framework/text/text_convert.h"
 
 using namespace qx::utils;
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "framework/utils/veld_parser.h"
-#include "framework/utils/veld_writer.h"
+#include "framework/xml/veld_parser.h"
+#include "framework/xml/veld_writer.h"
 
 namespace {
 

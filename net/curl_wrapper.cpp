@@ -4,7 +4,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
-#include "framework/utils/curl_handle.h"
+#include "net/curl_handle.h"
 
 CCurlWrapper::CCurlWrapper() : handle_(qx::utils::new_verified_curl_handle()) {
   if (handle_) curl_easy_setopt(handle_, CURLOPT_SOCKOPTFUNCTION, &CCurlWrapper::SockOptCallback);

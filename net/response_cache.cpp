@@ -10,11 +10,11 @@
 #include <mutex>
 
 #include "framework/common/buffer.h"
-#include "framework/utils/data_folders.h"
-#include "framework/utils/file_helpers.h"
-#include "framework/utils/file_ops.h"
-#include "framework/utils/md5.h"
-#include "framework/utils/text_convert.h"
+#include "framework/files/data_folders.h"
+#include "framework/files/file_helpers.h"
+#include "framework/files/file_ops.h"
+#include "framework/digest/md5.h"
+#include "framework/text/text_convert.h"
 
 namespace {
 

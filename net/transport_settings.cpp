@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "framework/utils/service_settings.h"
+#include "framework/settings/service_settings.h"
 
 namespace qx::utils {
 

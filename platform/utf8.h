@@ -1,5 +1,5 @@
 #pragma once
-// The one UTF-8 encoder and decoder of a single code point; the text codecs of framework/utils
+// The one UTF-8 encoder and decoder of a single code point; the text codecs of framework/text
 // build on them.
 
 #include <cstddef>

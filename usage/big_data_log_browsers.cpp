@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "framework/utils/reg_edit.h"
-#include "framework/utils/text_convert.h"
+#include "framework/settings/reg_edit.h"
+#include "framework/text/text_convert.h"
 #include "usage/big_data_log_imp.h"
 
 namespace {

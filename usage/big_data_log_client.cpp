@@ -5,11 +5,11 @@
 #include <ctime>
 #include <string>
 
-#include "framework/utils/file_helpers.h"
-#include "framework/utils/os_info.h"
-#include "framework/utils/reg_edit.h"
-#include "framework/utils/server_time.h"
-#include "framework/utils/text_convert.h"
+#include "framework/files/file_helpers.h"
+#include "framework/system/os_info.h"
+#include "framework/settings/reg_edit.h"
+#include "net/server_time.h"
+#include "framework/text/text_convert.h"
 #include "usage/big_data_log.h"
 
 namespace {

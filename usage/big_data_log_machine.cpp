@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "framework/utils/device_identity.h"
+#include "framework/identity/device_identity.h"
 #include "usage/big_data_log.h"
 #include "platform/x11/x_display.h"
 

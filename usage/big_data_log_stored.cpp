@@ -8,11 +8,11 @@
 #include <string>
 
 #include "framework/common/buffer.h"
-#include "framework/utils/data_folders.h"
-#include "framework/utils/file_helpers.h"
-#include "framework/utils/file_ops.h"
-#include "framework/utils/service_settings.h"
-#include "framework/utils/zip_archive.h"
+#include "framework/files/data_folders.h"
+#include "framework/files/file_helpers.h"
+#include "framework/files/file_ops.h"
+#include "framework/settings/service_settings.h"
+#include "framework/zip/zip_archive.h"
 #include "usage/big_data_log_imp.h"
 #include "usage/usage_query.h"
 #include "usage/usage_sender.h"

@@ -1,7 +1,7 @@
 #include "usage/usage_query.h"
 
-#include "framework/utils/service_settings.h"
-#include "framework/utils/text_convert.h"
+#include "framework/settings/service_settings.h"
+#include "framework/text/text_convert.h"
 
 namespace {
 constexpr const char* kDefaultUsageAddress = "http://stat.palvo.example";

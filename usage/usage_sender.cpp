@@ -3,10 +3,10 @@
 #include <chrono>
 #include <thread>
 
-#include "framework/utils/safe_convert.h"
-#include "framework/utils/service_settings.h"
-#include "framework/utils/text_convert.h"
-#include "framework/utils/wininet_http.h"
+#include "framework/text/safe_convert.h"
+#include "framework/settings/service_settings.h"
+#include "framework/text/text_convert.h"
+#include "net/wininet_http.h"
 
 bool send_usage_report(const std::string& url, const UsageSendPlan& plan, const qx::platform::EventHandle& stop) {
   const std::wstring wide_url = qx::utils::utf8_to_wstring(url);

@@ -20,8 +20,8 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/utils/peer_block.h"
-#include "framework/utils/text_convert.h"
+#include "framework/identity/peer_block.h"
+#include "framework/text/text_convert.h"
 #include "tests/app/fake_programs.h"
 #include "tests/app/qt_test_app.h"
 #include "tests/net/net_test_support.h"

@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "app/program_entry.h"
-#include "framework/utils/peer_block.h"
-#include "framework/utils/single_instance.h"
+#include "framework/identity/peer_block.h"
+#include "framework/process/single_instance.h"
 #include "platform/named_mutex.h"
 #include "platform/shared_memory.h"
 #include "platform/window_socket.h"

@@ -12,9 +12,9 @@
 
 #include "engine/encoder.h"
 #include "framework/common/singleton.h"
-#include "framework/utils/reg_edit.h"
-#include "framework/utils/text_convert.h"
-#include "framework/utils/window_message.h"
+#include "framework/settings/reg_edit.h"
+#include "framework/text/text_convert.h"
+#include "framework/process/window_message.h"
 #include "tests/app/korvel_fixture.h"
 #include "tests/support/private_sound_server.h"
 #include "tests/support/private_x_server.h"

@@ -14,8 +14,8 @@
 
 #include "app/feedback_dlg.h"
 #include "app/saved_file_actions.h"
-#include "framework/utils/reg_edit.h"
-#include "framework/utils/text_convert.h"
+#include "framework/settings/reg_edit.h"
+#include "framework/text/text_convert.h"
 #include "tests/app/fake_programs.h"
 #include "tests/app/korvel_fixture.h"
 

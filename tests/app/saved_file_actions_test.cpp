@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/utils/reg_edit.h"
-#include "framework/utils/text_convert.h"
+#include "framework/settings/reg_edit.h"
+#include "framework/text/text_convert.h"
 #include "tests/app/fake_programs.h"
 #include "tests/app/qt_test_app.h"
 #include "tests/usage/usage_report_support.h"

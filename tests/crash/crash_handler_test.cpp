@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/utils/data_folders.h"
-#include "framework/utils/file_helpers.h"
+#include "framework/files/data_folders.h"
+#include "framework/files/file_helpers.h"
 #include "crash/argument_area.h"
 #include "crash/crash_dump.h"
 #include "crash/process_maps.h"

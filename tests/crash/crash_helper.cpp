@@ -24,8 +24,8 @@
 #include <string>
 #include <thread>
 
-#include "framework/utils/data_folders.h"
-#include "framework/utils/dynamic_library.h"
+#include "framework/files/data_folders.h"
+#include "framework/system/dynamic_library.h"
 #include "crash/crash_handler.h"
 
 namespace {

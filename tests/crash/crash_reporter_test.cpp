@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/common/buffer.h"
-#include "framework/utils/file_helpers.h"
-#include "framework/utils/zip_archive.h"
+#include "framework/files/file_helpers.h"
+#include "framework/zip/zip_archive.h"
 #include "crash/crash_dump.h"
 #include "crash/crash_handler.h"
 #include "platform/named_mutex.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/sound_capture.h"
-#include "framework/utils/system_helpers.h"
+#include "framework/system/system_helpers.h"
 #include "tests/support/tone.h"
 
 extern "C" {

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "engine/flv_mend.h"
-#include "framework/utils/file_helpers.h"
+#include "framework/files/file_helpers.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/media_end.h"
 

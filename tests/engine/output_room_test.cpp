@@ -14,7 +14,7 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-#include "framework/utils/file_helpers.h"
+#include "framework/files/file_helpers.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/media_end.h"
 #include "tests/support/small_volume.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <string>
 
-#include "framework/utils/service_settings.h"
+#include "framework/settings/service_settings.h"
 #include "net/api_caller.h"
 
 namespace palvo::test {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/utils/text_convert.h"
+#include "framework/text/text_convert.h"
 #include "tests/net/net_test_support.h"
 #include "tests/support/http_test_server.h"
 

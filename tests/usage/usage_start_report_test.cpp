@@ -13,12 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/utils/data_folders.h"
-#include "framework/utils/device_identity.h"
-#include "framework/utils/file_helpers.h"
-#include "framework/utils/os_info.h"
-#include "framework/utils/process.h"
-#include "framework/utils/reg_edit.h"
+#include "framework/files/data_folders.h"
+#include "framework/identity/device_identity.h"
+#include "framework/files/file_helpers.h"
+#include "framework/system/os_info.h"
+#include "framework/process/process.h"
+#include "framework/settings/reg_edit.h"
 #include "platform/x11/x_display.h"
 #include "tests/usage/usage_report_support.h"
 #include "tests/support/test_env.h"

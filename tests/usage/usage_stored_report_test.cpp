@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "framework/common/buffer.h"
-#include "framework/utils/data_folders.h"
-#include "framework/utils/file_helpers.h"
-#include "framework/utils/file_ops.h"
-#include "framework/utils/zip_archive.h"
+#include "framework/files/data_folders.h"
+#include "framework/files/file_helpers.h"
+#include "framework/files/file_ops.h"
+#include "framework/zip/zip_archive.h"
 #include "tests/usage/usage_report_support.h"
 #include "tests/support/test_env.h"
 

@@ -1,4 +1,4 @@
-#include "framework/utils/text_convert.h"
+#include "framework/text/text_convert.h"
 #include "net/api_reply.h"
 #include "webapi/accounts/account_operations.h"
 #include "webapi/core/record_binder.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/utils/safe_convert.h"
+#include "framework/text/safe_convert.h"
 #include "webapi/catalog/channel_feed_operations.h"
 #include "webapi/core/record_binder.h"
 

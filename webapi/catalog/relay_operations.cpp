@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "framework/utils/text_convert.h"
+#include "framework/text/text_convert.h"
 #include "webapi/catalog/catalog_operations.h"
 #include "webapi/core/record_binder.h"
 

@@ -1,4 +1,4 @@
-#include "framework/utils/text_convert.h"
+#include "framework/text/text_convert.h"
 #include "webapi/catalog/catalog_operations.h"
 #include "webapi/core/record_binder.h"
 

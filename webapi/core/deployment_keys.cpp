@@ -1,6 +1,6 @@
 #include "webapi/core/deployment_keys.h"
 
-#include "framework/utils/service_settings.h"
+#include "framework/settings/service_settings.h"
 
 namespace qx::utils {
 

@@ -1,6 +1,6 @@
 #include "webapi/core/host_roles.h"
 
-#include "framework/utils/service_settings.h"
+#include "framework/settings/service_settings.h"
 
 namespace qx::utils {
 

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "framework/utils/device_identity.h"
-#include "framework/utils/reg_edit.h"
-#include "framework/utils/safe_convert.h"
-#include "framework/utils/service_settings.h"
-#include "framework/utils/text_convert.h"
+#include "framework/identity/device_identity.h"
+#include "framework/settings/reg_edit.h"
+#include "framework/text/safe_convert.h"
+#include "framework/settings/service_settings.h"
+#include "framework/text/text_convert.h"
 #include "net/api_reply.h"
 #include "net/openapi_caller.h"
 #include "net/response_cache.h"

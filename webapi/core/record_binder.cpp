@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "framework/utils/safe_convert.h"
+#include "framework/text/safe_convert.h"
 
 namespace qx::utils {
 namespace {

@@ -1,7 +1,7 @@
 #include "webapi/core/signing.h"
 
-#include "framework/utils/md5.h"
-#include "framework/utils/text_convert.h"
+#include "framework/digest/md5.h"
+#include "framework/text/text_convert.h"
 
 namespace qx::utils {
 namespace {

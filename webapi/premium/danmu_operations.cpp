@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "framework/utils/json_tree_reader.h"
-#include "framework/utils/safe_convert.h"
-#include "framework/utils/text_convert.h"
+#include "framework/text/json_tree_reader.h"
+#include "framework/text/safe_convert.h"
+#include "framework/text/text_convert.h"
 #include "net/api_reply.h"
 #include "webapi/core/deployment_keys.h"
 #include "webapi/core/signing.h"

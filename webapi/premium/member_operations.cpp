@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "framework/utils/server_time.h"
+#include "net/server_time.h"
 #include "net/api_reply.h"
 #include "webapi/core/deployment_keys.h"
 #include "webapi/core/record_binder.h"

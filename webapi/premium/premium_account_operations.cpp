@@ -1,4 +1,4 @@
-#include "framework/utils/text_convert.h"
+#include "framework/text/text_convert.h"
 #include "webapi/core/deployment_keys.h"
 #include "webapi/core/record_binder.h"
 #include "webapi/premium/premium_operations.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "framework/utils/text_convert.h"
+#include "framework/text/text_convert.h"
 #include "webapi/core/deployment_keys.h"
 #include "webapi/core/record_binder.h"
 #include "webapi/core/signing.h"

@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "framework/utils/server_time.h"
+#include "net/server_time.h"
 #include "webapi/core/deployment_keys.h"
 #include "webapi/core/record_binder.h"
 #include "webapi/core/signing.h"

@@ -1,8 +1,8 @@
 #include <cstdint>
 
 #include "framework/common/log_manager.h"
-#include "framework/utils/safe_convert.h"
-#include "framework/utils/service_settings.h"
+#include "framework/text/safe_convert.h"
+#include "framework/settings/service_settings.h"
 #include "webapi/premium/subscription_host.h"
 
 namespace qx::utils {

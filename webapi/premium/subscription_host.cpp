@@ -1,6 +1,6 @@
 #include "webapi/premium/subscription_host.h"
 
-#include "framework/utils/text_convert.h"
+#include "framework/text/text_convert.h"
 #include "webapi/core/signing.h"
 
 namespace qx::utils {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/utils/reg_edit.h"
+#include "framework/settings/reg_edit.h"
 #include "tests/webapi/accounts/account_fixture.h"
 #include "tests/webapi/support/operation_contract.h"
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/utils/text_convert.h"
+#include "framework/text/text_convert.h"
 #include "tests/net/net_test_support.h"
 #include "tests/support/http_test_server.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/utils/text_convert.h"
+#include "framework/text/text_convert.h"
 #include "tests/webapi/premium/premium_fixture.h"
 
 namespace palvo::test {

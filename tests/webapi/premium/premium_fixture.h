@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/utils/service_settings.h"
+#include "framework/settings/service_settings.h"
 #include "tests/net/net_test_support.h"
 #include "tests/support/http_test_server.h"
 #include "tests/webapi/support/webapi_test_support.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/common/log_manager.h"
-#include "framework/utils/text_convert.h"
+#include "framework/text/text_convert.h"
 #include "tests/support/test_env.h"
 #include "tests/webapi/premium/premium_fixture.h"
 

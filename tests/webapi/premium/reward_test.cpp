@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/utils/peer_block.h"
-#include "framework/utils/peer_id.h"
+#include "framework/identity/peer_block.h"
+#include "framework/identity/peer_id.h"
 #include "tests/webapi/premium/premium_fixture.h"
 
 namespace palvo::test {

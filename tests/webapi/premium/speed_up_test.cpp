@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/utils/safe_convert.h"
+#include "framework/text/safe_convert.h"
 #include "tests/webapi/premium/premium_fixture.h"
 
 namespace palvo::test {

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/utils/device_identity.h"
+#include "framework/identity/device_identity.h"
 #include "net/response_cache.h"
 #include "tests/support/test_env.h"
 #include "tests/webapi/premium/member_services.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "framework/utils/service_settings.h"
+#include "framework/settings/service_settings.h"
 #include "net/response_cache.h"
 #include "tests/net/net_test_support.h"
 

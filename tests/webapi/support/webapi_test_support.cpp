@@ -6,7 +6,7 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "framework/utils/text_convert.h"
+#include "framework/text/text_convert.h"
 
 namespace palvo::test {
 namespace {
