@@ -282,13 +282,17 @@ TEST(Mpm, DumpShowsThreadsAndTotals) {
   std::atomic<int> seen{0};
   for (int i = 0; i < 2; ++i) Mpm::dispatch(pool.next_io_service(), [&seen] { ++seen; });
   ASSERT_TRUE(wait_for([&] { return seen.load() == 2; }));
-  std::this_thread::sleep_for(20ms);
-  std::ostringstream out;
-  pool.dump(out, 1);
   std::regex shape(
       R"((\t[0-9a-f]+ total-time= {0,16}\d+, user-time= {0,16}\d+,  kernel-time= {0,16}\d+ \[microseconds\]\n){2})"
       R"( name=      dumped, thread-count=  2, ios-count=  1 total-time= {0,16}\d+ microseconds\n)");
-  EXPECT_TRUE(std::regex_match(out.str(), shape)) << out.str();
+  // Both jobs may run on one thread; the other shows in the dump once it has begun to run.
+  std::string dumped;
+  EXPECT_TRUE(wait_for([&] {
+    std::ostringstream out;
+    pool.dump(out, 1);
+    dumped = out.str();
+    return std::regex_match(dumped, shape);
+  }, 30s)) << dumped;
   pool.stop(Mpm::JOIN);
   std::ostringstream after;
   pool.dump(after, 1);
