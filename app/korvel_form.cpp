@@ -84,7 +84,7 @@ QPushButton* text_button(QWidget* parent, const char* name, QRect geometry, cons
 
 QFrame* divider(QWidget* parent, const char* name, int x) {
   auto* frame = make<QFrame>(parent, name, x, 0, 1, 70);
-  frame->setStyleSheet(QStringLiteral("background-color: rgb(0,0,0,180);"));
+  frame->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 180);"));
   frame->setFrameShape(QFrame::StyledPanel);
   frame->setFrameShadow(QFrame::Raised);
   return frame;

@@ -9,6 +9,9 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <mutex>
+
+#include "app/feedback_dlg.h"
 #include "app/korvel.h"
 #include "tests/app/qt_test_app.h"
 
@@ -144,6 +147,46 @@ TEST(MainForm, OnScreenTheTitleIsWhiteThePanelDarkAndChineseTextHasGlyphs) {
     painter.drawText(missing.rect(), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("快捷键"));
   }
   EXPECT_NE(drawn, missing);
+}
+
+// Qt's messages while it lives.
+class QtMessages {
+ public:
+  QtMessages() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    seen_.clear();
+    previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      seen_ << message;
+    });
+  }
+  ~QtMessages() { qInstallMessageHandler(previous_); }
+  QStringList seen() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  static inline std::mutex mutex_;
+  static inline QStringList seen_;
+  QtMessageHandler previous_ = nullptr;
+};
+
+// Every style sheet of the main window, its selection layer and the feedback window says what
+// it means: Qt's parser has nothing to complain about.
+TEST(MainForm, EveryStyleSheetParses) {
+  qt_test_app();
+  QtMessages messages;
+  {
+    Korvel window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    FeedbackDlg dialog(&window);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  }
+  for (const QString& message : messages.seen())
+    EXPECT_FALSE(message.contains(QStringLiteral("QCssParser"))) << message.toStdString();
 }
 
 }  // namespace
