@@ -233,11 +233,18 @@ TEST_F(KorvelSavedFile, FeedbackAndSoundSettingsButtons) {
   const std::string mixer = qx::utils::path_join(bin_, "pavucontrol");
   write_fake_program(mixer);
   open_window();
+  window_->move(420, 200);
+  ASSERT_TRUE(wait_until([&] { return window_->pos() == QPoint(420, 200); }));
   press("pushButton_feedback");
   press("pushButton_feedback");
   const auto dialogs = window_->findChildren<FeedbackDlg*>();
   ASSERT_EQ(dialogs.size(), 2);  // a new window each time
-  for (FeedbackDlg* dlg : dialogs) EXPECT_TRUE(dlg->isVisible());
+  for (FeedbackDlg* dlg : dialogs) {
+    EXPECT_TRUE(dlg->isVisible());
+    // over the middle of the main window
+    EXPECT_LE((dlg->geometry().center() - window_->geometry().center()).manhattanLength(), 2)
+        << dlg->geometry().x() << "," << dlg->geometry().y();
+  }
 
   press("pushButton_configsound");
   const auto runs = wait_for_runs(mixer, 1);
