@@ -7,11 +7,15 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
+#include <QStyle>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
+#include "app/elided_text.h"
 #include "app/skin_style.h"
 #include "framework/common/debug_trace.h"
 #include "framework/identity/peer_block.h"
@@ -23,6 +27,9 @@ namespace {
 
 constexpr int kShadow = 8;
 constexpr int kTitleHeight = 37;
+constexpr QSize kTipIconSize(16, 16);
+// Between two things side by side on the bottom row.
+constexpr int kGap = 6;
 // Result code of a request whose layer failed before it could answer.
 constexpr int kRequestFailed = -1;
 
@@ -65,12 +72,64 @@ FeedbackDlg::~FeedbackDlg() = default;
 
 void FeedbackDlg::init_ui() {
   ui.label_logo->setPixmap(QPixmap(skin_path(QStringLiteral("问题反馈LOGO.png"))));
+  // The form's tip picture is not among the resources: the style's warning sign stands in.
+  const QPixmap warning = style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(kTipIconSize);
+  for (QLabel* icon : {ui.label_tip_icon1, ui.label_tip_icon2}) icon->setPixmap(warning);
   for (QWidget* hidden : {static_cast<QWidget*>(ui.label_tip_icon1), static_cast<QWidget*>(ui.label_tip_text1),
                           static_cast<QWidget*>(ui.label_tip_icon2), static_cast<QWidget*>(ui.label_tip_text2),
                           static_cast<QWidget*>(ui.label_fail)}) {
     hidden->hide();
   }
+  // A tip lies over its input: it goes as soon as the input holds something.
+  connect(ui.textEdit_feedback, &QTextEdit::textChanged, this, [this] {
+    if (!ui.textEdit_feedback->toPlainText().trimmed().isEmpty())
+      show_tip(ui.label_tip_icon1, ui.label_tip_text1, false);
+  });
+  connect(ui.lineEdit_contact, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (!text.trimmed().isEmpty()) show_tip(ui.label_tip_icon2, ui.label_tip_text2, false);
+  });
   ui.lineEdit_qq->setReadOnly(true);
+  fit_group_number();
+  place_over_parent();
+}
+
+void FeedbackDlg::show_tip(QLabel* icon, QLabel* text, bool shown) {
+  icon->setVisible(shown);
+  text->setVisible(shown);
+}
+
+// The bottom row holds the group's number (a deployment setting), the failure text and the two
+// buttons; the form's widths cut the number's line at 13-pixel text. The line starts at the
+// inputs' left edge and takes the width its text needs; the failure text, as wide as its text,
+// follows it; whatever the row cannot hold is cut from the number's end, never its start.
+void FeedbackDlg::fit_group_number() {
+  QLineEdit& group = *ui.lineEdit_qq;
+  QLabel& fail = *ui.label_fail;
+  group.ensurePolished();
+  fail.ensurePolished();
+  // QLineEdit scrolls a text that comes closer than one pixel to the right of its text area.
+  const int needed = group.fontMetrics().horizontalAdvance(group.text()) + 1 + group.width() -
+                     line_edit_text_area(group).width();
+  const int fail_width = std::min(fail.width(), fail.fontMetrics().horizontalAdvance(fail.text()));
+  const int left = ui.textEdit_feedback->x();
+  const int widest = ui.pushButton_ok->x() - kGap - fail_width - kGap - left;
+  group.setGeometry(left, group.y(), std::min(std::max(group.width(), needed), widest), group.height());
+  fail.setGeometry(std::max(fail.x(), group.geometry().right() + 1 + kGap), fail.y(), fail_width, fail.height());
+  group.setCursorPosition(0);
+}
+
+// Over the middle of the window it was opened from, inside that window's screen.
+void FeedbackDlg::place_over_parent() {
+  const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+  if (owner == nullptr) return;
+  QRect place(QPoint(), size());
+  place.moveCenter(owner->geometry().center());
+  if (const QScreen* screen = owner->screen()) {
+    const QRect room = screen->availableGeometry();
+    place.moveLeft(std::max(room.left(), std::min(place.left(), room.right() + 1 - place.width())));
+    place.moveTop(std::max(room.top(), std::min(place.top(), room.bottom() + 1 - place.height())));
+  }
+  move(place.topLeft());
 }
 
 void FeedbackDlg::slot_close() { close(); }
@@ -78,16 +137,14 @@ void FeedbackDlg::slot_close() { close(); }
 void FeedbackDlg::slot_commit() {
   ui.label_fail->hide();
   const QString description = ui.textEdit_feedback->toPlainText().trimmed();
-  ui.label_tip_icon1->setVisible(description.isEmpty());
-  ui.label_tip_text1->setVisible(description.isEmpty());
+  show_tip(ui.label_tip_icon1, ui.label_tip_text1, description.isEmpty());
   if (description.isEmpty()) return;
   const QString contact = ui.lineEdit_contact->text().trimmed();
   if (contact.isEmpty()) {
     ui.label_tip_icon2->raise();
     ui.label_tip_text2->raise();
   }
-  ui.label_tip_icon2->setVisible(contact.isEmpty());
-  ui.label_tip_text2->setVisible(contact.isEmpty());
+  show_tip(ui.label_tip_icon2, ui.label_tip_text2, contact.isEmpty());
   if (contact.isEmpty()) return;
 
   const std::string data = feedback_json(feedback_question_id(qx::common::PeerBlock::instance(),

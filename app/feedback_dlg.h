@@ -46,6 +46,9 @@ class FeedbackDlg : public QWidget {
   struct Imp;
 
   void init_ui();
+  static void show_tip(QLabel* icon, QLabel* text, bool shown);
+  void fit_group_number();
+  void place_over_parent();
   // On the GUI thread, when the request has finished with its result code.
   void finish_commit(int code);
 

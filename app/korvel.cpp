@@ -91,7 +91,7 @@ void Korvel::init_ui() {
   imp_->screenshot_label = new QLabel();
   imp_->cut_screen_dlg = new CutScreenDlg(this);
   imp_->overlay_label = new QLabel(imp_->screenshot_label);
-  imp_->overlay_label->setStyleSheet(QStringLiteral("background-color: rgb(0, 0, 0, 100)"));
+  imp_->overlay_label->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 100)"));
   imp_->rubber_band = new CapRubberBand(QRubberBand::Rectangle, imp_->overlay_label);
   imp_->magnifier = new magnifierdlg(imp_->overlay_label);
   imp_->screenshot_label->installEventFilter(this);

@@ -67,7 +67,10 @@ void hotkey_box(QWidget* parent, int x, const char* names[4], QWidget*& box, QLa
   label = make<QLabel>(box, names[1], 10, 0, 31, 21);
   label->setStyleSheet(QStringLiteral("color: rgb(184, 184, 184);"));
   field = make<ShortCutLineEdit>(box, names[2], 45, 0, 50, 21);
-  field->setStyleSheet(QStringLiteral("color: rgb(184, 184, 184);\nborder:0px;"));
+  // The field that takes the next key stands out: lighter, with a blue line under it.
+  field->setStyleSheet(QStringLiteral("QLineEdit{color: rgb(184, 184, 184); border:0px;}\n"
+                                      "QLineEdit:focus{color: rgb(255, 255, 255); background-color: rgb(58, 58, 58); "
+                                      "border-bottom: 2px solid rgb(63, 167, 255);}"));
   line = make<QLabel>(box, names[3], 40, 5, 1, 16);
   line->setStyleSheet(QStringLiteral("background-color: rgb(64, 64, 64);"));
 }
@@ -84,7 +87,7 @@ QPushButton* text_button(QWidget* parent, const char* name, QRect geometry, cons
 
 QFrame* divider(QWidget* parent, const char* name, int x) {
   auto* frame = make<QFrame>(parent, name, x, 0, 1, 70);
-  frame->setStyleSheet(QStringLiteral("background-color: rgb(0,0,0,180);"));
+  frame->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 180);"));
   frame->setFrameShape(QFrame::StyledPanel);
   frame->setFrameShadow(QFrame::Raised);
   return frame;
@@ -166,10 +169,12 @@ void Ui_KorvelClass::setupUi(QMainWindow* KorvelClass) {
   label_4 = caption(widget_bottom, "label_4", 30, 100, 31, 20);
   comboBox_quality = make<QComboBox>(widget_bottom, "comboBox_quality", 68, 100, 95, 24);
   comboBox_quality->setStyleSheet(combo_box_style(comboBox_quality->objectName(), false));
-  lineEdit_path = make<QLineEdit>(widget_bottom, "lineEdit_path", 68, 40, 223, 24);
+  lineEdit_path = make<MiddleElidedLineEdit>(widget_bottom, "lineEdit_path", 68, 40, 223, 24);
   lineEdit_path->setFocusPolicy(Qt::NoFocus);
-  lineEdit_path->setStyleSheet(QStringLiteral("border:0px;\ncolor: #b8b8b8;\n"
-                                              "background-color: rgb(36, 36, 36);\npadding-left:8px;"));
+  // The field shows a long path cut in its middle, with the whole path as its tool tip.
+  lineEdit_path->setStyleSheet(QStringLiteral("QLineEdit#lineEdit_path{border:0px; color: #b8b8b8; "
+                                              "background-color: rgb(36, 36, 36); padding-left:8px;}") +
+                               tool_tip_rule());
   const char* stop[] = {"widget_stop", "label_finish", "lineEdit_sc_end", "label_finish_line"};
   hotkey_box(widget_bottom, 163, stop, widget_stop, label_finish, lineEdit_sc_end, label_finish_line);
   const char* pause[] = {"widget_pause", "label_pause", "lineEdit_sc_pause", "label_pause_line"};
@@ -185,15 +190,21 @@ void Ui_KorvelClass::setupUi(QMainWindow* KorvelClass) {
 
   widget_info = make<QWidget>(widget, "widget_info", 0, 250, 367, 36);
   widget_info->setStyleSheet(QStringLiteral("background-color: rgba(56, 198, 0, 230);"));
-  label_info = make<QLabel>(widget_info, "label_info", 15, 9, 231, 16);
-  label_info->setStyleSheet(QStringLiteral("color: rgb(255, 255, 255);\nfont: 9pt \"新宋体\";\n"
-                                           "background-color: transparent;"));
+  // As wide as the bar allows before its first button, which a saved file's name needs; what is
+  // still too long gives way in its middle (the whole text is then the tool tip).
+  label_info = make<MiddleElidedLabel>(widget_info, "label_info", 15, 9, 255, 16);
+  label_info->setStyleSheet(QStringLiteral("QLabel#label_info{color: rgb(255, 255, 255); font: 9pt \"新宋体\"; "
+                                           "background-color: transparent;}") +
+                            tool_tip_rule());
   pushButton_info_play = image_button(widget_info, "pushButton_info_play", QRect(276, 7, 21, 21),
                                       QStringLiteral("info_播放.png"), StripCells::Down, 21);
   pushButton_info_close = image_button(widget_info, "pushButton_info_close", QRect(334, 7, 21, 21),
                                        QStringLiteral("info_删除.png"), StripCells::Down, 21);
   pushButton_upload = image_button(widget_info, "pushButton_upload", QRect(305, 7, 21, 21),
                                    QStringLiteral("上传.png"), StripCells::Down, 21, false);
+  // The bar's colour would reach their tool tips.
+  for (QPushButton* button : {pushButton_info_play, pushButton_info_close, pushButton_upload})
+    button->setStyleSheet(button->styleSheet() + tool_tip_rule());
 
   horizontalLayout->addWidget(widget);
   KorvelClass->setCentralWidget(centralWidget);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "app/elided_text.h"
 #include "app/shortcut_line_edit.h"
 
 class Ui_KorvelClass {
@@ -39,7 +40,7 @@ class Ui_KorvelClass {
   QPushButton* pushButton_path;
   QLabel* label_4;
   QComboBox* comboBox_quality;
-  QLineEdit* lineEdit_path;
+  MiddleElidedLineEdit* lineEdit_path;
   QWidget* widget_stop;
   QLabel* label_finish;
   ShortCutLineEdit* lineEdit_sc_end;
@@ -56,7 +57,7 @@ class Ui_KorvelClass {
   QLabel* label_5;
   QComboBox* comboBox_type;
   QWidget* widget_info;
-  QLabel* label_info;
+  MiddleElidedLabel* label_info;
   QPushButton* pushButton_info_play;
   QPushButton* pushButton_info_close;
   QPushButton* pushButton_upload;

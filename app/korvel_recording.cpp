@@ -150,9 +150,9 @@ void Korvel::show_saved_or_failed() {
     return;
   }
   ui.pushButton_info_play->show();
-  QString saved = QStringLiteral("已保存  ") + QString::fromStdString(qx::utils::file_name_of(path));
-  if (outcome.sound_interrupted) saved += QString::fromUtf8(kSoundLostNote);
-  ui.label_info->setText(saved);
+  // A long name gives way in its middle: the words around it and the time at its end stay whole.
+  ui.label_info->set_text_parts(QStringLiteral("已保存  "), QString::fromStdString(qx::utils::file_name_of(path)),
+                                outcome.sound_interrupted ? QString::fromUtf8(kSoundLostNote) : QString());
   ui.widget_info->setStyleSheet(QStringLiteral("background-color: rgba(56, 198, 0, 230);"));
   show_info_bar(0);
   set_tray_mode(103);

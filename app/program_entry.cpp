@@ -20,6 +20,7 @@
 #include "framework/process/single_instance.h"
 #include "framework/process/window_message.h"
 #include "crash/crash_handler.h"
+#include "engine/ffmpeg_log.h"
 #include "platform/runtime_folder.h"
 
 // Last: Xlib's macros (Status, None ...) clash with Qt's names.
@@ -110,10 +111,12 @@ int run_korvel(int argc, char** argv) {
   qx::common::remove_stale_peer_blocks();
   report_boot_origin(boot_origin_of(argc, argv));
 
+  send_ffmpeg_log_to_trace();
   // The recording thread talks to the X server on a connection of its own beside Qt's.
   XInitThreads();
   prepare_ui_runtime();
   auto app = std::make_unique<QApplication>(argc, argv);
+  install_qt_translations();
   std::unique_ptr<Korvel> window;
   const int result = run_until_quit_or_signal(app.get(), [&window] {
     window = std::make_unique<Korvel>();

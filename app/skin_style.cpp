@@ -25,3 +25,8 @@ QString image_button_style(const QString& name, const QString& picture, StripCel
   sheet += selector + QStringLiteral(":pressed{border-image: %1 %2 no-repeat;}").arg(url, slices(cells, cell, 2));
   return sheet;
 }
+
+QString tool_tip_rule() {
+  return QStringLiteral("\nQToolTip{color: rgb(0, 0, 0); background-color: rgb(255, 255, 220); "
+                        "border: 1px solid rgb(0, 0, 0); padding: 2px;}");
+}

@@ -1,8 +1,13 @@
 #include "app/ui_runtime.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QPointer>
 #include <QString>
+#include <QTranslator>
 #include <QtGlobal>
+
+#include "framework/common/debug_trace.h"
 
 void prepare_ui_runtime() {
   // The grab rectangles come from widget geometry, so one Qt pixel must be one screen pixel.
@@ -16,4 +21,25 @@ void prepare_ui_runtime() {
   // The qt.conf among the resources names no paths, which makes Qt look for its plugins beside
   // the executable only.
   QCoreApplication::addLibraryPath(QStringLiteral(PALVO_QT_PLUGIN_DIR));
+}
+
+void install_qt_translations() {
+  // One per application object, which owns it.
+  static QPointer<QTranslator> installed;
+  if (installed != nullptr || QCoreApplication::instance() == nullptr) return;
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  // The qt.conf among the resources points Qt's own folders beside the executable: a copy there
+  // comes first, then the folder where this Qt keeps its translations.
+  const QString folders[] = {QLibraryInfo::location(QLibraryInfo::TranslationsPath),
+                             QStringLiteral(PALVO_QT_TRANSLATIONS_DIR)};
+  for (const QString& folder : folders) {
+    if (translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+      QCoreApplication::installTranslator(translator);
+      installed = translator;
+      return;
+    }
+  }
+  debug_trace("PALVO::UI::qtbase_zh_CN.qm is in neither %s nor %s: Qt's own dialogs stay in English\n",
+              qUtf8Printable(folders[0]), qUtf8Printable(folders[1]));
+  delete translator;
 }

@@ -1,5 +1,11 @@
 #pragma once
-// What the process sets up before it creates its QApplication: Qt pixels equal X pixels (no
-// high-DPI scaling) and the compiled-in skin resources are registered.
+// What the process sets up around its QApplication: before it, Qt pixels equal X pixels (no
+// high-DPI scaling) and the compiled-in skin resources are registered; after it, Qt's own texts
+// speak the window's language.
 
 void prepare_ui_runtime();
+
+// Qt's own dialogs and messages (the folder and file choosers' buttons, labels and menus) in
+// Chinese like the rest of the window, whatever the process locale says. Needs the application
+// object; without the translation files installed they stay in English (the trace says so).
+void install_qt_translations();

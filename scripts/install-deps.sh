@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # Qt 5
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
+  # Qt's own texts in Chinese (its file and folder dialogs), like the rest of the window
+  qttranslations5-l10n
   # FFmpeg libraries and the command-line tools the tests check files with
   libavcodec-dev libavformat-dev libavutil-dev libavfilter-dev libswscale-dev libswresample-dev ffmpeg
   # OpenCV core and imgproc

@@ -52,6 +52,7 @@ struct Picture {
   Glyph glyph;
   Look look;
   const char* label = nullptr;  // UTF-8 text beside the glyph (or alone)
+  int label_pixels = 0;         // its size; 0: as large as fits
 };
 
 const QColor kClear(0, 0, 0, 0);
@@ -60,6 +61,9 @@ const Look kBar{QColor(0, 0, 0, 178), QColor(255, 255, 255)};
 const Look kPanel{QColor(246, 246, 246), QColor(63, 167, 255)};
 const Look kInfo{kClear, QColor(255, 255, 255)};
 const Look kDialog{QColor(63, 167, 255), QColor(255, 255, 255)};
+// A dialog's button says its word as large as the dialog's other texts: Qt's default 9 points
+// at 96 dots per inch.
+constexpr int kDialogTextPixels = 12;
 
 const Picture kPictures[] = {
     {"stop.png", "停止.png", 48, 144, Cells::ThreeDown, Glyph::Stop, kBar},
@@ -73,14 +77,14 @@ const Picture kPictures[] = {
     {"info_delete.png", "info_删除.png", 21, 63, Cells::ThreeDown, Glyph::Cross, kInfo},
     {"tray_idle.png", "右下角2.png", 16, 16, Cells::One, Glyph::Dot, {kClear, QColor(63, 167, 255)}},
     {"pause.png", "暂停.png", 48, 144, Cells::ThreeDown, Glyph::Pause, kBar},
-    {"submit_button.png", "提交按钮.png", 86, 90, Cells::ThreeDown, Glyph::None, kDialog, "提交"},
+    {"submit_button.png", "提交按钮.png", 86, 90, Cells::ThreeDown, Glyph::None, kDialog, "提交", kDialogTextPixels},
     {"feedback_logo.png", "问题反馈LOGO.png", 121, 19, Cells::One, Glyph::Mark, {kClear, QColor(63, 167, 255)},
      "问题反馈"},
     {"triangle.png", "三角.png", 10, 8, Cells::One, Glyph::Triangle, {kClear, QColor(178, 178, 178)}},
     {"upload_dir.png", "上传2.png", 60, 210, Cells::ThreeDown, Glyph::Upload, kPanel},
     {"close.png", "关闭.png", 36, 12, Cells::ThreeAcross, Glyph::Cross, kTitle},
     {"cancel_button.png", "取消按钮.png", 86, 90, Cells::ThreeDown, Glyph::None,
-     {QColor(150, 150, 150), QColor(255, 255, 255)}, "取消"},
+     {QColor(150, 150, 150), QColor(255, 255, 255)}, "取消", kDialogTextPixels},
     {"tray_recording.png", "右下角.png", 16, 16, Cells::One, Glyph::Dot, {kClear, QColor(255, 0, 0)}},
     {"select_record.png", "选取录制.png", 245, 210, Cells::ThreeDown, Glyph::SelectArea, kPanel, "选取录制"},
     {"confirm_area.png", "确定选区.png", 48, 144, Cells::ThreeDown, Glyph::Check, kBar},
@@ -259,13 +263,14 @@ QString label_family() {
   return QString();
 }
 
-// The label as large as fits the box (a title fills most of its strip, a button's word less),
-// after a title's mark, else centred.
-void draw_label(QPainter& p, const QString& label, const QRectF& box, const QColor& ink, const QString& family,
-                bool title) {
+// The label at its given size, else as large as fits the box (a title fills most of its strip, a
+// button's word less), after a title's mark, else centred.
+void draw_label(QPainter& p, const QString& label, int label_pixels, const QRectF& box, const QColor& ink,
+                const QString& family, bool title) {
   QFont font(family);
   const qreal share = box.height() < 40 ? 0.75 : 0.4;
-  for (int pixels = static_cast<int>(box.height() * share); pixels >= 6; --pixels) {
+  font.setPixelSize(label_pixels > 0 ? label_pixels : 6);
+  for (int pixels = static_cast<int>(box.height() * share); label_pixels == 0 && pixels >= 6; --pixels) {
     font.setPixelSize(pixels);
     if (QFontMetricsF(font).horizontalAdvance(label) <= box.width() * 0.9) break;
   }
@@ -303,7 +308,7 @@ QImage draw_picture(const Picture& pic, const QString& family) {
       draw_glyph(p, pic.glyph, glyph_box, ink);
       text_box.setLeft(glyph_box.right() + 3);
     }
-    draw_label(p, QString::fromUtf8(pic.label), text_box, ink, family, pic.glyph == Glyph::Mark);
+    draw_label(p, QString::fromUtf8(pic.label), pic.label_pixels, text_box, ink, family, pic.glyph == Glyph::Mark);
   }
   p.end();
   return image.convertToFormat(QImage::Format_ARGB32);

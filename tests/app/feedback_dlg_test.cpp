@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QTextDocument>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/elided_text.h"
 #include "framework/identity/peer_block.h"
 #include "framework/text/text_convert.h"
 #include "tests/app/fake_programs.h"
@@ -32,6 +35,7 @@ namespace {
 using palvo::test::HttpTestServer;
 using palvo::test::Reply;
 using palvo::test::ServicesFile;
+using palvo::test::ink_columns;
 using palvo::test::wait_until;
 
 const char kPath[] = "/v2/feedback/receive.json";
@@ -213,6 +217,104 @@ TEST_F(FeedbackDlgTest, OnlyTheTitleStripDragsTheWindow) {
     QApplication::sendEvent(dlg_, &release);
     const QPoint expected = y == 37 ? start + QPoint(30, 40) : start;
     EXPECT_TRUE(wait_until([&] { return dlg_->pos() == expected; })) << y;
+  }
+}
+
+// Every text of the window fits its place; the group's line shows from its first character to
+// its last, whatever its number, and leaves room for the failure text and the buttons.
+TEST_F(FeedbackDlgTest, EveryTextFitsItsPlace) {
+  for (QLabel* label : dlg_->findChildren<QLabel*>()) {
+    if (label->text().isEmpty() || Qt::mightBeRichText(label->text())) continue;
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+        << label->objectName().toStdString();
+  }
+  const char* numbers[] = {nullptr, "2837169051234567890"};
+  for (const char* number : numbers) {
+    SCOPED_TRACE(number != nullptr ? number : "default number");
+    if (number != nullptr) services_.write({{"support_group", number}});
+    FeedbackDlg dialog;
+    dialog.move(100, 100);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* group = dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_qq"));
+    const QWidget* fail = dialog.findChild<QWidget*>(QStringLiteral("label_fail"));
+    const QWidget* ok = dialog.findChild<QWidget*>(QStringLiteral("pushButton_ok"));
+    EXPECT_FALSE(group->geometry().intersects(fail->geometry()));
+    EXPECT_LT(fail->geometry().right(), ok->geometry().left());
+    EXPECT_LE(fail->fontMetrics().horizontalAdvance(QStringLiteral("反馈失败")), fail->contentsRect().width());
+    const QRect area = line_edit_text_area(*group);
+    const int text_width = group->fontMetrics().horizontalAdvance(group->text());
+    const bool fits = text_width + 1 <= area.width();
+    EXPECT_EQ(fits, number == nullptr);
+    // On screen: the text starts where the field's text starts, and all of it shows when it fits.
+    const QImage picture = group->grab(area).toImage();
+    const auto [first, last] = ink_columns(picture);
+    EXPECT_LE(first, 2);
+    if (fits) {
+      EXPECT_GE(last - first + 3, text_width);
+    }
+  }
+}
+
+// The empty-content tip shows a real warning sign, and each tip goes as soon as its input holds
+// something other than blanks.
+TEST_F(FeedbackDlgTest, ATipHasARealIconAndGoesOnceItsInputHoldsText) {
+  fill("", "");
+  press_ok();
+  ASSERT_TRUE(shown("label_tip_icon1"));
+  for (const char* name : {"label_tip_icon1", "label_tip_icon2"}) {
+    auto* icon = child<QLabel>(name);
+    EXPECT_FALSE(icon->pixmap(Qt::ReturnByValue).isNull()) << name;
+    EXPECT_TRUE(icon->text().isEmpty()) << name;
+  }
+  // The sign is drawn: many pixels unlike the input's dark background under it.
+  auto* icon = child<QLabel>("label_tip_icon1");
+  palvo::test::save_screenshot(dlg_->grab().toImage(), QStringLiteral("feedback_dialog_empty_tip"));
+  const QImage picture = icon->grab().toImage();
+  int drawn = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) drawn += picture.pixelColor(x, y) != QColor(47, 47, 47);
+  EXPECT_GT(drawn, picture.width() * picture.height() / 4);
+
+  auto* description = child<QTextEdit>("textEdit_feedback");
+  description->setFocus();
+  QTest::keyClicks(description, QStringLiteral("  "));
+  EXPECT_TRUE(shown("label_tip_icon1")) << "blanks are no content";
+  QTest::keyClicks(description, QStringLiteral("x"));
+  EXPECT_FALSE(shown("label_tip_icon1"));
+  EXPECT_FALSE(shown("label_tip_text1"));
+
+  press_ok();
+  ASSERT_TRUE(shown("label_tip_text2"));
+  auto* contact = child<QLineEdit>("lineEdit_contact");
+  contact->setFocus();
+  QTest::keyClicks(contact, QStringLiteral(" "));
+  EXPECT_TRUE(shown("label_tip_text2"));
+  QTest::keyClicks(contact, QStringLiteral("1"));
+  EXPECT_FALSE(shown("label_tip_icon2"));
+  EXPECT_FALSE(shown("label_tip_text2"));
+  EXPECT_EQ(server_.request_count(), 0u);
+}
+
+// The window opens over the middle of the window it belongs to, and inside the screen where that
+// window stands near an edge.
+TEST(FeedbackDlgPlaceTest, OverTheMiddleOfItsWindowInsideTheScreen) {
+  palvo::test::qt_test_app();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QPoint places[] = {{400, 200}, {0, 0}, {screen.right() - 200, screen.bottom() - 150}};
+  for (const QPoint& place : places) {
+    SCOPED_TRACE(place.x());
+    QWidget owner;
+    owner.setGeometry(QRect(place, QSize(383, 266)));
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    auto* dialog = new FeedbackDlg(&owner);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_TRUE(screen.contains(dialog->geometry())) << dialog->geometry().x() << "," << dialog->geometry().y();
+    if (place == QPoint(400, 200)) {
+      EXPECT_LE((dialog->geometry().center() - owner.geometry().center()).manhattanLength(), 2);
+    }
   }
 }
 

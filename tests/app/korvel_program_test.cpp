@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include "app/program_entry.h"
@@ -23,6 +24,8 @@
 #include "platform/window_socket.h"
 #include "tests/app/fake_programs.h"
 #include "tests/app/korvel_fixture.h"
+// After the fixture: Xlib comes last.
+#include "tests/app/desktop_helpers.h"
 
 extern char** environ;
 
@@ -270,6 +273,73 @@ TEST_F(KorvelProgram, ARunRemovesItsOwnSharedBlockAtItsEndAndStaleOnesAtItsStart
   ASSERT_NE(status, -1);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
   EXPECT_EQ(peer_block_owner(), 0) << "the run's block was left behind";
+}
+
+// Whether a viewable top-level window covers the whole screen (the frozen selection layer).
+bool screen_covered() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  const Window root_window = DefaultRootWindow(display);
+  XWindowAttributes screen;
+  XGetWindowAttributes(display, root_window, &screen);
+  bool covered = false;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, root_window, &root, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes a;
+      covered = covered || (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
+                            a.x <= 0 && a.y <= 0 && a.width >= screen.width && a.height >= screen.height);
+    }
+    if (children != nullptr) XFree(children);
+  }
+  XCloseDisplay(display);
+  return covered;
+}
+
+// In normal use the program says nothing on stderr: its style sheets parse, and FFmpeg's lines
+// (the encoders' settings and statistics) go to the trace, here a file.
+TEST_F(KorvelProgram, ARecordingSaysNothingOnStderrAndFfmpegSpeaksInTheTrace) {
+  const std::string said_path = out_.file("stderr.txt");
+  const std::string trace_path = out_.file("trace.txt");
+  const char* trace_to_stderr = std::getenv("PALVO_TRACE");
+  const std::string kept_flag = trace_to_stderr != nullptr ? trace_to_stderr : "";
+  ::unsetenv("PALVO_TRACE");
+  ::setenv("PALVO_TRACE_FILE", trace_path.c_str(), 1);
+  const pid_t pid = run({}, said_path);
+  ::unsetenv("PALVO_TRACE_FILE");
+  if (trace_to_stderr != nullptr) ::setenv("PALVO_TRACE", kept_flag.c_str(), 1);
+  auto trace_holds = [&](const char* text) { return read_text(trace_path).find(text) != std::string::npos; };
+
+  ASSERT_TRUE(poll_until([] { return has_window_titled("PalvoKorvelCapture"); }, 20000));
+  // Without a window manager the window stands at the top left: its record button, an area on
+  // the frozen screen, then the hotkeys to begin and to end.
+  ASSERT_TRUE(xdotool("mousemove 130 81 click 1"));
+  ASSERT_TRUE(poll_until(screen_covered, 20000));
+  ASSERT_TRUE(xdotool("mousemove 400 200 mousedown 1 mousemove 500 300 mousemove 700 500 mouseup 1"));
+  ASSERT_TRUE(poll_until([] { return !screen_covered(); }, 20000));
+  ASSERT_TRUE(xdotool("key F9"));
+  ASSERT_TRUE(poll_until([&] { return trace_holds("PALVO::DESKTOP::grab_thread start"); }, 30000))
+      << read_text(said_path);
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // a short recording
+  ASSERT_TRUE(xdotool("key F11"));
+  ASSERT_TRUE(poll_until([&] { return trace_holds("PALVO::Encoder::the file time is"); }, 30000))
+      << read_text(trace_path);
+  ::kill(pid, SIGTERM);
+  ASSERT_NE(wait_end(pid, 20000), -1);
+  forget(pid);
+
+  std::set<std::string> files = files_in(out_.path());
+  files.erase("stderr.txt");
+  files.erase("trace.txt");
+  EXPECT_EQ(files.size(), 1u) << "the recording";
+  const std::string said = read_text(said_path);
+  EXPECT_EQ(said.find("QCssParser"), std::string::npos) << said;
+  EXPECT_FALSE(std::regex_search(said, std::regex(R"(\[[^\]\n]+ @ 0x[0-9a-f]+\])"))) << said;
+  EXPECT_EQ(said, "");
+  // x264 tells its settings when it opens.
+  EXPECT_TRUE(trace_holds("PALVO::FFmpeg::[libx264 @ 0x"));
 }
 
 TEST(KorvelCommandLine, ReporterModeAndBootOrigin) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/elided_text.h"
 #include "app/feedback_dlg.h"
 #include "app/saved_file_actions.h"
 #include "framework/settings/reg_edit.h"
@@ -82,6 +83,16 @@ TEST_F(KorvelSavedFile, ARecordingsBarPlaysUploadsAndHides) {
   ASSERT_TRUE(bar_widget().isVisible());
   EXPECT_TRUE(wait_until([&] { return bar_colour().green() > 150 && bar_colour().red() < 120; })) << "green bar";
   save_screenshot(window_picture(), QStringLiteral("saved_file_bar"));
+  // The bar names the file whole or cut in the middle of its name: its time and extension stay,
+  // and the tool tip tells the whole text while it is cut.
+  auto& label = *named_child<MiddleElidedLabel>(*window_, "label_info");
+  const QString name = QString::fromStdString(qx::utils::file_name_of(file));
+  const QString shown = label.shown_text();
+  EXPECT_EQ(label.text(), QStringLiteral("已保存  ") + name);
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("已保存  Palvo"))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(name.section(QLatin1Char('-'), -3))) << shown.toStdString();
+  EXPECT_LE(label.fontMetrics().horizontalAdvance(shown), label.contentsRect().width());
+  EXPECT_EQ(label.toolTip(), shown == label.text() ? QString() : label.text());
 
   press("pushButton_upload");
   auto runs = wait_for_runs(client, 1);
@@ -222,11 +233,18 @@ TEST_F(KorvelSavedFile, FeedbackAndSoundSettingsButtons) {
   const std::string mixer = qx::utils::path_join(bin_, "pavucontrol");
   write_fake_program(mixer);
   open_window();
+  window_->move(420, 200);
+  ASSERT_TRUE(wait_until([&] { return window_->pos() == QPoint(420, 200); }));
   press("pushButton_feedback");
   press("pushButton_feedback");
   const auto dialogs = window_->findChildren<FeedbackDlg*>();
   ASSERT_EQ(dialogs.size(), 2);  // a new window each time
-  for (FeedbackDlg* dlg : dialogs) EXPECT_TRUE(dlg->isVisible());
+  for (FeedbackDlg* dlg : dialogs) {
+    EXPECT_TRUE(dlg->isVisible());
+    // over the middle of the main window
+    EXPECT_LE((dlg->geometry().center() - window_->geometry().center()).manhattanLength(), 2)
+        << dlg->geometry().x() << "," << dlg->geometry().y();
+  }
 
   press("pushButton_configsound");
   const auto runs = wait_for_runs(mixer, 1);

@@ -8,13 +8,19 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QToolTip>
 
+#include <mutex>
+
+#include "app/elided_text.h"
+#include "app/feedback_dlg.h"
 #include "app/korvel.h"
 #include "tests/app/qt_test_app.h"
 
 namespace {
 
 using palvo::test::grab_screen;
+using palvo::test::ink_columns;
 using palvo::test::qt_test_app;
 using palvo::test::wait_until;
 
@@ -144,6 +150,147 @@ TEST(MainForm, OnScreenTheTitleIsWhiteThePanelDarkAndChineseTextHasGlyphs) {
     painter.drawText(missing.rect(), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("快捷键"));
   }
   EXPECT_NE(drawn, missing);
+}
+
+// Qt's messages while it lives.
+class QtMessages {
+ public:
+  QtMessages() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    seen_.clear();
+    previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      seen_ << message;
+    });
+  }
+  ~QtMessages() { qInstallMessageHandler(previous_); }
+  QStringList seen() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  static inline std::mutex mutex_;
+  static inline QStringList seen_;
+  QtMessageHandler previous_ = nullptr;
+};
+
+// Every style sheet of the main window, its selection layer and the feedback window says what
+// it means: Qt's parser has nothing to complain about.
+TEST(MainForm, EveryStyleSheetParses) {
+  qt_test_app();
+  QtMessages messages;
+  {
+    Korvel window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    FeedbackDlg dialog(&window);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  }
+  for (const QString& message : messages.seen())
+    EXPECT_FALSE(message.contains(QStringLiteral("QCssParser"))) << message.toStdString();
+}
+
+// A folder too long for its field shows both its ends around "…" and the whole path as its tool
+// tip, while the field holds (and the settings and the start use) the whole path.
+TEST(MainForm, ALongFolderShowsItsEndsAndAllOfItInTheToolTip) {
+  qt_test_app();
+  Korvel window;
+  window.move(40, 30);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* field = child<MiddleElidedLineEdit>(window, "lineEdit_path");
+  ASSERT_NE(field, nullptr);
+  const QString path = QStringLiteral("/home/someone/视频/a folder with a long name/another one/capture/");
+  field->setText(path);
+  const QRect area = line_edit_text_area(*field);
+  const QString shown = field->shown_text();
+  EXPECT_EQ(field->text(), path);
+  EXPECT_EQ(field->toolTip(), path);
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("/home/"))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("/capture/"))) << shown.toStdString();
+  EXPECT_LE(field->fontMetrics().horizontalAdvance(shown), area.width());
+
+  // As drawn, the text begins where the field's text begins: nothing cut at its start.
+  const auto [first, last] = ink_columns(field->grab(area).toImage());
+  EXPECT_LE(first, 2);
+  EXPECT_GE(last - first + 3, field->fontMetrics().horizontalAdvance(shown));
+  EXPECT_LT(last, area.width());
+
+  // Room enough, or a short path: the whole text and no tool tip.
+  field->resize(1000, field->height());
+  EXPECT_EQ(field->shown_text(), path);
+  EXPECT_TRUE(field->toolTip().isEmpty());
+  field->resize(223, field->height());
+  EXPECT_EQ(field->toolTip(), path);
+  field->setText(QStringLiteral("/srv/v/"));
+  EXPECT_EQ(field->shown_text(), QStringLiteral("/srv/v/"));
+  EXPECT_TRUE(field->toolTip().isEmpty());
+}
+
+// The tool tip shown now, once it is on screen.
+QWidget* shown_tool_tip() {
+  QWidget* tip = nullptr;
+  wait_until([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+    return tip != nullptr;
+  });
+  return tip;
+}
+
+// Tool tips over the green bar and the dark panel keep the look of a tool tip: dark text on pale
+// yellow inside a dark border, not the colours of the panel under them.
+TEST(MainForm, ToolTipsOverColouredPanelsLookLikeToolTips) {
+  qt_test_app();
+  Korvel window;
+  window.show();
+  child<QWidget>(window, "widget_info")->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  for (const char* name : {"pushButton_info_play", "pushButton_upload", "pushButton_info_close", "label_info",
+                           "lineEdit_path", "pushButton_feedback"}) {
+    SCOPED_TRACE(name);
+    QWidget* widget = child<QWidget>(window, name);
+    QToolTip::showText(widget->mapToGlobal(widget->rect().center()), QStringLiteral("提示 tip"), widget);
+    QWidget* tip = shown_tool_tip();
+    ASSERT_NE(tip, nullptr);
+    const QImage picture = tip->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(1, 1), QColor(255, 255, 220));
+    EXPECT_EQ(picture.pixelColor(picture.width() - 2, picture.height() - 2), QColor(255, 255, 220));
+    EXPECT_LT(picture.pixelColor(0, picture.height() / 2).lightness(), 60) << "a dark border";
+    QToolTip::hideText();
+    ASSERT_TRUE(wait_until([&] { return !tip->isVisible(); }));
+  }
+}
+
+// The hotkey field that takes the next key stands out from the other two.
+TEST(MainForm, TheFocusedHotkeyFieldShowsIt) {
+  qt_test_app();
+  Korvel window;
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  auto* begin = child<QLineEdit>(window, "lineEdit_sc_begin");
+  auto* end = child<QLineEdit>(window, "lineEdit_sc_end");
+  begin->setFocus();
+  ASSERT_TRUE(wait_until([&] { return begin->hasFocus(); }));
+  // The blue line under the focused field, on screen and within the box that clips the field.
+  auto blue_pixels = [](QLineEdit* field) {
+    const QRect box = field->parentWidget()->rect().translated(-field->pos());
+    const QRect seen = QRect(QPoint(), field->size()).intersected(box);
+    const QImage bottom = grab_screen(QRect(field->mapToGlobal(QPoint(0, seen.height() - 2)), QSize(seen.width(), 2)));
+    int count = 0;
+    for (int y = 0; y < bottom.height(); ++y)
+      for (int x = 0; x < bottom.width(); ++x) count += bottom.pixelColor(x, y) == QColor(63, 167, 255);
+    return count;
+  };
+  ASSERT_TRUE(wait_until([&] { return blue_pixels(begin) > 0; }));
+  EXPECT_GE(blue_pixels(begin), 2 * 40);
+  EXPECT_EQ(blue_pixels(end), 0);
+  end->setFocus();
+  EXPECT_TRUE(wait_until([&] { return blue_pixels(begin) == 0 && blue_pixels(end) > 0; }));
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include <utility>
+
 #include "app/ui_runtime.h"
 #include "tests/support/private_x_server.h"
 
@@ -49,5 +51,20 @@ inline QImage grab_screen(const QRect& area) {
 }
 
 inline QColor screen_pixel(int x, int y) { return grab_screen(QRect(x, y, 1, 1)).pixelColor(0, 0); }
+
+// The first and last column of `picture` that hold a pixel unlike its top left one (its ground,
+// where text is written): {-1, -1} when none does.
+inline std::pair<int, int> ink_columns(const QImage& picture) {
+  const QColor ground = picture.pixelColor(0, 0);
+  int first = -1, last = -1;
+  for (int x = 0; x < picture.width(); ++x)
+    for (int y = 0; y < picture.height(); ++y)
+      if (picture.pixelColor(x, y) != ground) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+  return {first, last};
+}
 
 }  // namespace palvo::test

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
+#include <QApplication>
 #include <QFile>
+#include <QFontInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -184,6 +187,33 @@ TEST(Skin, PicturesNamedByAWordShowItAsText) {
     const QString other = QString::fromUtf8(c.word)[0].unicode() < 128 ? QStringLiteral("Mxwqzkj")
                                                                        : QString(QString::fromUtf8(c.word).size(), QChar(0x56DE));
     EXPECT_LT(best_overlap(ink, other, families), 0.65);
+  }
+}
+
+// Rows of the mask that hold ink, from the first to the last.
+int ink_height(const InkMask& mask) {
+  int top = -1, bottom = -1;
+  for (int y = 0; y < mask.height; ++y)
+    for (int x = 0; x < mask.width; ++x)
+      if (mask.at(x, y)) {
+        if (top < 0) top = y;
+        bottom = y;
+        break;
+      }
+  return top < 0 ? 0 : bottom - top + 1;
+}
+
+// The feedback window's buttons say their word as large as the window's other texts.
+TEST(Skin, TheDialogButtonsWordsAreAsLargeAsTheDialogsText) {
+  palvo::test::qt_test_app();
+  const QFontInfo text_font(QApplication::font());
+  for (const auto& [picture_name, word] : {std::pair{"提交按钮.png", "提交"}, std::pair{"取消按钮.png", "取消"}}) {
+    SCOPED_TRACE(picture_name);
+    const QImage picture(QStringLiteral(":/Korvel/skin/") + QString::fromUtf8(picture_name));
+    ASSERT_FALSE(picture.isNull());
+    const int drawn = ink_height(ink_of(picture.copy(0, 0, picture.width(), 30)));
+    const int as_text = written(QString::fromUtf8(word), text_font.family(), text_font.pixelSize()).height;
+    EXPECT_NEAR(drawn, as_text, 2);
   }
 }
 

@@ -6,6 +6,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QThread>
 #include <QUrl>
 
@@ -19,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ui_runtime.h"
 #include "framework/settings/reg_edit.h"
 #include "framework/text/text_convert.h"
 #include "tests/app/fake_programs.h"
@@ -245,6 +250,29 @@ TEST_F(SavedFileActionsTest, SoundSettingsAreTheFirstProgramInstalled) {
     std::vector<std::string> expected{bin_ + "/" + c.program};
     expected.insert(expected.end(), c.args.begin(), c.args.end());
     EXPECT_EQ(sound_settings_command(), expected) << c.program;
+  }
+}
+
+// The folder and file choosers are Qt's own dialogs: their buttons and labels read in Chinese like
+// the window around them, whatever the process locale.
+TEST(QtOwnTexts, TheFolderAndFileChoosersSpeakChinese) {
+  palvo::test::qt_test_app();
+  install_qt_translations();
+  struct Case {
+    QFileDialog::FileMode mode;
+    const char* accept;
+  } cases[] = {{QFileDialog::Directory, "选择"}, {QFileDialog::ExistingFiles, "打开"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.accept);
+    QFileDialog dialog(nullptr, QStringLiteral("保存路径"), QDir::tempPath());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(c.mode);
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    EXPECT_TRUE(buttons->button(QDialogButtonBox::Open)->text().startsWith(QString::fromUtf8(c.accept)))
+        << buttons->button(QDialogButtonBox::Open)->text().toStdString();
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"))->text(), QStringLiteral("查找范围："));
   }
 }
 

@@ -1,4 +1,5 @@
-// The hotkey field, the list delegate and the text conversions.
+// The hotkey field, the list delegate, the text conversions and the label that cuts a long text
+// in its middle.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include <string>
 
+#include "app/elided_text.h"
 #include "app/korvel.h"
 #include "app/no_focus_delegate.h"
 #include "app/shortcut_line_edit.h"
@@ -119,6 +121,70 @@ TEST(TextConversions, Table) {
   EXPECT_EQ(narrow.size(), 900u);
   EXPECT_EQ(QString::fromStdString(narrow), long_text);
   EXPECT_EQ(to_wide_string(long_text), std::wstring(300, L'字'));
+}
+
+TEST(ElideMiddle, HeadAndTailStayWholeAndTheMiddleGivesWay) {
+  qt_test_app();
+  const QFontMetrics metrics(QApplication::font());
+  const QString head = QStringLiteral("已保存  ");
+  const QString name = QStringLiteral("Palvo录屏2026-12-15-16-11-19.flv");
+  const QString note = QStringLiteral("（录制中声音曾断开）");
+  const int whole = metrics.horizontalAdvance(head + name + note);
+  const QString ellipsis(QChar(0x2026));
+  const struct {
+    int width;
+    bool cut;
+  } cases[] = {{whole, false}, {whole + 50, false}, {whole - 1, true}, {whole / 2 + 20, true}, {10, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    const QString shown = elide_middle(metrics, c.width, head, name, note);
+    if (!c.cut) {
+      EXPECT_EQ(shown, head + name + note);
+      continue;
+    }
+    EXPECT_TRUE(shown.startsWith(head)) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(note)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(ellipsis)) << shown.toStdString();
+    const QString kept = shown.mid(head.size(), shown.size() - head.size() - note.size());
+    EXPECT_TRUE(name.startsWith(kept.section(ellipsis, 0, 0))) << kept.toStdString();
+    EXPECT_TRUE(name.endsWith(kept.section(ellipsis, 1))) << kept.toStdString();
+    // Cut to fit, unless even the two kept parts do not.
+    if (metrics.horizontalAdvance(head + ellipsis + note) <= c.width) {
+      EXPECT_LE(metrics.horizontalAdvance(shown), c.width);
+    }
+  }
+}
+
+// The label keeps the parts it was told to keep, treats a text set otherwise as one piece, and
+// tells the whole text in its tool tip only while it shows less.
+TEST(MiddleElidedLabel, KeepsItsPartsAndTellsTheWholeTextWhileCut) {
+  qt_test_app();
+  MiddleElidedLabel label;
+  label.resize(180, 16);
+  const QString head = QStringLiteral("已保存  ");
+  const QString name = QStringLiteral("Palvo录屏2026-12-15-16-11-19.flv");
+  label.set_text_parts(head, name, QString());
+  EXPECT_EQ(label.text(), head + name);
+  EXPECT_TRUE(label.shown_text().startsWith(head + QStringLiteral("Palvo")));
+  EXPECT_TRUE(label.shown_text().endsWith(QStringLiteral("-19.flv")));
+  EXPECT_EQ(label.toolTip(), head + name);
+
+  const QString message = QStringLiteral("检测本机不支持您选择的音频模式，请重新选择");
+  label.setText(message);
+  (void)label.grab();  // a text set this way is looked at when the label is drawn
+  EXPECT_TRUE(label.shown_text().startsWith(QStringLiteral("检测")));
+  EXPECT_TRUE(label.shown_text().endsWith(QStringLiteral("重新选择")));
+  EXPECT_EQ(label.toolTip(), message);
+
+  label.setText(QStringLiteral("已保存"));
+  (void)label.grab();
+  EXPECT_EQ(label.shown_text(), QStringLiteral("已保存"));
+  EXPECT_TRUE(label.toolTip().isEmpty());
+  label.set_text_parts(head, name, QString());
+  label.resize(600, 16);
+  (void)label.grab();
+  EXPECT_EQ(label.shown_text(), head + name);
+  EXPECT_TRUE(label.toolTip().isEmpty());
 }
 
 }  // namespace

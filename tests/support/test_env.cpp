@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -21,6 +22,30 @@ pid_t ended_process_id() {
   if (pid == 0) ::_exit(0);
   ::waitpid(pid, nullptr, 0);
   return pid;
+}
+
+StderrCapture::StderrCapture(std::string path) : path_(std::move(path)) {
+  saved_ = ::dup(2);
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ::dup2(fd, 2);
+  ::close(fd);
+}
+
+StderrCapture::~StderrCapture() { restore(); }
+
+std::string StderrCapture::text() {
+  restore();
+  std::ifstream in(path_);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+void StderrCapture::restore() {
+  if (saved_ < 0) return;
+  ::dup2(saved_, 2);
+  ::close(saved_);
+  saved_ = -1;
 }
 
 TempDir::TempDir() {

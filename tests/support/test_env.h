@@ -39,6 +39,22 @@ class TraceCapture {
   std::string text_;
 };
 
+// What is written to this process's stderr (descriptor 2) while it lives, kept in `path`.
+class StderrCapture {
+ public:
+  explicit StderrCapture(std::string path);
+  ~StderrCapture();
+  StderrCapture(const StderrCapture&) = delete;
+  StderrCapture& operator=(const StderrCapture&) = delete;
+  // Ends the capture and returns what was written.
+  std::string text();
+
+ private:
+  void restore();
+  std::string path_;
+  int saved_ = -1;
+};
+
 // A process id that no process holds now: a child that has ended and been reaped.
 pid_t ended_process_id();
 
