@@ -217,9 +217,13 @@ void Korvel::slot_confirm_select_area() {
   show_selection_frame();
 }
 
-void Korvel::slot_cancel_select_area() {
+void Korvel::hide_selection_frame() {
   imp_->cut_screen_dlg->hide();
   imp_->control_bar->hide();
+}
+
+void Korvel::slot_cancel_select_area() {
+  hide_selection_frame();
   show();
   imp_->state = CAPTURE_IDLE;
 }
