@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <memory>
@@ -150,23 +151,26 @@ TEST_P(AreaSelection, EscapeGivesTheMainWindowBackWithoutAChange) {
 }
 
 // Whatever area is chosen, the bar lies above the frame and on the screen, and a click on its
-// buttons records. With a window manager the bar lay under the frame, which hides everything
+// buttons records; so again after a recording and after a refused start. With a window manager the bar lay under the frame, which hides everything
 // once the whole screen is chosen; a narrow area at a side edge pushed half the bar off the screen.
 TEST_P(AreaSelection, TheBarLiesAboveTheFrameOnTheScreenAndItsButtonsRecord) {
   struct Choice {
     const char* what;
     QPoint from;
     QPoint to;  // the same point: a click
+    bool refused;  // the start is refused (its folder is gone), and the next choice shows the bar anew
   };
   const Choice choices[] = {
-      {"the whole screen, a click on the desktop", {700, 30}, {700, 30}},
-      {"nearly the whole screen", {2, 2}, {1277, 717}},
-      {"a narrow area at the left edge", {0, 300}, {130, 420}},
-      {"a narrow area at the right edge", {1149, 300}, {1279, 420}},
-      {"an area at the top edge", {500, 0}, {700, 150}},
-      {"an area at the bottom edge", {500, 600}, {700, 719}},
-      {"a small area", {600, 300}, {740, 400}},
+      {"the whole screen, a click on the desktop", {700, 30}, {700, 30}, false},
+      {"nearly the whole screen, its folder gone", {2, 2}, {1277, 717}, true},
+      {"a narrow area at the left edge", {0, 300}, {130, 420}, false},
+      {"a narrow area at the right edge", {1149, 300}, {1279, 420}, false},
+      {"an area at the top edge", {500, 0}, {700, 150}, false},
+      {"an area at the bottom edge", {500, 600}, {700, 719}, false},
+      {"a small area", {600, 300}, {740, 400}, false},
   };
+  auto* path = named_child<QLineEdit>(*window_, "lineEdit_path");
+  const QString folder = path->text();
   const std::unique_ptr<Display, decltype(&XCloseDisplay)> display(XOpenDisplay(nullptr), XCloseDisplay);
   ASSERT_NE(display, nullptr);
   Display* x = display.get();
@@ -181,7 +185,13 @@ TEST_P(AreaSelection, TheBarLiesAboveTheFrameOnTheScreenAndItsButtonsRecord) {
     EXPECT_TRUE(wait_until([&] { return stacked_above(x, bar_window, frame_window); })) << "the bar lies under the frame";
     EXPECT_TRUE(wait_until([&] { return screen.contains(outer_rect_of(x, bar_window)); }))
         << "the bar at " << outer_rect_of(x, bar_window).x() << "," << outer_rect_of(x, bar_window).y();
+    path->setText(choice.refused ? folder + QStringLiteral("/gone") : folder);
     click_on_screen(bar_button("pushButton_ok"));
+    if (choice.refused) {
+      ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 104 && window_->isVisible(); }, 10000))
+          << "the start was not clicked";
+      continue;
+    }
     ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 101; }, 10000)) << "the start was not clicked";
     EXPECT_TRUE(stacked_above(x, bar_window, frame_window)) << "the bar went under the recording's frame";
     click_on_screen(bar_button("pushButton_stop"));
