@@ -49,7 +49,7 @@ QString folder_fault_message(FolderFault fault) {
     case FolderFault::missing:
       return capture_error_message(ERROR_SAVE_PATH);
     case FolderFault::takes_no_file:
-      return QStringLiteral("您选择的保存路径无法写入，请重新选择");
+      return QStringLiteral("您选择的保存路径无法写入");
     default:
       return QString();
   }

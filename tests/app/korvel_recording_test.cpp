@@ -352,7 +352,7 @@ class KorvelBadFolder : public KorvelRecording, public ::testing::WithParamInter
 // the frame stayed over the live screen, and a folder that takes no file was called missing.
 TEST_P(KorvelBadFolder, IsRefusedWithItsReasonAndTheWindowComesBack) {
   const QString missing = QStringLiteral("您选择的保存路径不存在");
-  const QString takes_no_file = QStringLiteral("您选择的保存路径无法写入，请重新选择");
+  const QString takes_no_file = QStringLiteral("您选择的保存路径无法写入");
   open_window();
   std::unique_ptr<UnwritableFolder> unwritable;
   std::string folder;
