@@ -402,6 +402,7 @@ TEST_P(KorvelBadFolder, IsRefusedWithItsReasonAndTheWindowComesBack) {
   EXPECT_EQ(window_->capture_state(), 100);
   before_ = files_in(output_dir_);
   ASSERT_TRUE(start());
+  ASSERT_TRUE(wait_for_pictures(3));  // a file needs pictures, which a loaded machine makes late
   stop();
   EXPECT_FALSE(new_file().empty());
 }
@@ -468,6 +469,7 @@ TEST_F(KorvelRecording, AThreadErrorShowsTheRedBarAndAStopMeanwhileDoesNotHang) 
   // A new selection records.
   place_frame(kInside);
   ASSERT_TRUE(start());
+  ASSERT_TRUE(wait_for_pictures(3));  // a file needs pictures, which a loaded machine makes late
   stop();
   EXPECT_FALSE(new_file().empty());
 }
