@@ -135,10 +135,13 @@ class Korvel : public QMainWindow {
   bool hover_window_at(QPoint pos, bool place_frame);
   void end_selection_layer();
   void show_selection_frame();
+  void hide_selection_frame();
   QPoint screen_origin() const;
   void load_setting();
   void save_setting();
   void stop_recording_now();
+  // A start refused by its checks: the chosen area is put away and the red bar shown.
+  void refuse_start(const QString& msg, int errorcode);
   void show_saved_or_failed();
 
   // The recording thread and what only it touches while a recording runs.

@@ -21,12 +21,6 @@ const QColor kPausedBorder(0xFF, 0x00, 0x00);
 // After the file's name when a sound source was cut off during the recording.
 constexpr char kSoundLostNote[] = "（录制中声音曾断开，以静音补齐）";
 
-// The folder must exist and take new files, or the recording would fail only when the engine
-// opens its output.
-bool usable_output_folder(const std::string& folder) {
-  return qx::utils::is_directory(folder) && qx::utils::is_writable(folder);
-}
-
 }  // namespace
 
 void Korvel::slot_begin_area_capture() {
@@ -35,14 +29,16 @@ void Korvel::slot_begin_area_capture() {
   RegEdit marker(HKEY_CURRENT_USER, L"Software\\Palvo\\PalvoClient", true);
   marker.write_dword(L"use_capture", 1);
 
+  // The folder must take new files, or the recording would fail only when the engine opens its
+  // output.
   const std::string folder = ui.lineEdit_path->text().trimmed().toStdString();
-  if (!usable_output_folder(folder)) {
-    show_error_widget(capture_error_message(ERROR_SAVE_PATH), ERROR_SAVE_PATH);
+  if (const FolderFault fault = output_folder_fault(folder); fault != FolderFault::none) {
+    refuse_start(folder_fault_message(fault), ERROR_SAVE_PATH);
     return;
   }
   CutScreenDlg* frame = imp_->cut_screen_dlg;
   if (!frame_large_enough(frame->width(), frame->height())) {
-    show_error_widget(capture_error_message(ERROR_AREA_TOO_SMALL), ERROR_AREA_TOO_SMALL);
+    refuse_start(capture_error_message(ERROR_AREA_TOO_SMALL), ERROR_AREA_TOO_SMALL);
     return;
   }
 
@@ -89,6 +85,13 @@ void Korvel::slot_begin_area_capture() {
         Qt::QueuedConnection);
   });
   imp_->capture_thread = std::make_shared<std::thread>(&Korvel::grab_area_thread, this, setting);
+}
+
+// The frame with its frozen picture and the bar go away, so the user is not left behind a still
+// screen: the main window comes back with the red bar, and a new selection starts afresh.
+void Korvel::refuse_start(const QString& msg, int errorcode) {
+  hide_selection_frame();
+  show_error_widget(msg, errorcode);
 }
 
 void Korvel::slot_pause_capture() {

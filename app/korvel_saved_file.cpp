@@ -10,8 +10,11 @@
 
 namespace {
 
-// The red bar for a program that could not be opened. Such news can come late, when a
-// recording has begun meanwhile: it must not stop that recording.
+constexpr char kUploadFileMissing[] = "您要上传的文件不存在";
+
+// The red bar for a program that could not be opened, or a file it could not be given. Such news
+// can come late, or while a recording runs (the upload of chosen files stays live then): it must
+// not stop that recording.
 std::function<void()> tell_cannot_open(Korvel* window, const char* reason) {
   return [window, reason] {
     const int state = window->capture_state();
@@ -38,13 +41,23 @@ void Korvel::slot_open_dir() {
 void Korvel::slot_select_folder() {
   const QString chosen = saved_file_chooser().folder(QStringLiteral("保存路径"), ui.lineEdit_path->text());
   if (chosen.isEmpty()) return;
+  // A folder that cannot take the recording is refused now, not at the start; the field keeps
+  // the folder it had.
+  if (const FolderFault fault = output_folder_fault(chosen.toStdString()); fault != FolderFault::none) {
+    show_error_widget(folder_fault_message(fault), 0);
+    return;
+  }
   ui.lineEdit_path->setText(folder_field_text(chosen));
   ui.lineEdit_path->setCursorPosition(0);
 }
 
 void Korvel::slot_upload_file() {
   const std::string file = qx::utils::wstring_to_utf8(last_file());
-  if (!file.empty() && qx::utils::path_exists(file)) upload_zeb(file);
+  if (file.empty()) return;
+  if (qx::utils::path_exists(file))
+    upload_zeb(file);
+  else
+    tell_cannot_open(this, kUploadFileMissing)();
 }
 
 void Korvel::slot_upload_file_dir() {
@@ -54,8 +67,21 @@ void Korvel::slot_upload_file_dir() {
 }
 
 void Korvel::upload_zeb(std::string file_name) {
-  if (hand_to_client(file_name) == HandOff::unsafe_path) {
-    show_error_widget(QStringLiteral("文件路径中含有 | 或 \"，无法上传"), 0);
+  switch (hand_to_client(file_name)) {
+    case HandOff::started:
+      break;
+    case HandOff::no_client:
+      tell_cannot_open(this, "没有找到桌面客户端，无法上传")();
+      break;
+    case HandOff::start_failed:
+      tell_cannot_open(this, "桌面客户端无法启动，无法上传")();
+      break;
+    case HandOff::missing_file:
+      tell_cannot_open(this, kUploadFileMissing)();
+      break;
+    case HandOff::unsafe_path:
+      show_error_widget(QStringLiteral("文件路径中含有 | 或 \"，无法上传"), 0);
+      break;
   }
 }
 

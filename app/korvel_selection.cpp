@@ -198,8 +198,14 @@ void Korvel::show_selection_frame() {
                                        Qt::X11BypassWindowManagerHint);
   imp_->cut_screen_dlg->set_backdrop(imp_->screenshot, screen_origin());
   imp_->cut_screen_dlg->show();
-  imp_->control_bar->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  // Unmanaged as well: a window manager keeps the windows it manages under the unmanaged ones
+  // (openbox stacks them below a window of its own), so a managed bar would lie under the frame,
+  // which covers the whole screen when the whole screen is chosen.
+  imp_->control_bar->setWindowFlags(imp_->control_bar->windowFlags() | Qt::WindowStaysOnTopHint |
+                                    Qt::X11BypassWindowManagerHint);
   imp_->control_bar->set_mode(0);
+  // Above the frame just shown, also when the bar was still shown from before.
+  imp_->control_bar->raise();
   imp_->cut_screen_dlg->set_border_color(QColor(QString::fromLatin1(kBandColor)));
   imp_->state = CAPTURE_AREA_CHOSEN;
   // Editable even after a recording left it click-through.
@@ -211,9 +217,13 @@ void Korvel::slot_confirm_select_area() {
   show_selection_frame();
 }
 
-void Korvel::slot_cancel_select_area() {
+void Korvel::hide_selection_frame() {
   imp_->cut_screen_dlg->hide();
   imp_->control_bar->hide();
+}
+
+void Korvel::slot_cancel_select_area() {
+  hide_selection_frame();
   show();
   imp_->state = CAPTURE_IDLE;
 }
@@ -221,6 +231,6 @@ void Korvel::slot_cancel_select_area() {
 void Korvel::slot_move_screendlg(QPoint pt) {
   const QPoint origin = screen_origin();
   const QPoint bar = control_bar_position(pt - origin, imp_->cut_screen_dlg->size(), imp_->control_bar->size(),
-                                          m_nScreenHeight);
+                                          QSize(m_nScreenWidth, m_nScreenHeight));
   imp_->control_bar->move(bar + origin);
 }

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "framework/utils/file_helpers.h"
+
 namespace {
 
 struct ErrorText {
@@ -35,6 +37,22 @@ QString capture_error_message(int code) {
   for (const ErrorText& e : kErrorTexts)
     if (e.code == code) return QString::fromUtf8(e.text);
   return QString();
+}
+
+FolderFault output_folder_fault(const std::string& folder) {
+  if (!qx::utils::is_directory(folder)) return FolderFault::missing;
+  return qx::utils::can_create_file_in(folder) ? FolderFault::none : FolderFault::takes_no_file;
+}
+
+QString folder_fault_message(FolderFault fault) {
+  switch (fault) {
+    case FolderFault::missing:
+      return capture_error_message(ERROR_SAVE_PATH);
+    case FolderFault::takes_no_file:
+      return QStringLiteral("您选择的保存路径无法写入");
+    default:
+      return QString();
+  }
 }
 
 const QStringList& sound_list_items() {

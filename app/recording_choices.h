@@ -43,6 +43,13 @@ enum CaptureError {
 // The message of an error code; empty for a code outside the table.
 QString capture_error_message(int code);
 
+// What keeps a folder from taking a recording: it is not there (or is no folder), or it takes
+// no new file (a read-only file system, an immutable folder, no permission).
+enum class FolderFault { none, missing, takes_no_file };
+FolderFault output_folder_fault(const std::string& folder);
+// The red bar's line for a fault; both are reported as ERROR_SAVE_PATH.
+QString folder_fault_message(FolderFault fault);
+
 // Item texts of the sound, quality and file-type lists, in order: the settings store their
 // indexes and the start reads their texts.
 const QStringList& sound_list_items();

@@ -26,14 +26,16 @@ QRect drag_rectangle(QPoint press, QPoint release) {
   return QRect(top_left, QSize(bottom_right.x() - top_left.x(), bottom_right.y() - top_left.y()));
 }
 
-QPoint control_bar_position(QPoint frame_pos, QSize frame, QSize bar, int screen_height) {
+QPoint control_bar_position(QPoint frame_pos, QSize frame, QSize bar, QSize screen) {
   const int fh = frame.height();
   const int bh = bar.height();
+  const int screen_height = screen.height();
   const int x = frame_pos.x() + (frame.width() - bar.width()) / 2;
   int y = frame_pos.y() + fh;
   if (screen_height < fh + bh || (frame_pos.y() < bh && frame_pos.y() + fh + bh >= screen_height))
     y = frame_pos.y();
   else if (frame_pos.y() + fh + bh > screen_height)
     y = frame_pos.y() - bh;
-  return QPoint(x, y);
+  return QPoint(std::clamp(x, 0, std::max(0, screen.width() - bar.width())),
+                std::clamp(y, 0, std::max(0, screen_height - bh)));
 }

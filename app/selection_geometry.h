@@ -41,5 +41,6 @@ const WindowEntry* hovered_window(const std::vector<WindowEntry>& windows, QPoin
 QRect drag_rectangle(QPoint press, QPoint release);
 
 // Where the control bar goes for a frame at `frame_pos`: centred under the frame; above it when
-// there is no room below; inside its top when the frame fills the screen's height.
-QPoint control_bar_position(QPoint frame_pos, QSize frame, QSize bar, int screen_height);
+// there is no room below; inside its top when the frame fills the screen's height. Always on the
+// screen: a frame narrower than the bar at a side edge moves the bar in from that edge.
+QPoint control_bar_position(QPoint frame_pos, QSize frame, QSize bar, QSize screen);

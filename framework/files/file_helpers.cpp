@@ -149,6 +149,22 @@ bool is_writable(const std::string& path) {
   return !path.empty() && ::access(path.c_str(), R_OK | W_OK) == 0;
 }
 
+bool can_create_file_in(const std::string& folder) {
+  if (folder.empty()) return false;
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR) return false;
+  std::string probe = path_join(folder, ".palvo-probe-XXXXXX");
+  fd = ::mkostemp(probe.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
 bool remove_path(const std::string& path) {
   struct stat st {};
   if (path.empty() || ::lstat(path.c_str(), &st) != 0) return false;

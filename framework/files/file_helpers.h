@@ -53,6 +53,10 @@ bool wide_path_exists(const std::wstring& path);
 bool is_directory(const std::string& path);
 // Read and write access for this user.
 bool is_writable(const std::string& path);
+// Whether a new file can be made in the folder: tried with a nameless file that vanishes when
+// closed (or, where the file system has none, a named one removed at once), so a read-only file
+// system or an immutable folder says no even to root.
+bool can_create_file_in(const std::string& folder);
 // A file, a symbolic link (never its target) or an empty folder.
 bool remove_path(const std::string& path);
 // Replaces an existing destination; copies and removes across file systems.

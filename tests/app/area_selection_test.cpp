@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <memory>
@@ -54,6 +55,28 @@ class AreaSelection : public KorvelTest, public ::testing::WithParamInterface<bo
     ASSERT_TRUE(wait_until([&] { return screenshot_label() != nullptr && !window_->isVisible(); }));
     QTest::qWait(300);
   }
+  // A click when both points are one, else a drag from one to the other, with the left button.
+  void choose_area(QPoint from, QPoint to) {
+    ASSERT_TRUE(move_pointer(from));
+    QTest::qWait(100);
+    if (from == to) {
+      ASSERT_TRUE(xdotool("click 1"));
+      return;
+    }
+    ASSERT_TRUE(xdotool("mousedown 1"));
+    QTest::qWait(100);
+    ASSERT_TRUE(move_pointer((from + to) / 2));
+    QTest::qWait(100);
+    ASSERT_TRUE(move_pointer(to));
+    QTest::qWait(100);
+    ASSERT_TRUE(xdotool("mouseup 1"));
+  }
+  // A click of the user's on the button, where it lies on the screen.
+  void click_on_screen(QPushButton& button) {
+    ASSERT_TRUE(move_pointer(button.mapToGlobal(button.rect().center())));
+    QTest::qWait(100);
+    ASSERT_TRUE(xdotool("click 1"));
+  }
 
   std::unique_ptr<PrivateWindowManager> manager_;
   std::unique_ptr<ForeignWindow> foreign_;
@@ -101,15 +124,7 @@ TEST_P(AreaSelection, ADragUpAndLeftGivesTheSameFrameAsDownAndRight) {
                            Drag{wanted.topLeft() + QPoint(500, 350), wanted.topLeft()}}) {
     SCOPED_TRACE(drag.from.x() < drag.to.x() ? "down and right" : "up and left");
     start_selection();
-    ASSERT_TRUE(move_pointer(drag.from));
-    QTest::qWait(100);
-    ASSERT_TRUE(xdotool("mousedown 1"));
-    QTest::qWait(100);
-    ASSERT_TRUE(move_pointer((drag.from + drag.to) / 2));
-    QTest::qWait(100);
-    ASSERT_TRUE(move_pointer(drag.to));
-    QTest::qWait(100);
-    ASSERT_TRUE(xdotool("mouseup 1"));
+    choose_area(drag.from, drag.to);
     ASSERT_TRUE(wait_until([&] { return frame().isVisible() && bar().isVisible(); }));
     QTest::qWait(200);
     // Still there a moment later: a window manager must not have moved it.
@@ -133,6 +148,55 @@ TEST_P(AreaSelection, EscapeGivesTheMainWindowBackWithoutAChange) {
   EXPECT_EQ(window_->capture_state(), state);
   EXPECT_FALSE(frame().isVisible());
   EXPECT_FALSE(bar().isVisible());
+}
+
+// Whatever area is chosen, the bar lies above the frame and on the screen, and a click on its
+// buttons records; so again after a recording and after a refused start. With a window manager the bar lay under the frame, which hides everything
+// once the whole screen is chosen; a narrow area at a side edge pushed half the bar off the screen.
+TEST_P(AreaSelection, TheBarLiesAboveTheFrameOnTheScreenAndItsButtonsRecord) {
+  struct Choice {
+    const char* what;
+    QPoint from;
+    QPoint to;  // the same point: a click
+    bool refused;  // the start is refused (its folder is gone), and the next choice shows the bar anew
+  };
+  const Choice choices[] = {
+      {"the whole screen, a click on the desktop", {700, 30}, {700, 30}, false},
+      {"nearly the whole screen, its folder gone", {2, 2}, {1277, 717}, true},
+      {"a narrow area at the left edge", {0, 300}, {130, 420}, false},
+      {"a narrow area at the right edge", {1149, 300}, {1279, 420}, false},
+      {"an area at the top edge", {500, 0}, {700, 150}, false},
+      {"an area at the bottom edge", {500, 600}, {700, 719}, false},
+      {"a small area", {600, 300}, {740, 400}, false},
+  };
+  auto* path = named_child<QLineEdit>(*window_, "lineEdit_path");
+  const QString folder = path->text();
+  const std::unique_ptr<Display, decltype(&XCloseDisplay)> display(XOpenDisplay(nullptr), XCloseDisplay);
+  ASSERT_NE(display, nullptr);
+  Display* x = display.get();
+  const QRect screen(0, 0, 1280, 720);
+  for (const Choice& choice : choices) {
+    SCOPED_TRACE(choice.what);
+    start_selection();
+    choose_area(choice.from, choice.to);
+    ASSERT_TRUE(wait_until([&] { return frame().isVisible() && bar().isVisible(); }));
+    const Window bar_window = bar().winId();
+    const Window frame_window = frame().winId();
+    EXPECT_TRUE(wait_until([&] { return stacked_above(x, bar_window, frame_window); })) << "the bar lies under the frame";
+    EXPECT_TRUE(wait_until([&] { return screen.contains(outer_rect_of(x, bar_window)); }))
+        << "the bar at " << outer_rect_of(x, bar_window).x() << "," << outer_rect_of(x, bar_window).y();
+    path->setText(choice.refused ? folder + QStringLiteral("/gone") : folder);
+    click_on_screen(bar_button("pushButton_ok"));
+    if (choice.refused) {
+      ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 104 && window_->isVisible(); }, 10000))
+          << "the start was not clicked";
+      continue;
+    }
+    ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 101; }, 10000)) << "the start was not clicked";
+    EXPECT_TRUE(stacked_above(x, bar_window, frame_window)) << "the bar went under the recording's frame";
+    click_on_screen(bar_button("pushButton_stop"));
+    ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 103 && window_->isVisible(); }, 10000));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, AreaSelection, ::testing::Values(false, true),

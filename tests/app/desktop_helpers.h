@@ -14,7 +14,16 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/support/x_stacking.h"
+
 namespace palvo::test {
+
+// The window with the frame a window manager drew around it, in root coordinates.
+inline QRect outer_rect_of(Display* d, Window window) {
+  XWindowAttributes a;
+  if (XGetWindowAttributes(d, root_child_of(d, window), &a) == 0) return QRect();
+  return QRect(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
+}
 
 class ForeignWindow {
  public:
@@ -38,21 +47,7 @@ class ForeignWindow {
   ForeignWindow& operator=(const ForeignWindow&) = delete;
 
   // The window with the frame a window manager drew around it, in root coordinates.
-  QRect outer_rect() const {
-    Window w = window_;
-    for (;;) {
-      Window root = 0, parent = 0;
-      Window* children = nullptr;
-      unsigned int count = 0;
-      if (!XQueryTree(display_, w, &root, &parent, &children, &count)) break;
-      if (children != nullptr) XFree(children);
-      if (parent == root) break;
-      w = parent;
-    }
-    XWindowAttributes a;
-    XGetWindowAttributes(display_, w, &a);
-    return QRect(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
-  }
+  QRect outer_rect() const { return outer_rect_of(display_, window_); }
   bool viewable() const {
     XWindowAttributes a;
     return XGetWindowAttributes(display_, window_, &a) != 0 && a.map_state == IsViewable;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <regex>
 
+#include "app/saved_file_actions.h"
 #include "engine/encoder.h"
 #include "framework/common/singleton.h"
 #include "framework/settings/reg_edit.h"
@@ -18,6 +19,7 @@
 #include "tests/app/korvel_fixture.h"
 #include "tests/support/private_sound_server.h"
 #include "tests/support/private_x_server.h"
+#include "tests/support/unwritable_folder.h"
 // Last: the macros of Xlib clash with names in the headers above.
 #include "tests/support/screen_resizer.h"
 #include "tests/support/x_quadrant_window.h"
@@ -321,21 +323,103 @@ TEST_F(KorvelRecording, TheToolkitGrabHandsOneFramePerCallOnlyDuringARecording) 
   EXPECT_GT(duration_of(qx::utils::path_join(output_dir_, new_file())), 0.3);
 }
 
-TEST_F(KorvelRecording, AMissingFolderIsRefusedAndTheMarkerIsWritten) {
-  open_window(false);
-  const std::string gone = qx::utils::path_join(output_dir_, "gone");
-  named_child<QLineEdit>(*window_, "lineEdit_path")->setText(QString::fromStdString(gone));
+// The ways an output folder goes wrong: it is removed after it was chosen, or it exists but takes
+// no new file (checked as root, whom no folder's permissions stop).
+enum class BadFolder { removed_after_choice, read_only_mount, immutable };
+
+class KorvelBadFolder : public KorvelRecording, public ::testing::WithParamInterface<BadFolder> {
+ protected:
+  void SetUp() override {
+    KorvelRecording::SetUp();
+    saved_chooser_ = saved_file_chooser();
+  }
+  void TearDown() override {
+    saved_file_chooser() = saved_chooser_;
+    KorvelRecording::TearDown();
+  }
+  // Chooses the folder with the folder button, as in the folder dialog.
+  void choose_folder(const std::string& folder) {
+    saved_file_chooser().folder = [folder](const QString&, const QString&) { return QString::fromStdString(folder); };
+    click(*named_child<QPushButton>(*window_, "pushButton_path"));
+  }
+  QLineEdit& path_field() { return *named_child<QLineEdit>(*window_, "lineEdit_path"); }
+
+  SavedFileChooser saved_chooser_;
+};
+
+// Refused with its own reason when chosen and at the start. A refused start puts the chosen area
+// with its frozen picture away and gives the window back, where a new selection records; before,
+// the frame stayed over the live screen, and a folder that takes no file was called missing.
+TEST_P(KorvelBadFolder, IsRefusedWithItsReasonAndTheWindowComesBack) {
+  const QString missing = QStringLiteral("您选择的保存路径不存在");
+  const QString takes_no_file = QStringLiteral("您选择的保存路径无法写入");
+  open_window();
+  std::unique_ptr<UnwritableFolder> unwritable;
+  std::string folder;
+  QString reason;
+  if (GetParam() == BadFolder::removed_after_choice) {
+    folder = qx::utils::path_join(out_.path(), "chosen");
+    ASSERT_EQ(qx::utils::ensure_directory_path(folder), 0);
+    choose_folder(folder);
+    EXPECT_EQ(path_field().text().toStdString(), folder + "/") << "a good folder is taken";
+    ASSERT_TRUE(qx::utils::remove_path(folder));
+    reason = missing;
+  } else {
+    unwritable = std::make_unique<UnwritableFolder>(GetParam() == BadFolder::immutable
+                                                        ? UnwritableFolder::Kind::immutable
+                                                        : UnwritableFolder::Kind::read_only_mount);
+    if (!unwritable->available()) GTEST_SKIP() << unwritable->why();
+    folder = unwritable->path();
+    reason = takes_no_file;
+    choose_folder(folder);
+    EXPECT_EQ(info_label().text(), reason) << "refused when chosen";
+    EXPECT_EQ(path_field().text().toStdString(), output_dir_) << "the field keeps its folder";
+    EXPECT_EQ(window_->capture_state(), 104);
+    // As a folder kept from an earlier run that can take no file now.
+    path_field().setText(QString::fromStdString(folder));
+  }
   show_quadrants(kInside);
   place_frame(kInside);
+  RegEdit(HKEY_CURRENT_USER, L"Software\\Palvo\\PalvoClient", true).write_dword(L"use_capture", 0);
   click(bar_button("pushButton_ok"));
+
   EXPECT_EQ(window_->capture_state(), 104);
-  EXPECT_EQ(info_label().text(), QStringLiteral("您选择的保存路径不存在"));
+  EXPECT_EQ(info_label().text(), reason);
   EXPECT_FALSE(named_child<QWidget>(*window_, "pushButton_info_play")->isVisible());
-  EXPECT_TRUE(bar_button("pushButton_ok").isVisible()) << "the frame and bar stay as they were";
-  EXPECT_TRUE(frame().isVisible());
+  EXPECT_TRUE(wait_until([&] { return window_->isVisible(); })) << "the window is back";
+  EXPECT_FALSE(frame().isVisible()) << "the frozen picture is put away";
+  EXPECT_FALSE(bar().isVisible());
+  EXPECT_TRUE(named_child<QWidget>(*window_, "pushButton_record")->isEnabled());
   EXPECT_EQ(ReadRegEdit(HKEY_CURRENT_USER, L"Software\\Palvo\\PalvoClient").get_dword(L"use_capture"), 1u);
-  EXPECT_FALSE(qx::utils::path_exists(gone));
+  if (unwritable)
+    EXPECT_TRUE(files_in(folder).empty());
+  else
+    EXPECT_FALSE(qx::utils::path_exists(folder)) << "the start makes no folder";
+
+  // A new selection with a good folder records.
+  path_field().setText(QString::fromStdString(output_dir_));
+  place_frame(kInside);
+  EXPECT_EQ(window_->capture_state(), 100);
+  before_ = files_in(output_dir_);
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(wait_for_pictures(3));  // a file needs pictures, which a loaded machine makes late
+  stop();
+  EXPECT_FALSE(new_file().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, KorvelBadFolder,
+                         ::testing::Values(BadFolder::removed_after_choice, BadFolder::read_only_mount,
+                                           BadFolder::immutable),
+                         [](const ::testing::TestParamInfo<BadFolder>& info) {
+                           switch (info.param) {
+                             case BadFolder::removed_after_choice:
+                               return std::string("RemovedAfterItWasChosen");
+                             case BadFolder::read_only_mount:
+                               return std::string("OnAReadOnlyFileSystem");
+                             default:
+                               return std::string("Immutable");
+                           }
+                         });
 
 TEST_F(KorvelRecording, ATooSmallFrameIsRefusedAndTheStartCanBeTriedAgain) {
   prepare(0);
@@ -347,8 +431,13 @@ TEST_F(KorvelRecording, ATooSmallFrameIsRefusedAndTheStartCanBeTriedAgain) {
   EXPECT_EQ(window_->capture_state(), 104);
   EXPECT_EQ(info_label().text(), QStringLiteral("录制失败，录制区域最小支持128×96"));
   EXPECT_TRUE(files_in(output_dir_).empty());
+  EXPECT_FALSE(frame().isVisible()) << "the area is put away";
+  EXPECT_FALSE(bar().isVisible());
+  EXPECT_TRUE(window_->isVisible());
 
-  frame().setGeometry(QRect(kInside.topLeft() - QPoint(4, 4), QSize(201, 150)));
+  // Chosen again, larger.
+  place_frame(QRect(kInside.topLeft(), QSize(193, 142)));
+  ASSERT_EQ(frame().size(), QSize(201, 150));
   ASSERT_TRUE(start());
   EXPECT_EQ(window_->m_nCapWidth, 192);
   EXPECT_EQ(window_->m_nCapHeight, 142);
@@ -375,6 +464,14 @@ TEST_F(KorvelRecording, AThreadErrorShowsTheRedBarAndAStopMeanwhileDoesNotHang) 
   EXPECT_FALSE(named_child<QWidget>(*window_, "pushButton_info_play")->isVisible());
   EXPECT_TRUE(named_child<QWidget>(*window_, "pushButton_record")->isEnabled());
   EXPECT_TRUE(files_in(output_dir_).empty());
+  EXPECT_TRUE(window_->isVisible());
+
+  // A new selection records.
+  place_frame(kInside);
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(wait_for_pictures(3));  // a file needs pictures, which a loaded machine makes late
+  stop();
+  EXPECT_FALSE(new_file().empty());
 }
 
 // Spots of the recorded area (kInside's size) and the quadrant each lies in.

@@ -119,8 +119,9 @@ TEST_F(KorvelSavedFile, ARecordingsBarPlaysUploadsAndHides) {
   EXPECT_EQ(window_->height(), 266);
 }
 
-// A desktop with no program to open them: the bar's play and folder buttons, the sound settings
-// and help say so on the red bar instead of doing nothing.
+// A desktop with no program to open them and no desktop client: the bar's play, folder and upload
+// buttons, the upload of chosen files, the sound settings and help say so on the red bar instead
+// of doing nothing.
 TEST_F(KorvelSavedFile, ButtonsWithoutAProgramToOpenThemSayWhyOnTheRedBar) {
   if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "needs the test sound server (scripts/test-services.sh)";
   open_window();
@@ -158,6 +159,27 @@ TEST_F(KorvelSavedFile, ButtonsWithoutAProgramToOpenThemSayWhyOnTheRedBar) {
   EXPECT_TRUE(says("pushButton_info_play", play)) << "the opener failed";
   EXPECT_TRUE(says("pushButton_open_dir", folder)) << "the opener failed";
   ::setenv("PATH", saved_path.c_str(), 1);
+
+  // Uploads: no desktop client, then one that cannot start; each told apart from help's line.
+  const std::string recorded = qx::utils::wstring_to_utf8(window_->last_file());
+  saved_file_chooser().files = [&](QWidget*, const QString&, const QString&, const QString&) {
+    return QStringList{QString::fromStdString(recorded)};
+  };
+  const QString no_client = QStringLiteral("没有找到桌面客户端，无法上传");
+  EXPECT_TRUE(says("pushButton_upload", no_client)) << "the last recording";
+  EXPECT_TRUE(says("pushButton_help", help));
+  EXPECT_TRUE(says("pushButton_upload_dir", no_client)) << "a chosen file";
+  const std::string broken = qx::utils::path_join(bin_, "client that cannot run");
+  std::ofstream(broken) << "not a program";
+  RegEdit(HKEY_CURRENT_USER, L"Software\\PalVo\\PalvoClient", true).write_string(L"Path", utf8_to_wstring(broken));
+  const QString cannot_start = QStringLiteral("桌面客户端无法启动，无法上传");
+  EXPECT_TRUE(says("pushButton_upload", cannot_start)) << "the last recording";
+  EXPECT_TRUE(says("pushButton_help", help));
+  EXPECT_TRUE(says("pushButton_upload_dir", cannot_start)) << "a chosen file";
+  // The recording removed since.
+  ASSERT_EQ(::unlink(recorded.c_str()), 0);
+  const QString file_missing = QStringLiteral("您要上传的文件不存在");
+  EXPECT_TRUE(says("pushButton_upload", file_missing));
 }
 
 TEST_F(KorvelSavedFile, ChosenVideosHandTheFirstToTheClientAndRefuseSeparators) {

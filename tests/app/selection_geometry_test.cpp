@@ -77,7 +77,7 @@ TEST(SelectionGeometry, TheControlBarStandsBelowAboveOrInsideTheFrame) {
     QPoint want;
   };
   const QSize bar(200, 40);
-  const int screen_height = 1080;
+  const QSize screen(1920, 1080);
   const Case cases[] = {
       {"room below: below, centred", {100, 100}, {400, 300}, {200, 400}},
       {"odd width difference truncates", {100, 100}, {401, 300}, {200, 400}},
@@ -87,10 +87,14 @@ TEST(SelectionGeometry, TheControlBarStandsBelowAboveOrInsideTheFrame) {
       {"as tall as the screen: inside the top", {0, 0}, {1920, 1080}, {860, 0}},
       {"taller than the room with the bar: inside the top", {0, 10}, {400, 1045}, {100, 10}},
       {"near the top and reaching the bottom: inside the top", {0, 30}, {400, 1020}, {100, 30}},
+      {"narrower than the bar at the left edge: in from the edge", {0, 500}, {128, 96}, {0, 596}},
+      {"narrower than the bar at the right edge: in from the edge", {1792, 500}, {128, 96}, {1720, 596}},
+      {"narrow in a top corner, as tall as the screen: inside the top", {1792, 0}, {128, 1080}, {1720, 0}},
+      {"narrow in a bottom corner: above", {0, 984}, {128, 96}, {0, 944}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(control_bar_position(c.frame_pos, c.frame, bar, screen_height), c.want);
+    EXPECT_EQ(control_bar_position(c.frame_pos, c.frame, bar, screen), c.want);
   }
 }
 

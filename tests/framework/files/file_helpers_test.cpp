@@ -1,5 +1,6 @@
 #include "framework/files/file_helpers.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,11 +18,13 @@
 #include "framework/text/text_convert.h"
 #include "framework/text/version.h"
 #include "tests/support/test_env.h"
+#include "tests/support/unwritable_folder.h"
 
 namespace qx::utils {
 namespace {
 
 using palvo::test::TempDir;
+using palvo::test::UnwritableFolder;
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -137,6 +141,39 @@ TEST(SinglePathTest, ExistsRemoveMoveSameSize) {
   EXPECT_LE(space.available, space.capacity);
   EXPECT_FALSE(disk_space(dir.file("none"), space));
 }
+
+TEST(SinglePathTest, ANewFileFitsInAFolderAndLeavesNothingBehind) {
+  TempDir dir;
+  put(dir.file("plain"), "x");
+  EXPECT_TRUE(can_create_file_in(dir.path()));
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(dir.path().c_str())) {
+    while (const dirent* e = ::readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    ::closedir(d);
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"plain"}) << "the probe left a file behind";
+  EXPECT_FALSE(can_create_file_in(dir.file("none")));
+  EXPECT_FALSE(can_create_file_in(dir.file("plain")));
+  EXPECT_FALSE(can_create_file_in(""));
+}
+
+// Folders that exist but take no file, even from root as the tests run.
+class UnwritableFolderTest : public ::testing::TestWithParam<UnwritableFolder::Kind> {};
+
+TEST_P(UnwritableFolderTest, TakesNoNewFile) {
+  UnwritableFolder folder(GetParam());
+  if (!folder.available()) GTEST_SKIP() << folder.why();
+  EXPECT_TRUE(is_directory(folder.path()));
+  EXPECT_FALSE(can_create_file_in(folder.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UnwritableFolderTest,
+                         ::testing::Values(UnwritableFolder::Kind::read_only_mount, UnwritableFolder::Kind::immutable),
+                         [](const ::testing::TestParamInfo<UnwritableFolder::Kind>& info) {
+                           return std::string(info.param == UnwritableFolder::Kind::immutable ? "Immutable"
+                                                                                               : "ReadOnlyMount");
+                         });
 
 TEST(WholeFileTest, WriteFileCreatesPrivateFilesAppendsAndReportsFailures) {
   TempDir dir;

@@ -14,6 +14,7 @@
 #include "platform/x11/top_level_windows.h"
 #include "tests/support/private_window_manager.h"
 #include "tests/support/private_x_server.h"
+#include "tests/support/x_stacking.h"
 
 namespace qx::platform::x11 {
 namespace {
@@ -76,18 +77,6 @@ ClientBox client_box(Display* d, Window w) {
   return box;
 }
 
-Window root_child_holding(Display* d, Window w) {
-  for (;;) {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return w;
-    if (children != nullptr) XFree(children);
-    if (parent == root) return w;
-    w = parent;
-  }
-}
-
 TEST(TopLevelWindows, WithoutAManagerTheMappedRootChildrenTopmostFirst) {
   PrivateXServer server;
   XDisplay display;
@@ -146,7 +135,7 @@ TEST(TopLevelWindows, WithAManagerTheClientsWithTheirFrames) {
 
   // Each rectangle is the manager's frame: the root child that holds the client.
   for (const TopLevelWindow& entry : list) {
-    const Window frame_window = root_child_holding(d, entry.window);
+    const Window frame_window = palvo::test::root_child_of(d, entry.window);
     ASSERT_NE(frame_window, entry.window) << "the manager did not frame the window";
     XWindowAttributes frame;
     ASSERT_TRUE(XGetWindowAttributes(d, frame_window, &frame));

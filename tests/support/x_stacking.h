@@ -1,0 +1,40 @@
+#pragma once
+// Where a window lies in the screen's stacking order, for tests on a private X server: the child
+// of the root that holds it (the window itself, or the frame a window manager put around it)
+// and whether one window lies above another.
+
+#include <X11/Xlib.h>
+
+namespace palvo::test {
+
+inline Window root_child_of(Display* d, Window window) {
+  Window w = window;
+  for (;;) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return w;
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == 0) return w;
+    w = parent;
+  }
+}
+
+// Whether `upper`, with its frame, lies above `lower`; false when either is not on the screen.
+inline bool stacked_above(Display* d, Window upper, Window lower) {
+  const Window a = root_child_of(d, upper);
+  const Window b = root_child_of(d, lower);
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return false;
+  int at_a = -1, at_b = -1;  // the list runs bottom to top
+  for (unsigned int i = 0; i < count; ++i) {
+    if (children[i] == a) at_a = static_cast<int>(i);
+    if (children[i] == b) at_b = static_cast<int>(i);
+  }
+  if (children != nullptr) XFree(children);
+  return at_a >= 0 && at_b >= 0 && at_a > at_b;
+}
+
+}  // namespace palvo::test
