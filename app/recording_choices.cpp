@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "framework/utils/file_helpers.h"
+#include "framework/files/file_helpers.h"
 
 namespace {
 
