@@ -19,7 +19,9 @@ constexpr int kNoticeHeight = 24;
 struct controlbar::Imp {
   std::unique_ptr<ElapsedClock> clock;
   QLabel* sound_notice = nullptr;  // a line under the buttons, shown while the sound is cut off
-  bool counting = false;  // GUI thread: texts from a finished count are dropped
+  // The queued time texts of the running count arrive here; replaced at every start and dropped
+  // at every stop, so texts a finished count sent late are discarded with it.
+  std::unique_ptr<QObject> count_receiver;
   bool dragging = false;
   QPoint drag_offset;
 };
@@ -62,7 +64,6 @@ void controlbar::init_timer() {
 }
 
 void controlbar::init_connections() {
-  connect(this, &controlbar::sig_refresh_time, this, &controlbar::show_counted_time, Qt::QueuedConnection);
   if (g_main_window != nullptr) {
     connect(g_main_window, &Korvel::sig_controlbar_stop_capture, this, &controlbar::slot_stop,
             Qt::QueuedConnection);
@@ -92,12 +93,16 @@ void controlbar::set_mode(int mode) {
 
 void controlbar::set_time_text(const QString& text) { ui.label_time->setText(text); }
 
-void controlbar::show_counted_time(const QString& text) {
-  if (imp_->counting) set_time_text(text);
+void controlbar::end_count() {
+  imp_->clock->stop();  // joined: the count sends nothing more
+  imp_->count_receiver.reset();
 }
 
 void controlbar::start_counting() {
-  imp_->counting = true;
+  end_count();
+  imp_->count_receiver = std::make_unique<QObject>();
+  connect(this, &controlbar::sig_refresh_time, imp_->count_receiver.get(),
+          [this](const QString& text) { set_time_text(text); }, Qt::QueuedConnection);
   imp_->clock->start();
 }
 
@@ -111,16 +116,14 @@ bool controlbar::sound_notice_shown() const { return imp_->sound_notice->isVisib
 
 void controlbar::slot_select() {
   // The clock starts only when the main window reports that the recording really started.
-  imp_->counting = false;
-  imp_->clock->stop();
+  end_count();
   show_sound_notice(false);
   if (g_main_window != nullptr) emit g_main_window->sig_begin_capture();
 }
 
 void controlbar::slot_stop() {
   if (g_main_window != nullptr) emit g_main_window->sig_stop_capture();
-  imp_->counting = false;
-  imp_->clock->stop();
+  end_count();
   set_time_text(format_elapsed_time(0));
   show_sound_notice(false);
 }

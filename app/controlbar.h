@@ -51,7 +51,8 @@ class controlbar : public QWidget {
 
   void init_timer();
   void init_connections();
-  void show_counted_time(const QString& text);
+  // Ends the running count; what it sent and the label has not shown yet is dropped.
+  void end_count();
 
   Ui_controlbar ui;
   std::shared_ptr<Imp> imp_;

@@ -7,7 +7,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "app/controlbar.h"
 #include "app/korvel.h"
@@ -149,6 +151,15 @@ TEST_F(BarFixture, AQuickStopAndStartCountsWithOneClock) {
   QTest::qWait(300);  // the first clock is in the middle of its second
   bar->slot_stop();
   EXPECT_EQ(label->text(), QStringLiteral("00:00:00"));
+  EXPECT_GE(start_and_time_two_seconds(), 1900);
+}
+
+TEST_F(BarFixture, TextsAStoppedCountSentLateAreNeverShown) {
+  start_for_real();
+  bar->slot_select();
+  // A busy GUI thread: the count's texts ("00:00:01", "00:00:02" ...) wait in its queue meanwhile.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  bar->slot_stop();
   EXPECT_GE(start_and_time_two_seconds(), 1900);
 }
 
