@@ -19,7 +19,7 @@ packages=(
   # Boost: only the parts in use (asio, any, property_tree are header-only)
   libboost-dev libboost-system-dev libboost-thread-dev libboost-chrono-dev libboost-filesystem-dev libboost-date-time-dev
   # network, data formats
-  libcurl4-openssl-dev libjsoncpp-dev libexpat1-dev zlib1g-dev libminizip-dev openssl libssl-dev
+  libcurl4-openssl-dev libjsoncpp-dev libexpat1-dev libzip-dev openssl libssl-dev
   # sound
   libpulse-dev pulseaudio pulseaudio-utils
   # X11

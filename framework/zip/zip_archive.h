@@ -21,7 +21,8 @@ constexpr uint32_t kMaxZipEntryBytes = 10485760;
 
 // Appends an archive holding `data` as the one entry "-" (deflate level 8) to `out`, whose
 // earlier bytes stay in front. 0; -1 when the archive cannot be started or held; else the zip
-// library's error from adding, writing or closing the entry. `out` is unchanged on failure.
+// library's error code, negated, from adding, packing or closing the entry. `out` is unchanged
+// on failure.
 int zip_buffer(const void* data, uint32_t length, qx::common::Buffer& out, const std::string& password);
 
 // Appends the first entry's bytes to `out`. 0, or -1 (then `out` is unchanged).

@@ -147,6 +147,20 @@ TEST_F(ZipPeer, ZipBufferAppendsAndRoundTrips) {
   EXPECT_EQ(nothing.size(), 0u);
 }
 
+// The archive read may lie in the very buffer its entry is appended to, which must grow for it.
+TEST_F(ZipPeer, AnArchiveUnpacksIntoTheBufferHoldingIt) {
+  const std::string input = random_bytes(300000, 5);
+  for (const std::string& entry : {std::string(), std::string("-")}) {
+    qx::common::Buffer both;
+    ASSERT_EQ(zip_buffer(input.data(), static_cast<uint32_t>(input.size()), both, "morvexdaln"), 0);
+    const std::string archive = held(both);
+    const int result = entry.empty() ? unzip_first(both.read_ptr(), both.size(), both, "morvexdaln")
+                                     : unzip_entry(both.read_ptr(), both.size(), entry, both, "morvexdaln");
+    ASSERT_EQ(result, 0) << entry;
+    EXPECT_TRUE(held(both) == archive + input) << entry;
+  }
+}
+
 TEST_F(ZipPeer, TenMebibytesOfNoiseRoundTrip) {
   const std::string input = random_bytes(kMaxZipEntryBytes, 7);
   const std::string archive = zip_to_string(input, "morvexdaln");
