@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <ctime>
-#include <exception>
 #include <thread>
 
 #include "framework/common/debug_trace.h"
@@ -23,8 +22,6 @@ constexpr long kRepeatTotalTimeout = 10;
 
 // The URL without its query: what traces and logs may show of it.
 std::string address_of(const std::string& url) { return url.substr(0, url.find('?')); }
-
-bool starts_with_https(const std::string& url) { return strncasecmp(url.c_str(), "https:", 6) == 0; }
 
 std::string trim(const std::string& s) {
   size_t b = s.find_first_not_of(" \t\r\n");
@@ -59,14 +56,9 @@ std::chrono::milliseconds PalVo_Api_Caller::retry_pause() { return std::chrono::
 bool PalVo_Api_Caller::AddPostData(const std::string& body) {
   post_fields_ = body;
   has_post_fields_ = true;
-  try {
-    SetOption(CURLOPT_POSTFIELDS, post_fields_.c_str());
-    SetOption(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(post_fields_.size()));
-  } catch (const std::exception&) {
-    qx::common::Log_Manager::instance()->log(qx::common::Log_Manager::LM_ERROR, "PalVo_Api_Caller::AddPostData fail!\n");
-    return false;
-  }
-  return true;
+  if (handle_.set_post_body(post_fields_)) return true;
+  qx::common::Log_Manager::instance()->log(qx::common::Log_Manager::LM_ERROR, "PalVo_Api_Caller::AddPostData fail!\n");
+  return false;
 }
 
 bool PalVo_Api_Caller::AddHeader(const std::string& text) {
@@ -77,14 +69,9 @@ bool PalVo_Api_Caller::AddHeader(const std::string& text) {
     split = true;
   }
   if (split && pos < text.size()) header_list_ = curl_slist_append(header_list_, text.substr(pos).c_str());
-  if (!header_list_) return true;
-  try {
-    SetOption(CURLOPT_HTTPHEADER, header_list_);
-  } catch (const std::exception&) {
-    qx::common::Log_Manager::instance()->log(qx::common::Log_Manager::LM_ERROR, "PalVo_Api_Caller::AddHeader fail!\n");
-    return false;
-  }
-  return true;
+  if (!header_list_ || handle_.set_request_headers(header_list_)) return true;
+  qx::common::Log_Manager::instance()->log(qx::common::Log_Manager::LM_ERROR, "PalVo_Api_Caller::AddHeader fail!\n");
+  return false;
 }
 
 void PalVo_Api_Caller::ClearReply() {
@@ -95,34 +82,19 @@ void PalVo_Api_Caller::ClearReply() {
 }
 
 void PalVo_Api_Caller::ApplyTransferOptions(long connect_timeout, long total_timeout) {
-  SetOption(CURLOPT_URL, url_.c_str());
-  if (has_post_fields_) {
-    SetOption(CURLOPT_POSTFIELDS, post_fields_.c_str());
-    SetOption(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(post_fields_.size()));
-  }
-  SetOption(CURLOPT_SOCKOPTFUNCTION, &CCurlWrapper::SockOptCallback);
   // The handle came verified (TLS, protocols, no signals) and is never reset, so those settings
-  // hold for every attempt. A redirect may keep or strengthen the scheme, never drop TLS while a
-  // secret is on its way.
-  SetOption(CURLOPT_REDIR_PROTOCOLS_STR, starts_with_https(url_) ? "https" : "http,https");
-  SetOption(CURLOPT_FOLLOWLOCATION, 1L);
-  SetOption(CURLOPT_MAXREDIRS, qx::utils::kTransportMaxRedirects);
-  SetOption(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_reply_bytes_));
-  SetOption(CURLOPT_WRITEFUNCTION, &CCurlWrapper::WriteTrampoline);
-  SetOption(CURLOPT_WRITEDATA, static_cast<void*>(this));
-  SetOption(CURLOPT_NOPROGRESS, 0L);
-  SetOption(CURLOPT_XFERINFOFUNCTION, &CCurlWrapper::ProgressTrampoline);
-  SetOption(CURLOPT_XFERINFODATA, static_cast<void*>(this));
-  SetOption(CURLOPT_HEADERFUNCTION, &CCurlWrapper::HeaderTrampoline);
-  SetOption(CURLOPT_HEADERDATA, static_cast<void*>(this));
-  if (!cookie_engine_on_) {
-    SetOption(CURLOPT_COOKIEFILE, "");  // the engine stays on for the handle's life
-    cookie_engine_on_ = true;
-  }
+  // hold for every attempt; everything an attempt needs besides is set again here.
+  Require(handle_.set_url(url_));
+  if (has_post_fields_) Require(handle_.set_post_body(post_fields_));
+  SetOption(CURLOPT_SOCKOPTFUNCTION, &CCurlWrapper::SockOptCallback);
+  Require(handle_.follow_redirects(url_));
+  Require(handle_.set_reply_limit(max_reply_bytes_));
+  Require(handle_.set_receivers(&CCurlWrapper::HeaderTrampoline, &CCurlWrapper::WriteTrampoline,
+                                &CCurlWrapper::ProgressTrampoline, this));
+  Require(handle_.use_cookies(qx::utils::CookieScope::own));
   if (!cookie_.empty()) SetOption(CURLOPT_COOKIE, cookie_.c_str());
-  if (header_list_) SetOption(CURLOPT_HTTPHEADER, header_list_);
-  SetOption(CURLOPT_CONNECTTIMEOUT, connect_timeout);
-  SetOption(CURLOPT_TIMEOUT, total_timeout);
+  if (header_list_) Require(handle_.set_request_headers(header_list_));
+  Require(handle_.set_timeouts(connect_timeout * 1000, total_timeout * 1000));
 }
 
 void PalVo_Api_Caller::ResetOptions() {

@@ -60,7 +60,8 @@ class PalVo_Api_Caller : public CCurlWrapper {
   static std::chrono::milliseconds retry_pause();
 
  protected:
-  // Every setting of an attempt (TLS verification, CA bundle, redirect and size limits, call-backs).
+  // Every setting of an attempt beside those the verified handle keeps: URL, body, redirect and
+  // size limits, call-backs, cookies, header lines, time-outs.
   void ApplyTransferOptions(long connect_timeout, long total_timeout);
   // The number of the attempt that succeeded, 0 when none did.
   int RunAttempts(int attempts, long first_connect_timeout, long first_total_timeout);
@@ -73,5 +74,4 @@ class PalVo_Api_Caller : public CCurlWrapper {
   std::string header_text_;
   uint64_t max_reply_bytes_;
   long last_http_status_ = 0;
-  bool cookie_engine_on_ = false;
 };

@@ -4,35 +4,25 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
-#include "net/curl_handle.h"
-
-CCurlWrapper::CCurlWrapper() : handle_(qx::utils::new_verified_curl_handle()) {
-  if (handle_) curl_easy_setopt(handle_, CURLOPT_SOCKOPTFUNCTION, &CCurlWrapper::SockOptCallback);
-}
+CCurlWrapper::CCurlWrapper() { handle_.set(CURLOPT_SOCKOPTFUNCTION, &CCurlWrapper::SockOptCallback); }
 
 CCurlWrapper::CCurlWrapper(const std::string& url) : CCurlWrapper() {
   url_ = url;
-  if (handle_) curl_easy_setopt(handle_, CURLOPT_URL, url_.c_str());
+  handle_.set_url(url_);
 }
 
-CCurlWrapper::~CCurlWrapper() {
-  if (handle_) curl_easy_cleanup(handle_);
-}
+CCurlWrapper::~CCurlWrapper() = default;
 
 int CCurlWrapper::PerformOnce() {
-  last_result_ = handle_ ? curl_easy_perform(handle_) : CURLE_FAILED_INIT;
+  last_result_ = handle_ ? loop_.perform(handle_.get()) : CURLE_FAILED_INIT;
   return last_result_ == CURLE_PARTIAL_FILE ? 0 : last_result_;
 }
 
-long CCurlWrapper::GetResponseCode() const {
-  long status = 0;
-  if (!handle_ || curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return 0;
-  return status;
-}
+long CCurlWrapper::GetResponseCode() const { return handle_.response_code(); }
 
 std::string CCurlWrapper::GetCookies() const {
   curl_slist* list = nullptr;
-  if (!handle_ || curl_easy_getinfo(handle_, CURLINFO_COOKIELIST, &list) != CURLE_OK) return std::string();
+  if (!handle_ || curl_easy_getinfo(handle_.get(), CURLINFO_COOKIELIST, &list) != CURLE_OK) return std::string();
   std::string cookies;
   for (curl_slist* item = list; item; item = item->next) {
     std::string line = item->data;
@@ -48,7 +38,7 @@ std::string CCurlWrapper::GetCookies() const {
 
 void CCurlWrapper::SetCookie(const std::string& text) {
   cookie_ = text;
-  if (handle_) curl_easy_setopt(handle_, CURLOPT_COOKIE, cookie_.c_str());
+  handle_.set(CURLOPT_COOKIE, cookie_.c_str());
 }
 
 size_t CCurlWrapper::HeaderTrampoline(char* data, size_t size, size_t count, void* object) {

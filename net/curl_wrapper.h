@@ -1,13 +1,17 @@
 #pragma once
-// One libcurl easy handle and the three slots libcurl calls back into (header lines, progress,
-// body pieces). Derived classes fill the slots; the static trampolines route libcurl's C
-// callbacks to them with the object as user data.
+// One libcurl easy handle (net/easy_handle.h) with its transfer loop (net/transfer_loop.h) and the
+// three slots libcurl calls back into (header lines, progress, body pieces). Derived classes fill
+// the slots; the static trampolines route libcurl's C callbacks to them with the object as user
+// data.
 
 #include <curl/curl.h>
 
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+
+#include "net/easy_handle.h"
+#include "net/transfer_loop.h"
 
 class CCurlWrapper {
  public:
@@ -19,7 +23,7 @@ class CCurlWrapper {
   CCurlWrapper(const CCurlWrapper&) = delete;
   CCurlWrapper& operator=(const CCurlWrapper&) = delete;
 
-  // curl_easy_perform; 0 for success (also for CURLE_PARTIAL_FILE), else libcurl's result.
+  // One transfer; 0 for success (also for CURLE_PARTIAL_FILE), else libcurl's result.
   int PerformOnce();
   int GetLastCode() const { return last_result_; }
   // The HTTP status of the last response, 0 when there is none.
@@ -44,10 +48,15 @@ class CCurlWrapper {
   // (always so without a handle).
   template <typename T>
   void SetOption(CURLoption option, T value) {
-    if (handle_ == nullptr || curl_easy_setopt(handle_, option, value) != CURLE_OK) throw std::runtime_error("");
+    Require(handle_.set(option, value));
+  }
+  // Throws as SetOption does when a setting of the handle was refused.
+  static void Require(bool set) {
+    if (!set) throw std::runtime_error("");
   }
 
-  CURL* handle_ = nullptr;
+  qx::utils::EasyHandle handle_;
+  qx::utils::TransferLoop loop_;
   std::string url_;
   std::string post_fields_;
   bool has_post_fields_ = false;

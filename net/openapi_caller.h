@@ -29,12 +29,10 @@ void LoadOpenSslCallers();
 bool UseOpenSslCaller();
 void set_use_openssl_flag(bool on);
 
-class PalvoHttpFileLoader : public PalVo_Api_Caller {
- public:
-  PalvoHttpFileLoader() = default;
-};
+// The name the web-API callers' base also goes by; it adds nothing to PalVo_Api_Caller.
+using PalvoHttpFileLoader = PalVo_Api_Caller;
 
-class PalvoOpenApiCaller : public PalvoHttpFileLoader {
+class PalvoOpenApiCaller : public PalVo_Api_Caller {
  public:
   PalvoOpenApiCaller();
 

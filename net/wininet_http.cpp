@@ -8,14 +8,14 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
-#include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "framework/common/log_manager.h"
-#include "net/curl_global.h"
-#include "net/curl_handle.h"
 #include "framework/text/text_convert.h"
+#include "net/easy_handle.h"
+#include "net/transfer_loop.h"
 
 namespace {
 
@@ -33,56 +33,17 @@ bool starts_with_nocase(const std::string& text, const char* prefix) {
   return text.size() >= n && qx::utils::compare_nocase(text.substr(0, n).c_str(), prefix) == 0;
 }
 
-// The process-wide cookie store every request shares, as the system's internet library has one.
-class CookieStore {
- public:
-  static CURLSH* share() {
-    static CookieStore* store = new CookieStore;  // used by requests on threads that outlive exit
-    return store->share_;
-  }
-
- private:
-  CookieStore() {
-    qx::utils::ensure_curl_global_init();
-    share_ = curl_share_init();
-    if (share_ == nullptr) return;
-    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CookieStore::lock);
-    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CookieStore::unlock);
-    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-  }
-  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
-    static_cast<CookieStore*>(self)->locks_[data % kLocks].lock();
-  }
-  static void unlock(CURL*, curl_lock_data data, void* self) {
-    static_cast<CookieStore*>(self)->locks_[data % kLocks].unlock();
-  }
-
-  static constexpr int kLocks = 8;
-  std::mutex locks_[kLocks];
-  CURLSH* share_ = nullptr;
-};
-
-// Enables the cookie engine on a handle, on the shared store.
-bool use_cookie_store(CURL* easy) {
-  CURLSH* share = CookieStore::share();
-  return share != nullptr && curl_easy_setopt(easy, CURLOPT_SHARE, share) == CURLE_OK &&
-         curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "") == CURLE_OK;
-}
-
 }  // namespace
 
-// The state of one request: the curl handles and what the callbacks collect.
+// The state of one request: its handle, its loop and what the callbacks collect.
 struct WinInet_Http::Transfer {
-  CURL* easy = nullptr;
-  CURLM* multi = nullptr;
+  qx::utils::EasyHandle easy;
+  qx::utils::TransferLoop loop;
   curl_slist* request_headers = nullptr;
   std::string body;          // the request body, alive for the whole transfer
   std::string header_block;  // the current reply's status line and headers
   bool headers_done = false;
-  bool done = false;
   bool timed_out = false;
-  CURLcode result = CURLE_OK;
   bool reading = false;  // the body goes to `sink`; before that the transfer pauses on it
   bool paused = false;
   bool refused = false;  // the sink said stop: nothing more reaches it
@@ -94,10 +55,20 @@ struct WinInet_Http::Transfer {
   curl_off_t last_up = 0;
 
   ~Transfer() {
-    if (multi != nullptr && easy != nullptr) curl_multi_remove_handle(multi, easy);
-    if (easy != nullptr) curl_easy_cleanup(easy);
-    if (multi != nullptr) curl_multi_cleanup(multi);
+    loop.finish();
+    easy.reset();  // before the header lines and the body it points to go
     curl_slist_free_all(request_headers);
+  }
+
+  // From now on the body goes to `to`; a transfer paused for want of a reader goes on.
+  void read_into(std::function<bool(const char*, size_t)> to) {
+    sink = std::move(to);
+    reading = true;
+    if (paused) {
+      paused = false;
+      easy.resume();
+    }
+    last_activity = Clock::now();
   }
 
   static size_t on_header(char* data, size_t size, size_t count, void* self) {
@@ -113,9 +84,7 @@ struct WinInet_Http::Transfer {
     if (t->header_block.size() + n > 65536) return 0;  // headers are small; refuse a flood
     t->header_block += line;
     if (line == "\r\n" || line == "\n") {
-      long code = 0;
-      curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
-      if (code >= 200) t->headers_done = true;
+      if (t->easy.response_code() >= 200) t->headers_done = true;
     }
     return n;
   }
@@ -160,10 +129,8 @@ void WinInet_Http::set_timeouts(int connect_ms, int send_ms, int receive_ms) {
 
 void WinInet_Http::set_proxy(const std::wstring& host, int port, const std::wstring& user,
                              const std::wstring& password) {
-  proxy_host_ = qx::utils::wstring_to_utf8(host);
-  proxy_port_ = port;
-  proxy_user_ = qx::utils::wstring_to_utf8(user);
-  proxy_password_ = qx::utils::wstring_to_utf8(password);
+  proxy_ = {qx::utils::wstring_to_utf8(host), port, qx::utils::wstring_to_utf8(user),
+            qx::utils::wstring_to_utf8(password)};
 }
 
 void WinInet_Http::set_throttle(int pause_ms, int block_size) {
@@ -234,9 +201,7 @@ int WinInet_Http::start(const std::wstring& url, const char* method, const std::
   transfer_ = new (std::nothrow) Transfer;
   if (transfer_ == nullptr) return -3;
   Transfer& t = *transfer_;
-  t.easy = qx::utils::new_verified_curl_handle();
-  t.multi = curl_multi_init();
-  if (t.easy == nullptr || t.multi == nullptr) return -3;
+  if (!t.easy || !t.loop.ready()) return -3;
   status_ = 0;
   bytes_read_ = 0;
   reply_length_ = 0;
@@ -246,72 +211,50 @@ int WinInet_Http::start(const std::wstring& url, const char* method, const std::
                              std::to_string(port) + qx::utils::wstring_to_utf8(path);
   const bool post = std::strcmp(method, "POST") == 0;
   const long connect_ms = connect_ms_ > 0 ? connect_ms_ : kDefaultConnectMs;
-  bool ok = curl_easy_setopt(t.easy, CURLOPT_URL, target.c_str()) == CURLE_OK &&
-            curl_easy_setopt(t.easy, CURLOPT_USERAGENT, kUserAgent) == CURLE_OK &&
-            curl_easy_setopt(t.easy, CURLOPT_CONNECTTIMEOUT_MS, connect_ms) == CURLE_OK &&
-            curl_easy_setopt(t.easy, CURLOPT_BUFFERSIZE, static_cast<long>(block_size_)) == CURLE_OK &&
-            curl_easy_setopt(t.easy, CURLOPT_HEADERFUNCTION, &Transfer::on_header) == CURLE_OK &&
-            curl_easy_setopt(t.easy, CURLOPT_HEADERDATA, &t) == CURLE_OK &&
-            curl_easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, &Transfer::on_body) == CURLE_OK &&
-            curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, &t) == CURLE_OK &&
-            curl_easy_setopt(t.easy, CURLOPT_XFERINFOFUNCTION, &Transfer::on_progress) == CURLE_OK &&
-            curl_easy_setopt(t.easy, CURLOPT_XFERINFODATA, &t) == CURLE_OK &&
-            curl_easy_setopt(t.easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK && use_cookie_store(t.easy);
-  if (ok && !proxy_host_.empty()) {
-    const std::string proxy = proxy_host_ + ":" + std::to_string(proxy_port_);
-    ok = curl_easy_setopt(t.easy, CURLOPT_PROXY, proxy.c_str()) == CURLE_OK &&
-         curl_easy_setopt(t.easy, CURLOPT_PROXYUSERNAME, proxy_user_.c_str()) == CURLE_OK &&
-         curl_easy_setopt(t.easy, CURLOPT_PROXYPASSWORD, proxy_password_.c_str()) == CURLE_OK;
-  }
+  // No bound on the whole transfer here: drive() keeps the idle and total limits, which the time
+  // the body waits for its reader does not count against.
+  bool ok = t.easy.set_url(target) && t.easy.set(CURLOPT_USERAGENT, kUserAgent) && t.easy.set_timeouts(connect_ms, 0) &&
+            t.easy.set(CURLOPT_BUFFERSIZE, static_cast<long>(block_size_)) &&
+            t.easy.set_receivers(&Transfer::on_header, &Transfer::on_body, &Transfer::on_progress, &t) &&
+            t.easy.use_cookies(qx::utils::CookieScope::shared) && t.easy.use_proxy(proxy_);
   if (ok && post) {
     t.body.assign(static_cast<const char*>(body), body != nullptr ? length : 0);
     t.request_headers = curl_slist_append(t.request_headers, ("Content-Type: " + content_type).c_str());
     t.request_headers = curl_slist_append(t.request_headers, "Expect:");  // the body goes at once
-    ok = t.request_headers != nullptr && curl_easy_setopt(t.easy, CURLOPT_POST, 1L) == CURLE_OK &&
-         curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, t.body.data()) == CURLE_OK &&
-         curl_easy_setopt(t.easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size())) == CURLE_OK &&
-         curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, t.request_headers) == CURLE_OK;
+    ok = t.request_headers != nullptr && t.easy.set_post_body(t.body) && t.easy.set_request_headers(t.request_headers);
   }
-  if (!ok || curl_multi_add_handle(t.multi, t.easy) != CURLM_OK) return -5;
+  if (!ok || !t.loop.start(t.easy.get())) return -5;
 
   t.last_activity = Clock::now();
   if (drive(Stop::at_headers) != 0) {
     curl_off_t connected = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_CONNECT_TIME_T, &connected);
+    curl_easy_getinfo(t.easy.get(), CURLINFO_CONNECT_TIME_T, &connected);
     return connected == 0 ? -4 : -6;
   }
-  long code = 0;
-  curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
-  status_ = static_cast<int>(code);
+  status_ = static_cast<int>(t.easy.response_code());
   return 0;
 }
 
 int WinInet_Http::drive(Stop stop) {
   Transfer& t = *transfer_;
-  for (;;) {
-    int running = 0;
-    if (curl_multi_perform(t.multi, &running) != CURLM_OK) {
-      t.done = true;
-      t.result = CURLE_FAILED_INIT;
-    }
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(t.multi, &left)) {
-      if (message->msg == CURLMSG_DONE) {
-        t.done = true;
-        t.result = message->data.result;
-      }
-    }
-    if (stop == Stop::at_headers && t.headers_done) return 0;
-    if (t.done) return t.result == CURLE_OK && (stop == Stop::at_end || t.headers_done) ? 0 : -1;
+  using Outcome = qx::utils::TransferLoop::Outcome;
+  const auto at_headers = [&] { return stop == Stop::at_headers && t.headers_done; };
+  const auto past_a_limit = [&] {
     const auto now = Clock::now();
     const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - t.last_activity);
     const auto total = std::chrono::duration_cast<std::chrono::milliseconds>(now - t.started);
-    if (idle.count() > idle_limit_ms() || (total_ms_ > 0 && total.count() > total_ms_)) {
-      t.timed_out = true;
-      return -1;
-    }
-    curl_multi_poll(t.multi, nullptr, 0, 50, nullptr);
+    if (idle.count() > idle_limit_ms() || (total_ms_ > 0 && total.count() > total_ms_)) t.timed_out = true;
+    return t.timed_out;
+  };
+  switch (t.loop.run(at_headers, past_a_limit)) {
+    case Outcome::stopped:
+      return 0;
+    case Outcome::ended:
+      return t.loop.result() == CURLE_OK && (stop == Stop::at_end || t.headers_done) ? 0 : -1;
+    case Outcome::given_up:
+      break;
   }
+  return -1;
 }
 
 int WinInet_Http::open_request(const std::wstring& url) {
@@ -325,7 +268,7 @@ int WinInet_Http::open_request(const std::wstring& url) {
 int WinInet_Http::query_status_and_length() {
   if (transfer_ == nullptr || status_ != 200) return -1;
   curl_off_t length = -1;
-  curl_easy_getinfo(transfer_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  curl_easy_getinfo(transfer_->easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   reply_length_ = length < 0 ? -1 : static_cast<int64_t>(length);
   return reply_length_ < 0 ? -1 : static_cast<int>(static_cast<uint32_t>(reply_length_));
 }
@@ -338,7 +281,7 @@ int WinInet_Http::read_response(qx::common::Io* stream, int limit) {
   bytes_read_ = 0;
   bool over_limit = false;
   bool stopped = false;
-  t.sink = [&](const char* data, size_t n) {
+  t.read_into([&](const char* data, size_t n) {
     // The limit holds while reading, so a body without a length cannot grow past it.
     if (limit > 0 && bytes_read_ + static_cast<int64_t>(n) > limit) {
       over_limit = true;
@@ -358,13 +301,7 @@ int WinInet_Http::read_response(qx::common::Io* stream, int limit) {
       t.last_activity = Clock::now();  // our own pause is not the server's silence
     }
     return true;
-  };
-  t.reading = true;
-  if (t.paused) {
-    t.paused = false;
-    curl_easy_pause(t.easy, CURLPAUSE_CONT);
-  }
-  t.last_activity = Clock::now();
+  });
   const int rc = drive(Stop::at_end);
   t.sink = nullptr;
   if (over_limit) return -1;
@@ -372,7 +309,7 @@ int WinInet_Http::read_response(qx::common::Io* stream, int limit) {
     qx::common::Log_Manager::instance()->log(qx::common::Log_Manager::LM_INFO,
                                              "internet read file failed!!!!, error code id =%d\n",
                                              t.timed_out ? static_cast<int>(CURLE_OPERATION_TIMEDOUT)
-                                                         : static_cast<int>(t.result));
+                                                         : static_cast<int>(t.loop.result()));
     return -7;
   }
   if (reply_length_ < 0) reply_length_ = bytes_read_;
@@ -457,18 +394,12 @@ int WinInet_Http::post_form(const std::wstring& url, const void* body, size_t le
         reply.attach(nullptr, static_cast<uint32_t>(announced) + 64, true);
         const uint32_t bound = static_cast<uint32_t>(announced);
         uint32_t got = 0;
-        transfer_->sink = [&](const char* data, size_t n) {
+        transfer_->read_into([&](const char* data, size_t n) {
           if (n > bound - got) return false;  // more than announced
           std::memcpy(reply.write_ptr() + got, data, n);
           got += static_cast<uint32_t>(n);
           return true;
-        };
-        transfer_->reading = true;
-        if (transfer_->paused) {
-          transfer_->paused = false;
-          curl_easy_pause(transfer_->easy, CURLPAUSE_CONT);
-        }
-        transfer_->last_activity = Clock::now();
+        });
         if (reply.capacity() != 0 && drive(Stop::at_end) == 0 && got == bound) {
           reply.commit(got);  // the zero-filled block keeps a 0 byte after the reply
           headers = raw_response_headers();
@@ -504,9 +435,7 @@ int WinInet_Http::expire_cookie(const std::string& url, const std::string& cooki
   }();
   if (lowered.find("domain=") == std::string::npos) line += "; domain=" + qx::utils::wstring_to_utf8(host);
   if (lowered.find("path=") == std::string::npos) line += "; path=/";
-  CURL* easy = curl_easy_init();
-  if (easy == nullptr) return 0;
-  if (use_cookie_store(easy)) curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.c_str());
-  curl_easy_cleanup(easy);
+  qx::utils::EasyHandle easy;
+  if (easy.use_cookies(qx::utils::CookieScope::shared)) easy.set(CURLOPT_COOKIELIST, line.c_str());
   return 0;
 }

@@ -4,7 +4,8 @@
 // `get_to_memory` and uploads with `post_xml`; the server clock reads the Date header.
 //
 // Every request carries the user agent "ZEB/3.0", uses the proxy set with `set_proxy` or else the
-// environment's proxy settings, runs on a verified handle (net/curl_handle.h), and
+// environment's proxy settings, runs on a verified handle (net/easy_handle.h) in the transfer
+// loop (net/transfer_loop.h), shares its cookies with every other request of this client, and
 // never waits without limit: a time-out of 0 means a finite default. URLs are "http://" or
 // "https://" at the very start, a host, an optional port 1-65535 and a path; a URL holding a space
 // or a control character is refused before anything is sent.
@@ -16,6 +17,7 @@
 #include "framework/common/buffer.h"
 #include "framework/common/io.h"
 #include "framework/common/memory_io.h"
+#include "net/easy_handle.h"
 
 class WinInet_Http {
  public:
@@ -104,10 +106,7 @@ class WinInet_Http {
   int status_ = 0;
   int64_t bytes_read_ = 0;
   int64_t reply_length_ = 0;
-  std::string proxy_host_;
-  int proxy_port_ = 0;
-  std::string proxy_user_;
-  std::string proxy_password_;
+  qx::utils::ProxyChoice proxy_;
   int connect_ms_ = 0;
   int send_ms_ = 0;
   int receive_ms_ = 0;

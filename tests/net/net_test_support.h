@@ -33,6 +33,13 @@ class ServicesFile {
   }
 };
 
+// Requests to the loopback servers go straight to them, whatever proxy the environment names.
+inline void connect_directly() {
+  ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+  ::unsetenv("http_proxy");
+  ::unsetenv("https_proxy");
+}
+
 // An object nested `depth` levels deep, {"a":{"a":...1...}}: an ordinary document when shallow, one
 // that no reader of ours takes when deeper than about a thousand levels.
 inline std::string nested_json(int depth) {

@@ -306,10 +306,7 @@ TEST(RequestErrors, AReplyTooDeeplyNestedToReadIsMinusThreeWithItsTextNotATransf
 // A transport whose libcurl handle could not be made.
 class HandlelessCaller : public PalvoOpenApiCaller {
  public:
-  HandlelessCaller() {
-    curl_easy_cleanup(handle_);
-    handle_ = nullptr;
-  }
+  HandlelessCaller() { handle_.reset(); }
 };
 
 TEST(RequestErrors, AMissingHandleEndsInTheHeaderNotInAnException) {

@@ -14,6 +14,7 @@
 #include "net/server_time.h"
 #include "framework/settings/service_settings.h"
 #include "framework/text/text_convert.h"
+#include "tests/net/net_test_support.h"
 #include "tests/support/http_test_server.h"
 
 namespace {
@@ -27,9 +28,7 @@ std::wstring wide(const std::string& text) { return qx::utils::utf8_to_wstring(t
 class WinInetHttp : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("no_proxy", "127.0.0.1,localhost", 1);
-    ::unsetenv("http_proxy");
-    ::unsetenv("https_proxy");
+    palvo::test::connect_directly();
     write_settings("");
   }
   void TearDown() override { write_settings(""); }

@@ -1,7 +1,7 @@
-// The one maker of libcurl handles: whatever uses its handles talks HTTP or HTTPS only and
+// The one owner of libcurl handles: whatever uses its handles talks HTTP or HTTPS only and
 // trusts only the configured certificate authorities.
 
-#include "net/curl_handle.h"
+#include "net/easy_handle.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/settings/service_settings.h"
+#include "net/transfer_loop.h"
 #include "tests/support/http_test_server.h"
 
 namespace qx::utils {
@@ -26,17 +27,15 @@ void write_settings(const std::string& lines) {
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
 CURLcode fetch(const std::string& url) {
-  CURL* handle = new_verified_curl_handle();
-  EXPECT_NE(handle, nullptr);
-  if (handle == nullptr) return CURLE_FAILED_INIT;
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &discard);
-  const CURLcode result = curl_easy_perform(handle);
-  curl_easy_cleanup(handle);
-  return result;
+  EasyHandle handle;
+  EXPECT_TRUE(handle);
+  if (!handle) return CURLE_FAILED_INIT;
+  EXPECT_TRUE(handle.set_url(url));
+  EXPECT_TRUE(handle.set(CURLOPT_WRITEFUNCTION, &discard));
+  return TransferLoop().perform(handle.get());
 }
 
-TEST(CurlHandle, TrustsOnlyTheConfiguredAuthoritiesAndSpeaksOnlyHttp) {
+TEST(EasyHandle, TrustsOnlyTheConfiguredAuthoritiesAndSpeaksOnlyHttp) {
   HttpTestServer tls(HttpTestServer::Scheme::https);
   tls.on("/x", Reply::text(200, "ok"));
   write_settings("");

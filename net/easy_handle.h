@@ -1,0 +1,83 @@
+#pragma once
+// The one owner of a libcurl easy handle in this program, shared by every HTTP client. A new handle
+// has libcurl set up for the process, speaks HTTP and HTTPS only, raises no signals (time-outs on
+// many threads), and verifies TLS peers and host names against the "ca_bundle" service setting
+// ("" = the system's bundle); nothing here turns that off. The clients set the rest of a request
+// through the typed settings below: time-outs, the reply limit, redirects, the proxy choice and
+// the cookie store, plus what only one of them needs through `set`.
+
+#include <curl/curl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qx::utils {
+
+// Where a request's connection goes: through the given proxy, or, with no host, where the
+// environment's proxy settings say (directly when they name none).
+struct ProxyChoice {
+  std::string host;
+  int port = 0;
+  std::string user;
+  std::string password;
+};
+
+enum class CookieScope {
+  own,     // the handle's own cookies, for its life
+  shared,  // the process-wide store that every handle choosing it shares (net/shared_cookie_store.h)
+};
+
+class EasyHandle {
+ public:
+  // libcurl's call-backs for header lines, body pieces and transfer progress; `object` below is
+  // their user data.
+  using HeaderReceiver = size_t (*)(char* data, size_t size, size_t count, void* object);
+  using BodyReceiver = size_t (*)(char* data, size_t size, size_t count, void* object);
+  using ProgressReceiver = int (*)(void* object, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+
+  // A verified handle; none (see `get`) when libcurl cannot make one or refuses a setting.
+  EasyHandle();
+  ~EasyHandle();
+  EasyHandle(const EasyHandle&) = delete;
+  EasyHandle& operator=(const EasyHandle&) = delete;
+
+  CURL* get() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+  // Frees the handle; the object then has none.
+  void reset();
+
+  // Every setting returns false when there is no handle or libcurl refuses it.
+  template <typename T>
+  bool set(CURLoption option, T value) {
+    return handle_ != nullptr && curl_easy_setopt(handle_, option, value) == CURLE_OK;
+  }
+  bool set_url(const std::string& url);
+  // A POST of `body`, which the caller keeps alive and unchanged until the transfer ends.
+  bool set_post_body(const std::string& body);
+  // Extra request header lines (null: none), kept alive by the caller.
+  bool set_request_headers(curl_slist* lines);
+  bool set_receivers(HeaderReceiver header, BodyReceiver body, ProgressReceiver progress, void* object);
+  // Milliseconds to connect and for the whole transfer; a total of 0 sets no bound on the whole.
+  bool set_timeouts(long connect_ms, long total_ms);
+  // A reply body larger than `bytes`, by its announced length, fails the transfer.
+  bool set_reply_limit(uint64_t bytes);
+  // Redirects followed, at most kTransportMaxRedirects per transfer; from an https URL only to
+  // https, so that TLS is never dropped while a secret is on its way.
+  bool follow_redirects(const std::string& url);
+  bool use_proxy(const ProxyChoice& proxy);
+  // Turns the cookie engine on with that scope; it stays on for the handle's life, so only the
+  // first call sets it.
+  bool use_cookies(CookieScope scope);
+  // Lets a transfer that a body receiver paused go on.
+  bool resume();
+
+  // The HTTP status of the last response, 0 when there is none.
+  long response_code() const;
+
+ private:
+  CURL* handle_ = nullptr;
+  bool cookies_on_ = false;
+};
+
+}  // namespace qx::utils
