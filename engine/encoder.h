@@ -77,7 +77,12 @@ class CEncoder {
   // >= 0 the header was written; -1 empty path, numbered-name muxer, missing encoder, no stream;
   // the muxer look-up's or the file open's FFmpeg error unchanged; -9 configuration, encoder
   // open or header failed. A failure leaves nothing open and removes a file this call created.
+  // The file is always a new one: when the path is taken, the recording goes to the first free
+  // numbered name ("-2", "-3" ... before the extension), which output_path() tells.
   int init(VideoParams video, AudioParams audio);
+  // The file of the recording: the path set, or the numbered name init moved to. Valid from a
+  // successful init until the next set_output.
+  const std::string& output_path() const { return path; }
   void start();
   // A frame of the configured size to grab into and hand back with push_frame; frames are reused
   // from recording to encoder and back. Null before init or when memory runs out.

@@ -1,6 +1,5 @@
 // The output file: muxer, streams, codec settings and the header.
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,10 +17,13 @@ extern "C" {
 
 #include "engine/audio_mixer.h"
 #include "engine/encoder.h"
+#include "engine/output_naming.h"
 
 namespace {
 
 constexpr unsigned kMaxEncoderThreads = 4;
+// Numbered names tried when the chosen one is taken, before the open gives up.
+constexpr int kMostNumbers = 10000;
 
 }  // namespace
 
@@ -91,13 +93,16 @@ int CEncoder::open_output(bool want_video, bool want_audio) {
   if (want_audio && muxer->audio_codec != AV_CODEC_ID_NONE && (result = add_audio_stream()) < 0) return result;
   if ((muxer->flags & AVFMT_NEEDNUMBER) && !av_filename_number_test(path.c_str())) return -1;
   if (!(muxer->flags & AVFMT_NOFILE)) {
-    struct stat before {};
-    const bool existed = ::lstat(path.c_str(), &before) == 0;
     // Our own plain file: a path never selects a network or device protocol, and a failed write
-    // is seen at once without losing what the muxer wrote.
-    result = OutputFile::create(path, &output_);
+    // is seen at once without losing what the muxer wrote. Always a new file: when something
+    // took the name since it was chosen, the recording goes to the next number.
+    std::string chosen = path;
+    for (int number = 2; (result = OutputFile::create(chosen, &output_)) == AVERROR(EEXIST) && number <= kMostNumbers;
+         ++number)
+      chosen = numbered_output_path(path, number);
     if (result < 0) return result;
-    created_file_ = !existed;
+    path = chosen;
+    created_file_ = true;
     format_ctx->pb = output_->io();
     format_ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
   }

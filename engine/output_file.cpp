@@ -26,10 +26,8 @@ bool no_space(int error) { return error == ENOSPC || error == EDQUOT; }
 }  // namespace
 
 int OutputFile::create(const std::string& path, std::unique_ptr<OutputFile>* file) {
-  // Read access too, so that a file the disk cut short can be mended afterwards; a file that only
-  // allows writing is still written.
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Read access too, so that the file can be mended and finished afterwards.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return AVERROR(errno);
   std::unique_ptr<OutputFile> created(new OutputFile(fd, folder_of(path)));
   auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));

@@ -23,7 +23,8 @@ class OutputFile {
  public:
   enum class Room { Kept, NoRoom, Unsupported };
 
-  // Creates the file or empties an existing one (as a plain file write would). 0, or the
+  // Creates a new file: a name that is taken (by a file, a folder, a link of any kind) gives
+  // AVERROR(EEXIST), so that nothing that is there is ever emptied or written through. 0, or the
   // open's error as an FFmpeg code (AVERROR(ENOENT) for a folder that does not exist ...).
   static int create(const std::string& path, std::unique_ptr<OutputFile>* file);
   ~OutputFile();
@@ -45,7 +46,7 @@ class OutputFile {
   // Writes out the I/O buffer, gives the room back and writes what was held. True when the file
   // holds everything the muxer wrote.
   bool finish();
-  // The open descriptor (read and write when the file allowed it), for mending the file.
+  // The open descriptor (read and write), for mending the file.
   int fd() const { return fd_; }
   bool regular_file() const;
 
