@@ -166,6 +166,15 @@ class CEncoder {
   static constexpr int64_t kSoundLeadSeconds = 5;
   // Writes every packet the encoder has ready. 1 when it gave one, -1 when none, else its error.
   int write_packets(OutputStream& os);
+  // The first failed write ends the recording: nothing more is written.
+  void check_write(int written);
+  // MP4: the muxer's fragment goes to the file once it holds a second of pictures or
+  // kFragmentBytes (what a crash may lose, what the muxer holds in memory and what the end of a
+  // file cut short needs stay small), and at the end.
+  void end_fragment_when_due(const OutputStream& video, int64_t decode_time);
+  void end_fragment();
+  static constexpr int kFragmentSeconds = 1;
+  static constexpr int64_t kFragmentBytes = 256 * 1024;
   // Once a second: ends the recording while the output folder still has room for its end.
   void watch_room(OutputStream* audio);
   void end_early(int error);
@@ -187,6 +196,7 @@ class CEncoder {
   bool has_audio = false;
   int sound_type = 0;
   bool created_file_ = false;
+  bool fragmented_ = false;  // an MP4, written in fragments
 
   std::deque<QueuedFrame> queue;
   std::mutex queue_mutex;
@@ -204,21 +214,24 @@ class CEncoder {
   int64_t last_video_pts = 0;
   bool first_frame_ = true;
   int64_t audio_samples = 0;
-  FramePtr audio_frame;  // one encoder frame of 16-bit interleaved samples
+  FramePtr audio_frame;                   // one encoder frame of 16-bit interleaved samples
   uint8_t* audio_frame_buffer = nullptr;  // its samples
   int audio_frame_bytes = 0;
   // The AAC encoder takes planar float: each frame is converted in front of it.
   ResamplerPtr to_encoder_format_;
   FramePtr encoder_frame_;
-  PacketPtr packet_;  // reused for every packet the encoders give
+  PacketPtr packet_;               // reused for every packet the encoders give
   std::vector<uint8_t> raw_audio;  // sound taken on the direct paths, not yet a whole frame
   std::vector<uint8_t> taken_;     // reused for each take from the mixer
   // Set when the recording ended before its stop; nothing more is encoded.
   std::atomic<bool> ended_early_{false};
-  bool writing_failed_ = false;  // a write failed: no packet is written any more
+  bool writing_failed_ = false;    // a write failed: no packet is written any more
   int64_t last_recorded_pts_ = 0;  // after an early end, the last queued frame that is encoded
   int64_t packets_written_ = 0;
   int64_t frames_encoded_ = 0;
+  int64_t fragment_started_ = 0;  // the decoding time of the fragment's first picture
+  int64_t fragment_bytes_ = 0;    // packet bytes since the last fragment went out
+  int64_t largest_fragment_ = 0;  // bytes
   int64_t room_checked_at_ns_ = 0;
   int64_t size_at_room_check_ = 0;
   std::mutex ended_early_mutex_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 extern "C" {
@@ -134,7 +135,18 @@ int CEncoder::open_codecs() {
   if (result < 0) return result;
   result = open_encoders();
   if (result < 0) return result;
-  return avformat_write_header(format_ctx.get(), nullptr);
+  AVDictionary* options = nullptr;
+  fragmented_ = std::strcmp(format_ctx->oformat->name, "mp4") == 0;
+  if (fragmented_) {
+    // An MP4 goes to the disk in fragments that the encoder thread ends (so that a file cut short
+    // plays up to its last one); the first index waits for the first fragment, whose stamps give
+    // the encoders' delays to its edit lists; the trailer's fragment table is left out, as the
+    // stop gives the file one index of all its samples.
+    av_dict_set(&options, "movflags", "+frag_custom+delay_moov+default_base_moof+skip_trailer", 0);
+  }
+  result = avformat_write_header(format_ctx.get(), &options);
+  av_dict_free(&options);
+  return result;
 }
 
 int CEncoder::configure_streams() {
@@ -158,8 +170,7 @@ int CEncoder::configure_stream(int i) {
                                                        : static_cast<AVSampleFormat>(audio_params.sample_fmt);
     ctx->sample_rate = audio_params.sample_rate;
     av_channel_layout_uninit(&ctx->ch_layout);
-    if (av_channel_layout_from_mask(&ctx->ch_layout, static_cast<uint64_t>(audio_params.channel_layout)) < 0)
-      return -1;
+    if (av_channel_layout_from_mask(&ctx->ch_layout, static_cast<uint64_t>(audio_params.channel_layout)) < 0) return -1;
     ctx->time_base = AVRational{1, audio_params.sample_rate};
     ctx->bit_rate = static_cast<int64_t>(audio_params.sample_rate) * audio_params.channels * 16 / 8;
   } else if (os.codec->type == AVMEDIA_TYPE_VIDEO) {

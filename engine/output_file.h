@@ -43,6 +43,12 @@ class OutputFile {
   Room keep_room(int64_t bytes);
   int64_t room() const { return room_bytes_; }
 
+  // The box the muxer writes next (at the file's current end) shows on the disk as free space
+  // until reveal_box(): a file cut meanwhile reads as it did before the box. For an MP4 fragment,
+  // whose index would otherwise point at media data that never reached the disk.
+  void conceal_next_box();
+  void reveal_box();
+
   // Writes out the I/O buffer, gives the room back and writes what was held. True when the file
   // holds everything the muxer wrote.
   bool finish();
@@ -55,6 +61,8 @@ class OutputFile {
   static int write_packet(void* opaque, uint8_t* data, int size);
   static int64_t seek(void* opaque, int64_t offset, int whence);
   void hold(int64_t at, const uint8_t* data, size_t size);
+  // Writes at `at`, or holds the bytes once a write has failed.
+  void write_or_hold(int64_t at, const uint8_t* data, size_t size);
   void release_room();
 
   struct Held {
@@ -69,6 +77,10 @@ class OutputFile {
   int64_t end_ = 0;
   std::atomic<int> error_{0};
   std::vector<Held> held_;
+  // The box being concealed: where it begins and its real type, once its header went out.
+  bool concealing_ = false;
+  int64_t concealed_at_ = -1;
+  uint8_t concealed_type_[4] = {};
   int room_fd_ = -1;
   bool room_unsupported_ = false;
   int64_t room_bytes_ = 0;
