@@ -279,7 +279,7 @@ bool fits_32(int64_t value) {
 }
 
 // mvhd, tkhd and mdhd again with `duration`, in 64-bit times when it needs them.
-void put_with_duration(BoxWriter& out, const std::vector<uint8_t>& data, const Mp4Box& box, int64_t duration) {
+bool put_with_duration(BoxWriter& out, const std::vector<uint8_t>& data, const Mp4Box& box, int64_t duration) {
   BoxReader r = body_reader(data, box);
   const bool was_wide = r.u8() == 1;
   const uint32_t flags = r.u24();
@@ -290,6 +290,7 @@ void put_with_duration(BoxWriter& out, const std::vector<uint8_t>& data, const M
   const uint32_t id_or_scale = r.u32();
   const uint32_t reserved = track_header ? r.u32() : 0;
   r.skip(was_wide ? 8 : 4);
+  if (!r.ok()) return false;
   const size_t rest = static_cast<size_t>(box.size - box.header) - r.at();
   const bool wide = was_wide || !fits_32(duration);
   out.begin(box.type);
@@ -309,6 +310,7 @@ void put_with_duration(BoxWriter& out, const std::vector<uint8_t>& data, const M
     out.u32(static_cast<uint32_t>(duration));
   out.bytes(data.data() + box.end() - rest, rest);
   out.end();
+  return true;
 }
 
 // The edit that runs "to the end" of a fragmented file gets its length.
@@ -458,16 +460,13 @@ bool put_box(BoxWriter& out, const std::vector<uint8_t>& moov, const Mp4Box& box
   if (type == box_type("mvhd")) {
     int64_t longest = 0;
     for (const Track& t : movie.tracks) longest = std::max(longest, presented_duration(t, movie.timescale));
-    put_with_duration(out, moov, box, longest);
-    return true;
+    return put_with_duration(out, moov, box, longest);
   }
   if (track != nullptr && type == box_type("tkhd")) {
-    put_with_duration(out, moov, box, presented_duration(*track, movie.timescale));
-    return true;
+    return put_with_duration(out, moov, box, presented_duration(*track, movie.timescale));
   }
   if (track != nullptr && type == box_type("mdhd")) {
-    put_with_duration(out, moov, box, track->media_duration());
-    return true;
+    return put_with_duration(out, moov, box, track->media_duration());
   }
   if (track != nullptr && type == box_type("edts")) {
     put_edits(out, *track, movie.timescale);

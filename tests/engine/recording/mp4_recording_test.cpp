@@ -77,8 +77,12 @@ TEST_F(Mp4Recording, AKilledRecordingPlaysUpToItsLastSeconds) {
   const int status = child.kill();
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the recording ended before the kill";
 
+  // Read as it was left: every picture decodes without a complaint. (In a file of fragments
+  // ffprobe takes some packets' lengths from their neighbours, so the duration it states is not
+  // held against the packets' ends to the tenth of a second, as for a finished file.)
   const FileEnd end = read_to_end(path);
-  EXPECT_TRUE(plays_to_its_end(end));
+  EXPECT_EQ(end.errors, "");
+  EXPECT_EQ(end.decoded_pictures, end.video_packets);
   EXPECT_GE(end.claimed, 8);
   EXPECT_GE(end.video_end - end.video_start, 8);
   EXPECT_GE(end.audio_end - end.audio_start, 8);
