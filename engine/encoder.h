@@ -214,18 +214,18 @@ class CEncoder {
   int64_t last_video_pts = 0;
   bool first_frame_ = true;
   int64_t audio_samples = 0;
-  FramePtr audio_frame;                   // one encoder frame of 16-bit interleaved samples
+  FramePtr audio_frame;  // one encoder frame of 16-bit interleaved samples
   uint8_t* audio_frame_buffer = nullptr;  // its samples
   int audio_frame_bytes = 0;
   // The AAC encoder takes planar float: each frame is converted in front of it.
   ResamplerPtr to_encoder_format_;
   FramePtr encoder_frame_;
-  PacketPtr packet_;               // reused for every packet the encoders give
+  PacketPtr packet_;  // reused for every packet the encoders give
   std::vector<uint8_t> raw_audio;  // sound taken on the direct paths, not yet a whole frame
   std::vector<uint8_t> taken_;     // reused for each take from the mixer
   // Set when the recording ended before its stop; nothing more is encoded.
   std::atomic<bool> ended_early_{false};
-  bool writing_failed_ = false;    // a write failed: no packet is written any more
+  bool writing_failed_ = false;  // a write failed: no packet is written any more
   int64_t last_recorded_pts_ = 0;  // after an early end, the last queued frame that is encoded
   int64_t packets_written_ = 0;
   int64_t frames_encoded_ = 0;

@@ -170,7 +170,8 @@ int CEncoder::configure_stream(int i) {
                                                        : static_cast<AVSampleFormat>(audio_params.sample_fmt);
     ctx->sample_rate = audio_params.sample_rate;
     av_channel_layout_uninit(&ctx->ch_layout);
-    if (av_channel_layout_from_mask(&ctx->ch_layout, static_cast<uint64_t>(audio_params.channel_layout)) < 0) return -1;
+    if (av_channel_layout_from_mask(&ctx->ch_layout, static_cast<uint64_t>(audio_params.channel_layout)) < 0)
+      return -1;
     ctx->time_base = AVRational{1, audio_params.sample_rate};
     ctx->bit_rate = static_cast<int64_t>(audio_params.sample_rate) * audio_params.channels * 16 / 8;
   } else if (os.codec->type == AVMEDIA_TYPE_VIDEO) {

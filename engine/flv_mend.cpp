@@ -21,12 +21,8 @@ constexpr int kScriptTag = 18;
 constexpr int kAvcCodec = 7;
 constexpr int kAacFormat = 10;
 
-uint32_t be24(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
-}
-uint32_t be32(const uint8_t* p) {
-  return be24(p) << 8 | p[3];
-}
+uint32_t be24(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2]; }
+uint32_t be32(const uint8_t* p) { return be24(p) << 8 | p[3]; }
 int32_t signed24(const uint8_t* p) {
   const uint32_t v = be24(p);
   return static_cast<int32_t>(v & 0x800000 ? v | 0xFF000000u : v);

@@ -24,9 +24,7 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool no_space(int error) {
-  return error == ENOSPC || error == EDQUOT;
-}
+bool no_space(int error) { return error == ENOSPC || error == EDQUOT; }
 
 }  // namespace
 
@@ -99,12 +97,9 @@ int64_t OutputFile::seek(void* opaque, int64_t offset, int whence) {
   whence &= ~AVSEEK_FORCE;
   if (whence == AVSEEK_SIZE) return self->end_;
   int64_t target = offset;
-  if (whence == SEEK_CUR)
-    target += self->position_;
-  else if (whence == SEEK_END)
-    target += self->end_;
-  else if (whence != SEEK_SET)
-    return AVERROR(EINVAL);
+  if (whence == SEEK_CUR) target += self->position_;
+  else if (whence == SEEK_END) target += self->end_;
+  else if (whence != SEEK_SET) return AVERROR(EINVAL);
   if (target < 0) return AVERROR(EINVAL);
   self->position_ = target;
   return target;
