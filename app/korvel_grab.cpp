@@ -83,6 +83,7 @@ void Korvel::grab_area_thread(SettingData settingData) {
     return;
   }
   debug_trace("PALVO::DESKTOP::encoder start succeeded\n");
+  imp_->outcome.path = encoder->output_path();
   encoder->start();
 
   {
@@ -140,7 +141,7 @@ void Korvel::grab_area_thread(SettingData settingData) {
   report.capture_width = target.width;
   report.capture_height = target.height;
   report.elapsed_seconds = qx::utils::now_seconds() - report.start_time;
-  report.file_size = qx::utils::file_size(target.path);
+  report.file_size = qx::utils::file_size(imp_->outcome.path);
   report.duration_us = encoder->duration;
   report.frame_count = encoder->frame_count;
   report_recording_end(report);

@@ -42,6 +42,7 @@ struct RecordingOutcome {
   int write_error = 0;  // the engine's write failure once the file was finished
   bool finished = false;  // the engine finished a file
   bool sound_interrupted = false;  // part of the file's sound is silence: a source was cut off
+  std::string path;  // the file the engine writes (a numbered name when the chosen one was taken)
 };
 
 struct HotkeySetting {

@@ -55,9 +55,10 @@ void Korvel::slot_begin_area_capture() {
   setting.quality = quality_for_text(ui.comboBox_quality->currentText());
   setting.file_type = file_type_for_text(ui.comboBox_type->currentText());
 
-  // Fixed now, on this thread: where the frame's inside is, and a name no earlier recording has.
+  // Fixed now, on this thread: where the frame's inside is, and the name from the time. The
+  // engine creates the file and, when the name is taken, moves to the next number.
   std::wstring name;
-  make_output_file_name(name, setting.file_type, folder);
+  make_output_file_name(name, setting.file_type);
   if (name.empty()) name = L"1.flv";
   const QPoint origin = frame->pos();
   imp_->target = GrabTarget{origin.x() + kFrameBorder, origin.y() + kFrameBorder, m_nCapWidth, m_nCapHeight,
@@ -120,6 +121,8 @@ void Korvel::stop_recording_now() {
   if (imp_->capture_thread) {
     if (imp_->capture_thread->joinable()) imp_->capture_thread->join();
     imp_->capture_thread.reset();
+    // The saved-file bar, playing and upload name the file really written.
+    if (!imp_->outcome.path.empty()) imp_->last_file = qx::utils::utf8_to_wstring(imp_->outcome.path);
     // The engine's threads have ended with the recording thread: nothing calls it any more.
     qx::common::Singleton<CEncoder>::instance()->set_ended_early_handler(nullptr);
   }

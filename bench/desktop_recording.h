@@ -61,6 +61,7 @@ inline void write_yuv420p(std::ostream& out, const AVFrame* frame) {
 struct DesktopRecording {
   // Settings, before run.
   AudioParams audio;  // sound_type 0: picture only
+  int bit_rate = 0;   // bits a second; 0: constant quality 22
   // May paint over frame n (BGRA) before it is converted and pushed; runs on the producer thread.
   std::function<void(cv::Mat& image, int n)> repaint;
 
@@ -86,6 +87,8 @@ struct DesktopRecording {
     video.height = height;
     video.frame_rate = Rational{25, 1};
     video.crf = 22;
+    video.use_bit_rate = bit_rate > 0;
+    video.bit_rate = bit_rate;
     if (encoder.init(video, audio) < 0) {
       std::fprintf(stderr, "init failed for %s\n", path.c_str());
       return;

@@ -77,7 +77,12 @@ class CEncoder {
   // >= 0 the header was written; -1 empty path, numbered-name muxer, missing encoder, no stream;
   // the muxer look-up's or the file open's FFmpeg error unchanged; -9 configuration, encoder
   // open or header failed. A failure leaves nothing open and removes a file this call created.
+  // The file is always a new one: when the path is taken, the recording goes to the first free
+  // numbered name ("-2", "-3" ... before the extension), which output_path() tells.
   int init(VideoParams video, AudioParams audio);
+  // The file of the recording: the path set, or the numbered name init moved to. Valid from a
+  // successful init until the next set_output.
+  const std::string& output_path() const { return path; }
   void start();
   // A frame of the configured size to grab into and hand back with push_frame; frames are reused
   // from recording to encoder and back. Null before init or when memory runs out.
@@ -161,6 +166,15 @@ class CEncoder {
   static constexpr int64_t kSoundLeadSeconds = 5;
   // Writes every packet the encoder has ready. 1 when it gave one, -1 when none, else its error.
   int write_packets(OutputStream& os);
+  // The first failed write ends the recording: nothing more is written.
+  void check_write(int written);
+  // MP4: the muxer's fragment goes to the file once it holds a second of pictures or
+  // kFragmentBytes (what a crash may lose, what the muxer holds in memory and what the end of a
+  // file cut short needs stay small), and at the end.
+  void end_fragment_when_due(const OutputStream& video, int64_t decode_time);
+  void end_fragment();
+  static constexpr int kFragmentSeconds = 1;
+  static constexpr int64_t kFragmentBytes = 256 * 1024;
   // Once a second: ends the recording while the output folder still has room for its end.
   void watch_room(OutputStream* audio);
   void end_early(int error);
@@ -182,6 +196,7 @@ class CEncoder {
   bool has_audio = false;
   int sound_type = 0;
   bool created_file_ = false;
+  bool fragmented_ = false;  // an MP4, written in fragments
 
   std::deque<QueuedFrame> queue;
   std::mutex queue_mutex;
@@ -214,6 +229,9 @@ class CEncoder {
   int64_t last_recorded_pts_ = 0;  // after an early end, the last queued frame that is encoded
   int64_t packets_written_ = 0;
   int64_t frames_encoded_ = 0;
+  int64_t fragment_started_ = 0;  // the decoding time of the fragment's first picture
+  int64_t fragment_bytes_ = 0;    // packet bytes since the last fragment went out
+  int64_t largest_fragment_ = 0;  // bytes
   int64_t room_checked_at_ns_ = 0;
   int64_t size_at_room_check_ = 0;
   std::mutex ended_early_mutex_;

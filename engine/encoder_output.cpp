@@ -1,10 +1,10 @@
 // The output file: muxer, streams, codec settings and the header.
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 extern "C" {
@@ -18,10 +18,13 @@ extern "C" {
 
 #include "engine/audio_mixer.h"
 #include "engine/encoder.h"
+#include "engine/output_naming.h"
 
 namespace {
 
 constexpr unsigned kMaxEncoderThreads = 4;
+// Numbered names tried when the chosen one is taken, before the open gives up.
+constexpr int kMostNumbers = 10000;
 
 }  // namespace
 
@@ -91,13 +94,16 @@ int CEncoder::open_output(bool want_video, bool want_audio) {
   if (want_audio && muxer->audio_codec != AV_CODEC_ID_NONE && (result = add_audio_stream()) < 0) return result;
   if ((muxer->flags & AVFMT_NEEDNUMBER) && !av_filename_number_test(path.c_str())) return -1;
   if (!(muxer->flags & AVFMT_NOFILE)) {
-    struct stat before {};
-    const bool existed = ::lstat(path.c_str(), &before) == 0;
     // Our own plain file: a path never selects a network or device protocol, and a failed write
-    // is seen at once without losing what the muxer wrote.
-    result = OutputFile::create(path, &output_);
+    // is seen at once without losing what the muxer wrote. Always a new file: when something
+    // took the name since it was chosen, the recording goes to the next number.
+    std::string chosen = path;
+    for (int number = 2; (result = OutputFile::create(chosen, &output_)) == AVERROR(EEXIST) && number <= kMostNumbers;
+         ++number)
+      chosen = numbered_output_path(path, number);
     if (result < 0) return result;
-    created_file_ = !existed;
+    path = chosen;
+    created_file_ = true;
     format_ctx->pb = output_->io();
     format_ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
   }
@@ -129,7 +135,18 @@ int CEncoder::open_codecs() {
   if (result < 0) return result;
   result = open_encoders();
   if (result < 0) return result;
-  return avformat_write_header(format_ctx.get(), nullptr);
+  AVDictionary* options = nullptr;
+  fragmented_ = std::strcmp(format_ctx->oformat->name, "mp4") == 0;
+  if (fragmented_) {
+    // An MP4 goes to the disk in fragments that the encoder thread ends (so that a file cut short
+    // plays up to its last one); the first index waits for the first fragment, whose stamps give
+    // the encoders' delays to its edit lists; the trailer's fragment table is left out, as the
+    // stop gives the file one index of all its samples.
+    av_dict_set(&options, "movflags", "+frag_custom+delay_moov+default_base_moof+skip_trailer", 0);
+  }
+  result = avformat_write_header(format_ctx.get(), &options);
+  av_dict_free(&options);
+  return result;
 }
 
 int CEncoder::configure_streams() {

@@ -23,6 +23,7 @@ extern "C" {
 #include "engine/ffmpeg_handles.h"
 #include "engine/flv_mend.h"
 #include "engine/frame_clock.h"
+#include "engine/mp4_finish.h"
 #include "framework/common/debug_trace.h"
 #include "framework/system/system_helpers.h"
 
@@ -85,6 +86,9 @@ void CEncoder::video_out() {
   writing_failed_ = false;
   packets_written_ = 0;
   frames_encoded_ = 0;
+  fragment_started_ = AV_NOPTS_VALUE;
+  fragment_bytes_ = 0;
+  largest_fragment_ = 0;
   room_checked_at_ns_ = static_cast<int64_t>(now_ns()) - kRoomCheckNs;  // the first pass checks
   size_at_room_check_ = output_ ? output_->size() : 0;
   if (!streams.empty()) {
@@ -182,22 +186,48 @@ int CEncoder::write_packets(OutputStream& os) {
     av_packet_rescale_ts(packet, os.codec_ctx->time_base, os.stream->time_base);
     packet->stream_index = os.index;
     if (!writing_failed_) {
+      const int64_t decode_time = packet->dts;  // the write takes the packet over
+      fragment_bytes_ += packet->size;
       const int written = av_interleaved_write_frame(format_ctx.get(), packet);
       if (written < 0) debug_trace("PALVO::DESKTOP:: getlasterror is %d\n", AVUNERROR(written));
       if (written >= 0) ++packets_written_;
-      // The first failed write ends the recording there: nothing more is written, and what the
-      // file took so far is finished at stop.
-      const int failure = written < 0 ? written : output_ ? output_->error() : 0;
-      if (failure < 0) {
-        debug_trace("PALVO::Encoder::writing the file failed (%d): the recording ends here\n", AVUNERROR(failure));
-        writing_failed_ = true;
-        end_early(failure);
-      }
+      check_write(written);
+      if (fragmented_ && os.type == STREAM_VIDEO && !writing_failed_) end_fragment_when_due(os, decode_time);
     }
     av_packet_unref(packet);
   }
   if (result != AVERROR(EAGAIN) && result != AVERROR_EOF) return result;
   return produced ? 1 : -1;
+}
+
+void CEncoder::check_write(int written) {
+  // What the file took so far is finished at stop.
+  const int failure = written < 0 ? written : output_ ? output_->error() : 0;
+  if (failure >= 0) return;
+  debug_trace("PALVO::Encoder::writing the file failed (%d): the recording ends here\n", AVUNERROR(failure));
+  writing_failed_ = true;
+  end_early(failure);
+}
+
+void CEncoder::end_fragment_when_due(const OutputStream& video, int64_t decode_time) {
+  if (fragment_started_ == AV_NOPTS_VALUE) fragment_started_ = decode_time;
+  if (fragment_bytes_ < kFragmentBytes &&
+      av_compare_ts(decode_time - fragment_started_, video.stream->time_base, kFragmentSeconds, AVRational{1, 1}) < 0)
+    return;
+  fragment_started_ = decode_time;
+  end_fragment();
+}
+
+void CEncoder::end_fragment() {
+  // A fragment whose media data is cut off would spoil the whole file for some readers: its index
+  // shows as free space until all of it is on the disk.
+  const int64_t before = output_->size();
+  output_->conceal_next_box();
+  const int written = av_write_frame(format_ctx.get(), nullptr);
+  output_->reveal_box();
+  fragment_bytes_ = 0;
+  largest_fragment_ = std::max(largest_fragment_, output_->size() - before);
+  check_write(written);
 }
 
 void CEncoder::take_sound(OutputStream& audio, bool final) {
@@ -285,10 +315,11 @@ void CEncoder::watch_room(OutputStream* audio) {
   room_checked_at_ns_ = now;
   size_at_room_check_ = size;
 
-  // Kept aside for the end: what the muxer writes last (an MP4's index, at most about 48 bytes a
-  // packet; an FLV's few bytes) and what it may still hold when a write fails.
-  const bool indexed = std::strcmp(format_ctx->oformat->name, "flv") != 0;
-  const int64_t ending = (indexed ? packets_written_ * kIndexBytesPerPacket : 0) + kEndingBytes;
+  // Kept aside for the end: what the muxer writes last (an MP4's last fragment and its index, at
+  // most about 48 bytes a packet; an FLV's few bytes) and what it may still hold when a write
+  // fails (an MP4's fragment).
+  const int64_t ending =
+      (fragmented_ ? packets_written_ * kIndexBytesPerPacket + 2 * largest_fragment_ : 0) + kEndingBytes;
   const OutputFile::Room room = output_->keep_room(ending);
   size_t queued = 0;
   int64_t newest = 0;
@@ -330,16 +361,25 @@ void CEncoder::end_early(int error) {
 
 void CEncoder::finish() {
   if (!format_ctx) return;
+  // An MP4's last fragment is hidden while it is written, as every other.
+  if (fragmented_ && output_) output_->conceal_next_box();
   const int trailer = av_write_trailer(format_ctx.get());
+  if (fragmented_ && output_) output_->reveal_box();
   if (trailer < 0) debug_trace("PALVO::Encoder::av_write_trailer failed \n");
   bool whole = trailer >= 0;
   if (output_) {
     // What a failed write held back reaches the disk once the kept room is given back; what
-    // still does not fit is cut off an FLV at its last whole tag.
+    // still does not fit is cut off at the last whole FLV tag or MP4 fragment.
     whole = output_->finish() && whole;
     if (write_error == 0) write_error = output_->error();
     const bool flv = std::strcmp(format_ctx->oformat->name, "flv") == 0;
-    if (!whole && flv && output_->regular_file()) whole = mend_cut_flv(output_->fd());
+    if (output_->regular_file()) {
+      if (!whole && flv) whole = mend_cut_flv(output_->fd());
+      if (!whole && fragmented_) whole = mend_cut_mp4(output_->fd());
+      // A file that keeps its fragments plays too, in fewer players.
+      if (whole && fragmented_ && !first_frame_ && !index_fragmented_mp4(output_->fd()))
+        debug_trace("PALVO::Encoder::the MP4 keeps its fragments\n");
+    }
   }
   if (write_error == 0 && trailer < 0) write_error = trailer;
   read_duration(whole);

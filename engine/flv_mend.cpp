@@ -21,17 +21,6 @@ constexpr int kScriptTag = 18;
 constexpr int kAvcCodec = 7;
 constexpr int kAacFormat = 10;
 
-bool read_at(int fd, void* data, size_t size, int64_t at) {
-  auto* bytes = static_cast<uint8_t*>(data);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::pread(fd, bytes + done, size - done, static_cast<off_t>(at + static_cast<int64_t>(done)));
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 uint32_t be24(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2]; }
 uint32_t be32(const uint8_t* p) { return be24(p) << 8 | p[3]; }
 int32_t signed24(const uint8_t* p) {
@@ -113,7 +102,7 @@ bool mend_cut_flv(int fd) {
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   const int64_t file_size = st.st_size;
   uint8_t header[9];
-  if (!read_at(fd, header, sizeof header, 0) || std::memcmp(header, "FLV", 3) != 0) return false;
+  if (!qx::platform::read_all_at(fd, header, sizeof header, 0) || std::memcmp(header, "FLV", 3) != 0) return false;
 
   int64_t kept = static_cast<int64_t>(be32(header + 5)) + kTagTrailerBytes;
   if (kept > file_size) return false;
@@ -122,18 +111,20 @@ bool mend_cut_flv(int fd) {
   MetadataNumbers metadata;
   for (int64_t at = kept;;) {
     uint8_t tag[kTagHeaderBytes + 5] = {};
-    if (!read_at(fd, tag, kTagHeaderBytes, at)) break;
+    if (!qx::platform::read_all_at(fd, tag, kTagHeaderBytes, at)) break;
     const int type = tag[0] & 0x1F;
     const int64_t data_size = be24(tag + 1);
     const int64_t end = at + kTagHeaderBytes + data_size + kTagTrailerBytes;
     if (end > file_size) break;
     uint8_t trailer[kTagTrailerBytes];
-    if (!read_at(fd, trailer, sizeof trailer, end - kTagTrailerBytes) ||
+    if (!qx::platform::read_all_at(fd, trailer, sizeof trailer, end - kTagTrailerBytes) ||
         be32(trailer) != static_cast<uint32_t>(kTagHeaderBytes + data_size))
       break;
     const int64_t stamp = static_cast<int64_t>(be24(tag + 4) | static_cast<uint32_t>(tag[7]) << 24);
     const int64_t head = std::min<int64_t>(data_size, 5);
-    if (head > 0 && !read_at(fd, tag + kTagHeaderBytes, static_cast<size_t>(head), at + kTagHeaderBytes)) break;
+    if (head > 0 &&
+        !qx::platform::read_all_at(fd, tag + kTagHeaderBytes, static_cast<size_t>(head), at + kTagHeaderBytes))
+      break;
     const uint8_t* body = tag + kTagHeaderBytes;
     if (type == kVideoTag && head >= 5 && (body[0] & 0x0F) == kAvcCodec) {
       if (body[1] == 1) video.add(stamp, stamp + signed24(body + 2));
@@ -143,7 +134,7 @@ bool mend_cut_flv(int fd) {
       if (body[0] >> 4 != kAacFormat || body[1] == 1) audio.add(stamp, stamp);
     } else if (type == kScriptTag && metadata.duration_at < 0 && metadata.filesize_at < 0) {
       std::vector<uint8_t> data(static_cast<size_t>(data_size));
-      if (!read_at(fd, data.data(), data.size(), at + kTagHeaderBytes)) break;
+      if (!qx::platform::read_all_at(fd, data.data(), data.size(), at + kTagHeaderBytes)) break;
       metadata = find_metadata_numbers(data, at + kTagHeaderBytes);
     }
     kept = end;

@@ -14,6 +14,9 @@ namespace {
 
 // As large as FFmpeg's own file buffer.
 constexpr int kIoBufferBytes = 32768;
+// A box begins with its size and then its type.
+constexpr int kBoxTypeAt = 4;
+constexpr int kBoxHeaderBytes = 8;
 
 std::string folder_of(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -26,10 +29,8 @@ bool no_space(int error) { return error == ENOSPC || error == EDQUOT; }
 }  // namespace
 
 int OutputFile::create(const std::string& path, std::unique_ptr<OutputFile>* file) {
-  // Read access too, so that a file the disk cut short can be mended afterwards; a file that only
-  // allows writing is still written.
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Read access too, so that the file can be mended and finished afterwards.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return AVERROR(errno);
   std::unique_ptr<OutputFile> created(new OutputFile(fd, folder_of(path)));
   auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
@@ -54,18 +55,41 @@ OutputFile::~OutputFile() {
 
 int OutputFile::write_packet(void* opaque, uint8_t* data, int size) {
   auto* self = static_cast<OutputFile*>(opaque);
-  const size_t length = static_cast<size_t>(size);
-  size_t written = 0;
-  if (self->error_ == 0) {
-    written = qx::platform::write_all_at(self->fd_, data, length, self->position_);
-    if (written < length) self->error_ = AVERROR(errno);
+  if (self->concealing_ && self->concealed_at_ < 0 && self->position_ == self->end_ && size >= kBoxHeaderBytes) {
+    // The buffer is the I/O context's own and refilled after this write.
+    self->concealed_at_ = self->position_;
+    std::memcpy(self->concealed_type_, data + kBoxTypeAt, sizeof self->concealed_type_);
+    std::memcpy(data + kBoxTypeAt, "free", sizeof self->concealed_type_);
   }
-  if (written < length) self->hold(self->position_ + static_cast<int64_t>(written), data + written, length - written);
+  self->write_or_hold(self->position_, data, static_cast<size_t>(size));
   // The muxer is told every byte was taken: it goes on building a consistent file, whose rest
   // waits here.
   self->position_ += size;
   if (self->position_ > self->end_) self->end_ = self->position_;
   return size;
+}
+
+void OutputFile::write_or_hold(int64_t at, const uint8_t* data, size_t size) {
+  size_t written = 0;
+  if (error_ == 0) {
+    written = qx::platform::write_all_at(fd_, data, size, at);
+    if (written < size) error_ = AVERROR(errno);
+  }
+  if (written < size) hold(at + static_cast<int64_t>(written), data + written, size - written);
+}
+
+void OutputFile::conceal_next_box() {
+  avio_flush(io_.get());
+  concealing_ = true;
+  concealed_at_ = -1;
+}
+
+void OutputFile::reveal_box() {
+  avio_flush(io_.get());
+  concealing_ = false;
+  // Held bytes are written in order: a type held here follows the box it belongs to.
+  if (concealed_at_ >= 0) write_or_hold(concealed_at_ + kBoxTypeAt, concealed_type_, sizeof concealed_type_);
+  concealed_at_ = -1;
 }
 
 int64_t OutputFile::seek(void* opaque, int64_t offset, int whence) {

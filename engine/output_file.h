@@ -23,7 +23,8 @@ class OutputFile {
  public:
   enum class Room { Kept, NoRoom, Unsupported };
 
-  // Creates the file or empties an existing one (as a plain file write would). 0, or the
+  // Creates a new file: a name that is taken (by a file, a folder, a link of any kind) gives
+  // AVERROR(EEXIST), so that nothing that is there is ever emptied or written through. 0, or the
   // open's error as an FFmpeg code (AVERROR(ENOENT) for a folder that does not exist ...).
   static int create(const std::string& path, std::unique_ptr<OutputFile>* file);
   ~OutputFile();
@@ -42,10 +43,16 @@ class OutputFile {
   Room keep_room(int64_t bytes);
   int64_t room() const { return room_bytes_; }
 
+  // The box the muxer writes next (at the file's current end) shows on the disk as free space
+  // until reveal_box(): a file cut meanwhile reads as it did before the box. For an MP4 fragment,
+  // whose index would otherwise point at media data that never reached the disk.
+  void conceal_next_box();
+  void reveal_box();
+
   // Writes out the I/O buffer, gives the room back and writes what was held. True when the file
   // holds everything the muxer wrote.
   bool finish();
-  // The open descriptor (read and write when the file allowed it), for mending the file.
+  // The open descriptor (read and write), for mending the file.
   int fd() const { return fd_; }
   bool regular_file() const;
 
@@ -54,6 +61,8 @@ class OutputFile {
   static int write_packet(void* opaque, uint8_t* data, int size);
   static int64_t seek(void* opaque, int64_t offset, int whence);
   void hold(int64_t at, const uint8_t* data, size_t size);
+  // Writes at `at`, or holds the bytes once a write has failed.
+  void write_or_hold(int64_t at, const uint8_t* data, size_t size);
   void release_room();
 
   struct Held {
@@ -68,6 +77,10 @@ class OutputFile {
   int64_t end_ = 0;
   std::atomic<int> error_{0};
   std::vector<Held> held_;
+  // The box being concealed: where it begins and its real type, once its header went out.
+  bool concealing_ = false;
+  int64_t concealed_at_ = -1;
+  uint8_t concealed_type_[4] = {};
   int room_fd_ = -1;
   bool room_unsupported_ = false;
   int64_t room_bytes_ = 0;

@@ -35,6 +35,14 @@ std::wstring output_file_name_at(std::time_t when, const std::string& file_type,
   return name;
 }
 
+std::string numbered_output_path(const std::string& path, int number) {
+  if (number <= 1) return path;
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  const size_t end = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path.size() : dot;
+  return path.substr(0, end) + "-" + std::to_string(number) + path.substr(end);
+}
+
 void make_output_file_name(std::wstring& name, const std::string& file_type, const std::string& folder) {
   name = output_file_name_at(std::time(nullptr), file_type, folder);
 }

@@ -13,6 +13,9 @@ void make_output_file_name(std::wstring& name, const std::string& file_type,
                            const std::string& folder = std::string());
 // The same for a given time.
 std::wstring output_file_name_at(std::time_t when, const std::string& file_type, const std::string& folder);
+// The path with "-<number>" before its extension, as above: the name a recording takes when the
+// names before it are taken. Number 1 is the path itself.
+std::string numbered_output_path(const std::string& path, int number);
 
 // The text in the system code page (UTF-8 here), with its terminator.
 std::unique_ptr<char[]> wide_to_ansi(const std::wstring& text);

@@ -1,5 +1,5 @@
 #pragma once
-// Whole writes to a file descriptor.
+// Whole reads and writes of a file descriptor.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,5 +14,9 @@ bool write_all(int fd, std::string_view bytes);
 // were written; fewer than `size` means a write failed and errno says why (ENOSPC when the system
 // wrote nothing and named no reason).
 size_t write_all_at(int fd, const void* data, size_t size, int64_t offset);
+
+// Reads exactly `size` bytes at `offset`, retrying after signals and short reads. False when a
+// read fails or the file ends first.
+bool read_all_at(int fd, void* data, size_t size, int64_t offset);
 
 }  // namespace qx::platform

@@ -12,6 +12,7 @@
 
 #include "app/saved_file_actions.h"
 #include "engine/encoder.h"
+#include "engine/output_naming.h"
 #include "framework/common/singleton.h"
 #include "framework/settings/reg_edit.h"
 #include "framework/text/text_convert.h"
@@ -636,6 +637,34 @@ TEST_F(KorvelRecording, TwoRecordingsInOneSecondKeepBothFiles) {
   ASSERT_EQ(after.size(), 2u);
   for (const std::string& name : after)
     EXPECT_EQ(probe(qx::utils::path_join(output_dir_, name))["video.codec_name"], "h264") << name;
+}
+
+// Someone else's files under the names of the coming seconds: they keep their content, and the
+// saved-file bar names the numbered file the recording really went to.
+TEST_F(KorvelRecording, AFileUnderTheChosenNameIsKeptAndTheBarNamesTheNumberedOne) {
+  prepare(1);
+  const std::time_t now = std::time(nullptr);
+  std::set<std::string> taken;
+  for (std::time_t when = now - 1; when <= now + 30; ++when) {
+    const std::string name = wide_to_ansi(output_file_name_at(when, "mp4", "")).get();
+    std::ofstream(qx::utils::path_join(output_dir_, name)) << "someone else's";
+    taken.insert(name);
+  }
+  before_ = files_in(output_dir_);
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(wait_for_pictures(3));
+  stop();
+  ASSERT_LT(std::time(nullptr), now + 30) << "the recording began after the names made for it";
+
+  const std::string name = new_file();
+  ASSERT_FALSE(name.empty());
+  EXPECT_EQ(name.substr(name.size() - 6), "-2.mp4");
+  EXPECT_EQ(taken.count(name.substr(0, name.size() - 6) + ".mp4"), 1u) << name;
+  EXPECT_EQ(info_label().text(), QStringLiteral("已保存  ") + QString::fromStdString(name));
+  const std::string path = qx::utils::path_join(output_dir_, name);
+  EXPECT_EQ(window_->last_file(), qx::utils::utf8_to_wstring(path));
+  EXPECT_EQ(probe(path)["video.codec_name"], "h264");
+  for (const std::string& other : taken) EXPECT_EQ(read_all(qx::utils::path_join(output_dir_, other)), "someone else's");
 }
 
 TEST_F(KorvelRecording, ClosingWhileRecordingFinishesTheFile) {

@@ -14,6 +14,7 @@ extern "C" {
 #include "engine/output_naming.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/descriptors.h"
+#include "tests/support/small_volume.h"
 
 namespace palvo::test {
 namespace {
@@ -113,9 +114,41 @@ TEST_F(EncoderOutput, RateControlReachesTheEncoder) {
   }
 }
 
+// Whatever took the chosen name between the naming and the open (a file, a link, a folder) is
+// left as it is: the recording goes to the first free number.
+TEST_F(EncoderOutput, ANameTakenBeforeTheOpenMovesTheRecordingToTheNextNumber) {
+  const std::string path = dir_.file("Palvo录屏2016-1-2-3-4-5.mp4");
+  const std::string outside = dir_.file("outside");
+  ASSERT_EQ(engine().set_output(target_for(path)), 0);
+  std::ofstream(path) << "someone else's";
+  std::ofstream(outside) << "linked to";
+  ASSERT_EQ(::symlink(outside.c_str(), dir_.file("Palvo录屏2016-1-2-3-4-5-2.mp4").c_str()), 0);
+  ASSERT_EQ(::mkdir(dir_.file("Palvo录屏2016-1-2-3-4-5-3.mp4").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(dir_.file("nowhere").c_str(), dir_.file("Palvo录屏2016-1-2-3-4-5-4.mp4").c_str()), 0);
+
+  ASSERT_GE(engine().init(small_video(), stereo_audio()), 0);
+  const std::string written = dir_.file("Palvo录屏2016-1-2-3-4-5-5.mp4");
+  EXPECT_EQ(engine().output_path(), written);
+  engine().start();
+  Producer producer(160, 120);
+  producer.start();
+  EXPECT_TRUE(producer.wait_pushed(5));
+  producer.finish();
+  engine().stop();
+  EXPECT_EQ(engine().write_error, 0);
+  EXPECT_EQ(engine().output_path(), written);
+  EXPECT_EQ(probe_value(written, "stream=codec_name"), "h264");
+  EXPECT_EQ(read_all(path), "someone else's");
+  EXPECT_EQ(read_all(outside), "linked to");
+  EXPECT_FALSE(exists(dir_.file("nowhere"))) << "a dangling link was followed";
+}
+
+// A folder with no room left: the writes fail from the first byte on.
 TEST_F(EncoderOutput, AFullDiskIsReportedNotHidden) {
-  const std::string path = dir_.file("full.flv");
-  ASSERT_EQ(::symlink("/dev/full", path.c_str()), 0);
+  SmallVolume volume(1 << 20);
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  EXPECT_GT(volume.fill(), 0);
+  const std::string path = volume.file("full.flv");
   ASSERT_EQ(engine().set_output(target_for(path)), 0);
   const int result = engine().init(small_video(), stereo_audio());
   if (result < 0) {

@@ -52,6 +52,21 @@ TEST(OutputNaming, ATakenNameGetsANumber) {
       << "the other type is not taken";
 }
 
+TEST(OutputNaming, ANumberGoesBeforeTheExtension) {
+  struct Case {
+    const char* path;
+    int number;
+    const char* expected;
+  } cases[] = {
+      {"/r/Palvo录屏2016-1-2-3-4-5.mp4", 1, "/r/Palvo录屏2016-1-2-3-4-5.mp4"},
+      {"/r/Palvo录屏2016-1-2-3-4-5.mp4", 2, "/r/Palvo录屏2016-1-2-3-4-5-2.mp4"},
+      {"/r/Palvo录屏2016-1-2-3-4-5.flv", 12, "/r/Palvo录屏2016-1-2-3-4-5-12.flv"},
+      {"/r.d/clip", 3, "/r.d/clip-3"},
+      {"clip.x.mp4", 2, "clip.x-2.mp4"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(numbered_output_path(c.path, c.number), c.expected) << c.path;
+}
+
 TEST(OutputNaming, WideTextBecomesUtf8) {
   EXPECT_STREQ(wide_to_ansi(L"录屏 a").get(), "\xE5\xBD\x95\xE5\xB1\x8F a");
   EXPECT_STREQ(wide_to_ansi(L"").get(), "");

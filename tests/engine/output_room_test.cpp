@@ -130,10 +130,11 @@ TEST_P(OutputRoom, ADiskFilledByAnotherProgramStillGivesAWholeFile) {
 }
 
 // A limit no room can lift (here the process's file-size limit, as a FAT volume's 4 GB): the
-// write across it fails part way; the FLV keeps every tag that was written whole.
-TEST_F(EngineTest, AWriteRefusedForGoodLeavesTheFlvUpToItsLastWholeTag) {
+// write across it fails part way; the FLV keeps every tag, the MP4 every fragment that was
+// written whole.
+TEST_P(OutputRoom, AWriteRefusedForGoodLeavesTheFileUpToItsLastWholeTagOrFragment) {
   constexpr rlim_t kLimit = 600 << 10;
-  const std::string path = dir_.file("limited.flv");
+  const std::string path = dir_.file("limited." + std::string(GetParam()));
   EndedEarly ended;
   ASSERT_EQ(engine().set_output(target_for(path)), 0);
   ASSERT_GE(engine().init(small_video(320, 240), stereo_audio()), 0);

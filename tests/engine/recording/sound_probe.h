@@ -27,8 +27,10 @@ struct StreamTimes {
   double end = 0;
 };
 
-inline StreamTimes stream_times(const std::string& path, const std::string& stream) {
-  ProgramResult r = run_program({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+// `log_level` "quiet" keeps ffprobe silent about a file it cannot read (yet).
+inline StreamTimes stream_times(const std::string& path, const std::string& stream,
+                                const std::string& log_level = "error") {
+  ProgramResult r = run_program({"ffprobe", "-v", log_level, "-select_streams", stream, "-show_entries",
                                  "packet=pts_time,duration_time", "-of", "csv=p=0", path});
   StreamTimes times;
   for (const std::string& line : split_lines(r.out)) {
