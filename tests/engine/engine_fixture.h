@@ -295,7 +295,7 @@ inline VideoParams small_video(int width = 160, int height = 120, int crf = 22) 
   VideoParams v;
   v.width = width;
   v.height = height;
-  v.frame_rate = Rational{25, 1};
+  v.frame_rate = Rational{kFrameRate, 1};
   v.crf = crf;
   return v;
 }
