@@ -144,6 +144,10 @@ class Korvel : public QMainWindow {
   void show_saved_or_failed();
   void post_to_recording(int number, std::function<void()> action);
 
+  // The recording thread's body and its grab, kept here by name; they live in the session.
+  void grab_area_thread(SettingData settingData);
+  bool grab_frame(int x, int y, int width, int height);
+
   Ui_KorvelClass ui;
   QPointer<FeedbackDlg> feedback_dlg_;  // the last feedback window opened
   // The recording: its thread, the screen, the engine's set-up; this window keeps its state.

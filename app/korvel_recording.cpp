@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QMetaObject>
 
+#include <utility>
+
 #include "app/capture_reports.h"
 #include "app/korvel_imp.h"
 #include "engine/encoder.h"
@@ -107,6 +109,10 @@ void Korvel::grab_area_by_screen() {
 }
 
 RecordingSession& Korvel::recording_session() { return *session_; }
+
+void Korvel::grab_area_thread(SettingData settingData) { session_->grab_area_thread(std::move(settingData)); }
+
+bool Korvel::grab_frame(int x, int y, int width, int height) { return session_->grab_frame(x, y, width, height); }
 
 // The frame with its frozen picture and the bar go away, so the user is not left behind a still
 // screen: the main window comes back with the red bar, and a new selection starts afresh.

@@ -108,6 +108,8 @@ class RecordingSession {
   void set_test_grab_fault(bool on) { test_grab_fault_ = on; }
 
  private:
+  friend class Korvel;  // its thread body and frame grab keep their names there, as forwards
+
   void grab_area_thread(SettingData settingData);
   void record(const SettingData& settingData);
   // After an exception: the red bar, and a file finished with what it took.
