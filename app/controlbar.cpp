@@ -5,6 +5,7 @@
 
 #include "app/elapsed_clock.h"
 #include "app/korvel.h"
+#include "engine/capture_events.h"
 #include "framework/common/named_event.h"
 
 const char kSoundLostNotice[] = "声音来源已断开，正以静音录制";
@@ -58,7 +59,7 @@ controlbar::~controlbar() {
 }
 
 void controlbar::init_timer() {
-  EventHandle pause_gate = create_named_event("Palvo_CapturePause", true);
+  EventHandle pause_gate = create_named_event(kCapturePauseEvent, true);
   imp_->clock = std::make_unique<ElapsedClock>(
       std::move(pause_gate), [this](int seconds) { emit sig_refresh_time(format_elapsed_time(seconds)); });
 }

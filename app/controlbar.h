@@ -11,6 +11,9 @@
 
 #include "app/controlbar_form.h"
 
+// The bar's modes, as set_mode takes them.
+enum ControlBarMode { kBarChoosing = 0, kBarRecording = 1, kBarPaused = 2, kBarStopped = 3 };
+
 class controlbar : public QWidget {
   Q_OBJECT
 
@@ -18,8 +21,8 @@ class controlbar : public QWidget {
   explicit controlbar(QWidget* parent = nullptr);
   ~controlbar() override;
 
-  // 0 confirm or cancel the area, 1 pause or stop, 2 continue or stop, 3 no buttons; then shows
-  // the bar. Other values change no button.
+  // kBarChoosing confirm or cancel the area, kBarRecording pause or stop, kBarPaused continue or
+  // stop, kBarStopped no buttons; then shows the bar. Other values change no button.
   void set_mode(int mode);
   void set_time_text(const QString& text);
   // Starts the elapsed-time count from 0; the main window calls it once the recording runs.

@@ -20,8 +20,6 @@
 #include "framework/process/window_message.h"
 #include "crash/crash_handler.h"
 #include "platform/pulse/source_list.h"
-#include "platform/x11/screen_grabber.h"
-#include "platform/x11/xfixes_cursor.h"
 
 Korvel* g_main_window = nullptr;
 
@@ -33,7 +31,13 @@ constexpr int kDragStripHeight = 38;
 
 }  // namespace
 
-Korvel::Korvel(QWidget* parent) : QMainWindow(parent), imp_(std::make_shared<Imp>()) {
+// The session first: it creates the capture events, so their modes hold for every later opener.
+Korvel::Korvel(QWidget* parent)
+    : QMainWindow(parent),
+      session_(std::make_unique<RecordingSession>()),
+      imp_(std::make_shared<Imp>()),
+      m_nCapWidth(session_->target().width),
+      m_nCapHeight(session_->target().height) {
   CCatchException::instance()->install(0, "PalvoKorvel", nullptr);
   g_main_window = this;
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -80,12 +84,6 @@ void Korvel::init_ui() {
   imp_->tray_menu->addAction(imp_->action_quit);
   imp_->tray_icon->setContextMenu(imp_->tray_menu);
 
-  // Created here first, so these modes hold for every later opener.
-  imp_->grab_event = create_named_event("Palvo_CaptureGrap", false);
-  imp_->ready_event = create_named_event("Palvo_CaptureReady", false);
-  imp_->pause_event = create_named_event("Palvo_CapturePause", true);
-  imp_->pause_event->set();
-
   imp_->screen = QGuiApplication::primaryScreen();
 
   imp_->screenshot_label = new QLabel();
@@ -122,7 +120,7 @@ void Korvel::init_combo_boxes() {
   load_setting();
   ui.label_logo->setPixmap(QPixmap(QStringLiteral(":/Korvel/skin/LOGO.png")));
   imp_->control_bar->hide();
-  show_info_bar(1);
+  show_info_bar(kInfoBarHidden);
   for (const ListSetup& list : lists) list.box->blockSignals(false);
   ui.pushButton_setsound->hide();
 }
@@ -244,4 +242,4 @@ void Korvel::close_and_quit() {
   QApplication::quit();
 }
 
-void Korvel::slot_end_capture() { imp_->stop = true; }
+void Korvel::slot_end_capture() { session_->ask_stop(); }

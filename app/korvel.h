@@ -8,23 +8,16 @@
 #include <QString>
 #include <QSystemTrayIcon>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <opencv2/core.hpp>
-
 #include "app/korvel_form.h"
 #include "app/recording_choices.h"
 #include "app/selection_geometry.h"
-#include "engine/ffmpeg_handles.h"
-#include "engine/frame_conversion.h"
 
-struct AVFrame;
-namespace qx::platform::x11 {
-class ScreenGrabber;
-class XfixesCursorReader;
-}  // namespace qx::platform::x11
+class RecordingSession;
 
 // One sound-capture source as the sound server lists it; informational only (a recording always
 // asks the engine for the default source).
@@ -35,6 +28,11 @@ struct DeviceEntry {
 };
 
 class FeedbackDlg;
+
+// The looks of the tray and the controls, as set_tray_mode takes them.
+enum TrayMode { kTrayRecording = 101, kTrayIdle = 103 };
+// The info bar under the window, as show_info_bar takes it.
+enum InfoBarMode { kInfoBarShown = 0, kInfoBarHidden = 1 };
 
 class Korvel : public QMainWindow {
   Q_OBJECT
@@ -53,9 +51,10 @@ class Korvel : public QMainWindow {
   // The red bar with msg; a code other than 0 is also reported. A recording still running is
   // stopped (queued, after this returns).
   void show_error_widget(QString msg, int errorcode);
-  // 101 recording look of the tray and the controls, 103 idle look; other values do nothing.
+  // kTrayRecording: the recording look of the tray and the controls, kTrayIdle the idle look;
+  // other values do nothing.
   void set_tray_mode(int mode);
-  // 0 shows the info bar, 1 hides it; other values do nothing.
+  // kInfoBarShown shows the info bar, kInfoBarHidden hides it; other values do nothing.
   void show_info_bar(int mode);
 
   // The recording state (a CaptureState) and the file of the last recording.
@@ -143,18 +142,16 @@ class Korvel : public QMainWindow {
   // A start refused by its checks: the chosen area is put away and the red bar shown.
   void refuse_start(const QString& msg, int errorcode);
   void show_saved_or_failed();
+  void post_to_recording(int number, std::function<void()> action);
 
-  // The recording thread and what only it touches while a recording runs.
+  // The recording thread's body and its grab, kept here by name; they live in the session.
   void grab_area_thread(SettingData settingData);
-  bool open_grab_resources();
-  void release_grab_resources();
-  // false when the screen could not be read (the frame then holds black and the cursor).
   bool grab_frame(int x, int y, int width, int height);
-  void draw_cursor(cv::Mat* image);
-  void report_thread_error(int code, const char* trace);
 
   Ui_KorvelClass ui;
   QPointer<FeedbackDlg> feedback_dlg_;  // the last feedback window opened
+  // The recording: its thread, the screen, the engine's set-up; this window keeps its state.
+  std::unique_ptr<RecordingSession> session_;
   std::shared_ptr<Imp> imp_;
   std::vector<DeviceEntry> capture_devices_;
   std::vector<WindowEntry> windows_;  // topmost first, the whole screen last; rebuilt per selection
@@ -162,8 +159,9 @@ class Korvel : public QMainWindow {
   const DeviceEntry* selected_capture_device_ = nullptr;
 
  public:
-  int m_nCapWidth = 0;
-  int m_nCapHeight = 0;
+  // The recording's size, held by the session's target.
+  int& m_nCapWidth;
+  int& m_nCapHeight;
   int m_nScreenWidth = 0;
   int m_nScreenHeight = 0;
 
@@ -171,11 +169,8 @@ class Korvel : public QMainWindow {
   // nothing when no recording runs. GUI thread only; the recording thread does not call it.
   void grab_area_by_screen();
 
- private:
-  std::unique_ptr<qx::platform::x11::ScreenGrabber> m_hSrcDC;  // the screen, on the recording thread's connection
-  std::unique_ptr<ScreenPictureConverter> m_hMemDC;             // grabbed pictures as BGRA rows
-  std::unique_ptr<qx::platform::x11::XfixesCursorReader> m_hCursor;
-  FramePtr m_pFrame;  // the toolkit grab's frame
+  // The recording this window drives (for tests' hooks).
+  RecordingSession& recording_session();
 };
 
 // The one main window, set by its constructor; null before and after its life.

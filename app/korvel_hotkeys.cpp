@@ -21,14 +21,14 @@ void Korvel::on_desktop_key(int code) {
 void Korvel::on_hotkey(int action) {
   const int state = imp_->state;
   if (action == kHotkeyBegin && state == CAPTURE_AREA_CHOSEN) {
-    imp_->begin_sc_text = ui.lineEdit_sc_begin->text().toStdString();
+    session_->set_begin_hotkey_text(ui.lineEdit_sc_begin->text().toStdString());
     imp_->control_bar->slot_select();
   } else if (action == kHotkeyBegin && state == CAPTURE_PAUSED) {
     slot_continue_capture();
   } else if (action == kHotkeyPause && state == CAPTURE_RECORDING) {
     slot_pause_capture();
   } else if (action == kHotkeyEnd && (state == CAPTURE_RECORDING || state == CAPTURE_PAUSED)) {
-    imp_->end_sc_text = ui.lineEdit_sc_end->text().toStdString();
+    session_->set_end_hotkey_text(ui.lineEdit_sc_end->text().toStdString());
     imp_->control_bar->slot_stop();
   }
 }
@@ -68,7 +68,7 @@ void Korvel::slot_refresh_shortcut(QString& keystr) {
       field.edit->setText(keystr);
       field.key->text = keystr;
       field.key->code = code;
-      show_info_bar(1);
+      show_info_bar(kInfoBarHidden);
     } else {
       show_error_widget(QString::fromUtf8(field.clash_message), 0);
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The main window's private record, shared by the files that make up the window: construction
-// and tray, settings, recording control and the recording thread.
+// and tray, settings and recording control. The recording itself is app/recording_session.h.
 
 #include <QAction>
 #include <QLabel>
@@ -14,36 +14,15 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "app/cap_rubber_band.h"
 #include "app/controlbar.h"
 #include "app/cut_screen_dlg.h"
 #include "app/korvel.h"
 #include "app/magnifierdlg.h"
-#include "framework/common/named_event.h"
+#include "app/recording_session.h"
 #include "platform/window_socket.h"
-
-// What a recording grabs and writes, fixed on the GUI thread when it starts: the frame may move
-// while the recording runs, and the thread never reads a widget.
-struct GrabTarget {
-  int x = 0;  // screen position of the capture rectangle (inside the frame's border)
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  std::string path;  // the output file, UTF-8
-};
-
-// How the recording thread ended; read by the GUI thread after the join.
-struct RecordingOutcome {
-  int error_code = 0;   // an error already shown through the error bar
-  int write_error = 0;  // the engine's write failure once the file was finished
-  bool finished = false;  // the engine finished a file
-  bool sound_interrupted = false;  // part of the file's sound is silence: a source was cut off
-  std::string path;  // the file the engine writes (a numbered name when the chosen one was taken)
-};
 
 struct HotkeySetting {
   QString text;
@@ -68,7 +47,6 @@ struct Korvel::Imp {
   QPoint press_point;
   QPoint release_point;
   QPoint drag_offset;
-  std::atomic<bool> stop{false};
   bool selecting = false;
   bool dragging = false;
   std::wstring last_file;
@@ -76,23 +54,11 @@ struct Korvel::Imp {
   int state = CAPTURE_IDLE;
   QPixmap zoom_pixmap;
   QPixmap band_pixmap;
-  std::string begin_sc_text;
-  std::string end_sc_text;
-  std::shared_ptr<std::thread> capture_thread;
 
   HotkeySetting begin_key;
   HotkeySetting pause_key;
   HotkeySetting end_key;
 
-  EventHandle grab_event;
-  EventHandle ready_event;
-  EventHandle pause_event;
-
-  GrabTarget target;
-  // Held around every use of the toolkit grab's frame (created and freed by the recording
-  // thread, filled by the GUI thread); the recording thread's own grabs never wait on it.
-  std::mutex frame_lock;
-  RecordingOutcome outcome;
   // Counts recordings, so that a late "recording started" from an earlier one is ignored.
   std::atomic<int> recording_number{0};
 

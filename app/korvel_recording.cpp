@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QMetaObject>
 
+#include <utility>
+
 #include "app/capture_reports.h"
 #include "app/korvel_imp.h"
 #include "engine/encoder.h"
@@ -25,7 +27,7 @@ constexpr char kSoundLostNote[] = "（录制中声音曾断开，以静音补齐
 
 void Korvel::slot_begin_area_capture() {
   // One recording at a time: a second start would drop a thread that still runs.
-  if (imp_->capture_thread) return;
+  if (session_->running()) return;
   RegEdit marker(HKEY_CURRENT_USER, L"Software\\Palvo\\PalvoClient", true);
   marker.write_dword(L"use_capture", 1);
 
@@ -43,11 +45,9 @@ void Korvel::slot_begin_area_capture() {
   }
 
   imp_->state = CAPTURE_RECORDING;
-  imp_->control_bar->set_mode(1);
-  imp_->stop = false;
+  imp_->control_bar->set_mode(kBarRecording);
   m_nCapWidth = capture_extent(frame->width());
   m_nCapHeight = capture_extent(frame->height());
-  imp_->pause_event->set();
 
   SettingData setting;
   setting.save_dir = qx::utils::utf8_to_wstring(folder);
@@ -61,32 +61,58 @@ void Korvel::slot_begin_area_capture() {
   make_output_file_name(name, setting.file_type);
   if (name.empty()) name = L"1.flv";
   const QPoint origin = frame->pos();
-  imp_->target = GrabTarget{origin.x() + kFrameBorder, origin.y() + kFrameBorder, m_nCapWidth, m_nCapHeight,
-                            qx::utils::path_join(folder, qx::utils::wstring_to_utf8(name))};
-  imp_->last_file = qx::utils::utf8_to_wstring(imp_->target.path);
+  GrabTarget& target = session_->target();
+  target = GrabTarget{origin.x() + kFrameBorder, origin.y() + kFrameBorder, m_nCapWidth, m_nCapHeight,
+                      qx::utils::path_join(folder, qx::utils::wstring_to_utf8(name))};
+  imp_->last_file = qx::utils::utf8_to_wstring(target.path);
   imp_->last_dir = setting.save_dir;
-  imp_->outcome = RecordingOutcome{};
 
   frame->set_editable(false);
   frame->set_border_color(kRecordingBorder);
-  set_tray_mode(101);
+  set_tray_mode(kTrayRecording);
   const int number = ++imp_->recording_number;
   // A recording whose file cannot grow ends by itself in the engine; the user is told as for a
   // full disk, and the stop runs as from the stop button. The engine's thread only posts.
   qx::common::Singleton<CEncoder>::instance()->set_ended_early_handler([this, number](int error) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, number, error] {
-          if (number != imp_->recording_number ||
-              (imp_->state != CAPTURE_RECORDING && imp_->state != CAPTURE_PAUSED))
-            return;
-          const int code = write_error_code(error);
-          show_error_widget(capture_error_message(code), code);
-        },
-        Qt::QueuedConnection);
+    post_to_recording(number, [this, error] {
+      const int code = write_error_code(error);
+      show_error_widget(capture_error_message(code), code);
+    });
   });
-  imp_->capture_thread = std::make_shared<std::thread>(&Korvel::grab_area_thread, this, setting);
+  RecordingSession::Listener listener;
+  // The control bar's clock counts from the moment frames can flow.
+  listener.started = [this, number] { post_to_recording(number, [this] { imp_->control_bar->start_counting(); }); };
+  // The control bar says so while the sound is cut off (silence is recorded meanwhile).
+  listener.sound_notice = [this, number](bool cut) {
+    post_to_recording(number, [this, cut] { imp_->control_bar->show_sound_notice(cut); });
+  };
+  // Queued through the signal's connection: the thread leaves at once after an error.
+  listener.failed = [this](int code) { emit sig_show_error_widget(capture_error_message(code), code); };
+  session_->start(setting, std::move(listener));
 }
+
+// Runs `action` on the GUI thread while recording `number` still runs (or is paused); a late word
+// from an earlier recording is dropped.
+void Korvel::post_to_recording(int number, std::function<void()> action) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, number, action = std::move(action)] {
+        if (number == imp_->recording_number && (imp_->state == CAPTURE_RECORDING || imp_->state == CAPTURE_PAUSED))
+          action();
+      },
+      Qt::QueuedConnection);
+}
+
+void Korvel::grab_area_by_screen() {
+  // The engine takes frames while recording (while paused, the next one after the pause).
+  if (imp_->state == CAPTURE_RECORDING || imp_->state == CAPTURE_PAUSED) session_->grab_area_by_screen();
+}
+
+RecordingSession& Korvel::recording_session() { return *session_; }
+
+void Korvel::grab_area_thread(SettingData settingData) { session_->grab_area_thread(std::move(settingData)); }
+
+bool Korvel::grab_frame(int x, int y, int width, int height) { return session_->grab_frame(x, y, width, height); }
 
 // The frame with its frozen picture and the bar go away, so the user is not left behind a still
 // screen: the main window comes back with the red bar, and a new selection starts afresh.
@@ -96,18 +122,17 @@ void Korvel::refuse_start(const QString& msg, int errorcode) {
 }
 
 void Korvel::slot_pause_capture() {
-  imp_->pause_event->reset();
-  imp_->control_bar->set_mode(2);
+  session_->pause();
+  imp_->control_bar->set_mode(kBarPaused);
   imp_->cut_screen_dlg->set_border_color(kPausedBorder);
   imp_->cut_screen_dlg->set_editable(false);
-  qx::common::Singleton<CEncoder>::instance()->mark_pause();
   imp_->tray_icon->setIcon(QIcon(QString::fromUtf8(kIdleIcon)));
   imp_->state = CAPTURE_PAUSED;
 }
 
 void Korvel::slot_continue_capture() {
-  imp_->pause_event->set();
-  imp_->control_bar->set_mode(1);
+  session_->resume();
+  imp_->control_bar->set_mode(kBarRecording);
   imp_->cut_screen_dlg->set_border_color(kRecordingBorder);
   imp_->cut_screen_dlg->set_editable(false);
   imp_->state = CAPTURE_RECORDING;
@@ -116,21 +141,18 @@ void Korvel::slot_continue_capture() {
 
 // Wakes a paused thread, asks it to stop and waits until its file is finished.
 void Korvel::stop_recording_now() {
-  imp_->pause_event->set();
-  imp_->stop = true;
-  if (imp_->capture_thread) {
-    if (imp_->capture_thread->joinable()) imp_->capture_thread->join();
-    imp_->capture_thread.reset();
+  if (session_->stop()) {
     // The saved-file bar, playing and upload name the file really written.
-    if (!imp_->outcome.path.empty()) imp_->last_file = qx::utils::utf8_to_wstring(imp_->outcome.path);
+    const RecordingOutcome& outcome = session_->outcome();
+    if (!outcome.path.empty()) imp_->last_file = qx::utils::utf8_to_wstring(outcome.path);
     // The engine's threads have ended with the recording thread: nothing calls it any more.
     qx::common::Singleton<CEncoder>::instance()->set_ended_early_handler(nullptr);
   }
 }
 
 void Korvel::slot_stop_capture() {
-  imp_->control_bar->set_mode(3);
-  const bool had_thread = imp_->capture_thread != nullptr;
+  imp_->control_bar->set_mode(kBarStopped);
+  const bool had_thread = session_->running();
   stop_recording_now();
   imp_->cut_screen_dlg->set_editable(true);
   imp_->cut_screen_dlg->hide();
@@ -141,7 +163,7 @@ void Korvel::slot_stop_capture() {
 
 // The saved-file bar, but only for a file that is really there and complete.
 void Korvel::show_saved_or_failed() {
-  const RecordingOutcome& outcome = imp_->outcome;
+  const RecordingOutcome& outcome = session_->outcome();
   const std::string path = qx::utils::wstring_to_utf8(imp_->last_file);
   int failure = 0;
   if (outcome.error_code != 0)
@@ -160,8 +182,8 @@ void Korvel::show_saved_or_failed() {
   ui.label_info->set_text_parts(QStringLiteral("已保存  "), QString::fromStdString(qx::utils::file_name_of(path)),
                                 outcome.sound_interrupted ? QString::fromUtf8(kSoundLostNote) : QString());
   ui.widget_info->setStyleSheet(QStringLiteral("background-color: rgba(56, 198, 0, 230);"));
-  show_info_bar(0);
-  set_tray_mode(103);
+  show_info_bar(kInfoBarShown);
+  set_tray_mode(kTrayIdle);
   show();
 }
 
@@ -171,15 +193,15 @@ void Korvel::show_error_widget(QString msg, int errorcode) {
   ui.pushButton_info_play->hide();
   ui.label_info->setText(msg);
   ui.widget_info->setStyleSheet(QStringLiteral("background-color: rgba(250, 9, 9, 204);"));
-  show_info_bar(0);
-  set_tray_mode(103);
+  show_info_bar(kInfoBarShown);
+  set_tray_mode(kTrayIdle);
   show();
   report_capture_error(errorcode);
 }
 
 void Korvel::set_tray_mode(int mode) {
-  if (mode != 101 && mode != 103) return;
-  const bool idle = mode == 103;
+  if (mode != kTrayRecording && mode != kTrayIdle) return;
+  const bool idle = mode == kTrayIdle;
   imp_->tray_icon->setIcon(QIcon(QString::fromUtf8(idle ? kIdleIcon : kRecordingIcon)));
   QWidget* const controls[] = {ui.pushButton_record, ui.pushButton_open_dir, ui.pushButton_path,
                                ui.lineEdit_sc_begin,  ui.lineEdit_sc_pause,  ui.lineEdit_sc_end,
@@ -198,10 +220,10 @@ void Korvel::set_tray_mode(int mode) {
 }
 
 void Korvel::show_info_bar(int mode) {
-  if (mode == 0) {
+  if (mode == kInfoBarShown) {
     ui.widget_info->show();
     setFixedHeight(302);
-  } else if (mode == 1) {
+  } else if (mode == kInfoBarHidden) {
     ui.widget_info->hide();
     setFixedHeight(266);
   }

@@ -32,7 +32,7 @@ void Korvel::slot_info_play() {
   }
 }
 
-void Korvel::slot_info_close() { show_info_bar(1); }
+void Korvel::slot_info_close() { show_info_bar(kInfoBarHidden); }
 
 void Korvel::slot_open_dir() {
   open_folder(ui.lineEdit_path->text(), this, tell_cannot_open(this, "没有可以打开此文件夹的程序"));

@@ -42,7 +42,7 @@ void wait_until_unmapped(Display* d, unsigned long window) {
 
 void Korvel::slot_capture() {
   hide();
-  show_info_bar(1);
+  show_info_bar(kInfoBarHidden);
 
   windows_.clear();
   const QRect screen = imp_->screen != nullptr ? imp_->screen->geometry() : QRect();
@@ -203,7 +203,7 @@ void Korvel::show_selection_frame() {
   // which covers the whole screen when the whole screen is chosen.
   imp_->control_bar->setWindowFlags(imp_->control_bar->windowFlags() | Qt::WindowStaysOnTopHint |
                                     Qt::X11BypassWindowManagerHint);
-  imp_->control_bar->set_mode(0);
+  imp_->control_bar->set_mode(kBarChoosing);
   // Above the frame just shown, also when the bar was still shown from before.
   imp_->control_bar->raise();
   imp_->cut_screen_dlg->set_border_color(QColor(QString::fromLatin1(kBandColor)));

@@ -20,9 +20,11 @@ extern "C" {
 }
 
 #include "bench/synthetic_desktop.h"
+#include "engine/capture_events.h"
 #include "engine/cursor_drawing.h"
 #include "engine/encoder.h"
 #include "engine/frame_conversion.h"
+#include "engine/recording_format.h"
 #include "framework/common/named_event.h"
 
 inline double thread_cpu_seconds() {
@@ -39,13 +41,8 @@ inline double process_cpu_seconds() {
 
 // Sound of the given type in the engine's format: 16-bit stereo at 44.1 kHz.
 inline AudioParams stereo_sound(int sound_type) {
-  AudioParams audio;
-  audio.sample_rate = 44100;
-  audio.channels = 2;
-  audio.channel_layout = 3;
-  audio.sample_fmt = 1;  // AV_SAMPLE_FMT_S16
-  audio.bits_per_sample = 16;
-  audio.sound_type = sound_type;
+  AudioParams audio = recording_audio_params(sound_type);
+  audio.bits_per_sample = kSoundBitsPerSample;
   return audio;
 }
 
@@ -76,16 +73,15 @@ struct DesktopRecording {
   void run(const std::string& path, int width, int height, int frames, double seconds,
            const std::function<void(const AVFrame*)>& on_frame = {},
            const std::function<void()>& while_recording = {}) {
-    EventHandle grab = create_named_event("Palvo_CaptureGrap", false);
-    EventHandle ready = create_named_event("Palvo_CaptureReady", false);
+    EventHandle grab = create_named_event(kCaptureGrabEvent, false);
+    EventHandle ready = create_named_event(kCaptureReadyEvent, false);
     pause_gate->set();
     CEncoder& encoder = *qx::common::Singleton<CEncoder>::instance();
     OutputTarget target{path, true, true};
     encoder.set_output(target);
-    VideoParams video;
+    VideoParams video = recording_video_params();
     video.width = width;
     video.height = height;
-    video.frame_rate = Rational{25, 1};
     video.crf = 22;
     video.use_bit_rate = bit_rate > 0;
     video.bit_rate = bit_rate;
@@ -145,7 +141,7 @@ struct DesktopRecording {
   void resume() { pause_gate->set(); }
 
  private:
-  EventHandle pause_gate = create_named_event("Palvo_CapturePause", true);
+  EventHandle pause_gate = create_named_event(kCapturePauseEvent, true);
 };
 
 inline double file_bytes(const std::string& path) {

@@ -92,12 +92,12 @@ int CAudioMixer::init(int sound_type, const std::string& device, const AudioPara
   if (want_desk) {
     desk_.sound = factory_(xp ? SourceKind::Capture : SourceKind::Loopback);
     if (xp) debug_trace("PALVO::Encoder::current win is xp ***********************\n");
-    result = xp ? desk_.sound->open(2, 16, 44100, 1024, device) : desk_.sound->open_default();
+    result = xp ? desk_.sound->open(kSoundChannels, kSoundBitsPerSample, kSoundSampleRate, 1024, device) : desk_.sound->open_default();
     if (result != 0 && desk_.sound->server_unreachable()) {
       // No sound server now: the source waits for one in the encoder's format, silent meanwhile.
       debug_trace("PALVO::Encoder::desksound has no sound server yet: silence until one answers\n");
       desk_.sound->await_server(static_cast<unsigned>(target.channels), static_cast<unsigned>(target.sample_rate),
-                                static_cast<unsigned>(target.bits_per_sample > 0 ? target.bits_per_sample : 16));
+                                static_cast<unsigned>(target.bits_per_sample > 0 ? target.bits_per_sample : kSoundBitsPerSample));
       result = 0;
     }
     if (result != 0) {
@@ -144,10 +144,10 @@ int CAudioMixer::init(int sound_type, const std::string& device, const AudioPara
 
   if (want_mic) {
     mic_.sound = factory_(SourceKind::Capture);
-    result = mic_.sound->open(2, 16, 44100, 1024, device);
+    result = mic_.sound->open(kSoundChannels, kSoundBitsPerSample, kSoundSampleRate, 1024, device);
     if (result != 0 && mic_.sound->server_unreachable()) {
       debug_trace("PALVO::Encoder::micsound has no sound server yet: silence until one answers\n");
-      mic_.sound->await_server(2, 44100, 16);
+      mic_.sound->await_server(kSoundChannels, kSoundSampleRate, kSoundBitsPerSample);
       result = 0;
     }
     if (result != 0) {
@@ -157,12 +157,12 @@ int CAudioMixer::init(int sound_type, const std::string& device, const AudioPara
       mic_.input = input_count_++;
       mic_.buffer.assign(kSourceBufferBytes, 0);
       mic_format_ = AudioParams{};
-      mic_format_.sample_rate = 44100;
-      mic_format_.channels = 2;
-      mic_format_.sample_fmt = AV_SAMPLE_FMT_S16;
-      mic_format_.bits_per_sample = 16;
+      mic_format_.sample_rate = kSoundSampleRate;
+      mic_format_.channels = kSoundChannels;
+      mic_format_.sample_fmt = kSoundSampleFormat;
+      mic_format_.bits_per_sample = kSoundBitsPerSample;
       mic_format_.sound_type = SOUND_MICROPHONE;
-      mic_format_.channel_layout = default_layout(2);
+      mic_format_.channel_layout = default_layout(kSoundChannels);
       mic_.sound->set_callback(&CAudioMixer::on_mic_data, this);
     }
   }
@@ -180,7 +180,7 @@ int CAudioMixer::init(int sound_type, const std::string& device, const AudioPara
   if (mic_.sound) mic_.frame = alloc_source_frame();
   AudioParams inputs[2] = {target, target};
   graph_ = std::make_unique<CAudioStreamFilter2>(AV_NOPTS_VALUE, INT64_MAX, inputs, input_count_);
-  graph_->set_output_format("s16", "44100", "0x3");
+  graph_->set_output_format(kSoundSampleFormatText, kSoundSampleRateText, kSoundChannelLayoutText);
   description_ = "amix=inputs=" + std::to_string(input_count_);
   result = graph_->configure(description_);
   if (result < 0) {

@@ -25,6 +25,7 @@
 #include "engine/audio_stream_filter.h"
 #include "engine/encoder_params.h"
 #include "engine/ffmpeg_handles.h"
+#include "engine/recording_format.h"
 #include "engine/recording_timeline.h"
 #include "engine/sound_source.h"
 
@@ -34,10 +35,10 @@ class CAudioMixer {
   // Sound of a source that still delivers may arrive this late and still take its place; until
   // then the mix waits for it, after that its place is silence.
   static constexpr int64_t kLateSoundNs = 3000000000;
-  // A source's sound waiting for the encoder thread (44.1 kHz stereo, 16 bits): all that may come
+  // A source's sound waiting for the encoder thread (in the recording's format): all that may come
   // at once when it arrives as late as it may, and three seconds in which a loaded machine keeps
   // the encoder thread from taking it. A smaller buffer turned late sound into silence.
-  static constexpr size_t kSourceBufferBytes = 44100 * 4 * (kLateSoundNs / 1000000000 + 3);
+  static constexpr size_t kSourceBufferBytes = kSoundBytesPerSecond * (kLateSoundNs / 1000000000 + 3);
   // A chunk that lands this close to where its source's sound ends is joined on without a gap
   // or a cut: the usual unevenness of capture times.
   static constexpr int64_t kJoinToleranceNs = 50000000;
@@ -70,7 +71,7 @@ class CAudioMixer {
   // (0 for nothing held or another type).
   int take_source_bytes(std::vector<uint8_t>& out, int source_type);
   // Feeds whole input frames to the graph and takes one mixed frame of 1,024 samples, stamped in
-  // samples (1/44100); >= 0 when `frame` holds mixed samples, negative when none is ready.
+  // samples (1/kSoundSampleRate); >= 0 when `frame` holds mixed samples, negative when none is ready.
   int pull_mixed_frame(AVFrame* frame);
   // At the end of a recording: completes every source with silence up to the stop time and, when
   // mixing, feeds the rest, so the graph hands out the rest of the mix; nothing is fed after it.

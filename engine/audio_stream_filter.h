@@ -11,7 +11,8 @@ class CAudioStreamFilter2 : public CBaseStreamFilter2 {
  public:
   CAudioStreamFilter2(int64_t start, int64_t duration, const AudioParams* inputs, int input_count);
 
-  // Texts as the "aformat" filter takes them ("s16", "44100", "0x3"); empty = any.
+  // Texts as the "aformat" filter takes them (the recording's are in engine/recording_format.h);
+  // empty = any.
   void set_output_format(const std::string& sample_fmts, const std::string& sample_rates,
                          const std::string& channel_layouts);
   // Every frame the sink hands out then holds exactly this many samples (the last may be padded

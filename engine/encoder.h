@@ -1,6 +1,6 @@
 #pragma once
 // The recording engine: one output file per recording, an H.264 stream (and an AAC stream when
-// sound could be opened), a frame clock that paces the recording thread at 25 frames a second
+// sound could be opened), a frame clock that paces the recording thread at kFrameRate frames a second
 // and an encoder thread that encodes the queued frames and writes the file.
 //
 // Calls: the recording thread calls set_output, init, start, push_frame and stop, in that
@@ -28,6 +28,7 @@
 #include "engine/ffmpeg_handles.h"
 #include "engine/frame_pool.h"
 #include "engine/output_file.h"
+#include "engine/recording_format.h"
 #include "engine/recording_timeline.h"
 #include "framework/common/named_event.h"
 #include "framework/common/singleton.h"
@@ -65,7 +66,7 @@ class CEncoder {
  public:
   enum StreamType { STREAM_VIDEO = 0, STREAM_AUDIO = 1 };
   static constexpr size_t kQueueLimit = 100;  // more waiting than this: the new frame is dropped
-  static constexpr int64_t kTickNs = 40000000;
+  static constexpr int64_t kTickNs = 1000000000 / kFrameRate;  // one picture
 
   CEncoder();
   ~CEncoder();
@@ -99,8 +100,8 @@ class CEncoder {
   // Results of the last recording.
   int64_t duration = 0;  // microseconds, never negative; 0 when unknown
   int frame_count = 0;   // frames taken from the queue, discarded ones included
-  // Why the recording ended early: the first failed write's FFmpeg error, or AVERROR(ENOSPC)
-  // when the folder was running out of room; AVERROR(ENODATA) when not one frame was recorded
+  // Why the recording ended early: the first failed write's FFmpeg error, AVERROR(ENOSPC) when
+  // the folder was running out of room, or AVERROR_BUG when the encoder thread failed; AVERROR(ENODATA) when not one frame was recorded
   // (the empty file is removed); else 0.
   int write_error = 0;
   int queue_high_water = 0;  // the most frames that waited for the encoder at once
@@ -124,6 +125,9 @@ class CEncoder {
   // Test hook: the encoder thread waits this long after each frame it encodes, so that a test
   // can build a backlog without a slow machine. 0 in the product.
   void set_test_encode_delay_ms(int ms) { test_encode_delay_ms_ = ms; }
+  // Test hook: the encoder thread throws after the next frame it takes, as a fault of its own
+  // would. false in the product.
+  void set_test_encode_fault(bool on) { test_encode_fault_ = on; }
 
  private:
   // output set-up
@@ -149,6 +153,11 @@ class CEncoder {
 
   // encoder thread
   void video_out();
+  void encode_until_stop();
+  // Drains the encoders and finishes the file.
+  void end_streams();
+  // After an exception on the encoder thread: the recording ends as after a failed write.
+  void end_on_fault(const char* what);
   void encode_queued_frame(OutputStream& video, AVFrame* frame, int64_t pts);
   int encode_video(OutputStream& os, AVFrame* frame);
   // Encodes one frame of 16-bit interleaved samples (none: drain). 1 when a packet was written,
@@ -255,4 +264,5 @@ class CEncoder {
   std::thread clock_thread_;
   std::thread encoder_thread_;
   std::atomic<int> test_encode_delay_ms_{0};
+  std::atomic<bool> test_encode_fault_{false};
 };

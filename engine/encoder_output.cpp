@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "engine/audio_mixer.h"
+#include "engine/capture_events.h"
 #include "engine/encoder.h"
 #include "engine/output_naming.h"
 
@@ -31,11 +32,11 @@ constexpr int kMostNumbers = 10000;
 CEncoder::CEncoder() {
   video_params = VideoParams{};
   audio_params = AudioParams{};
-  grab_event = create_named_event("Palvo_CaptureGrap", false);
-  ready_event = create_named_event("Palvo_CaptureReady", false);
+  grab_event = create_named_event(kCaptureGrabEvent, false);
+  ready_event = create_named_event(kCaptureReadyEvent, false);
   // The main window creates the gate first (manual reset, set); asking for manual reset here
   // keeps a gate that the engine happens to create from letting one waiter through at a time.
-  pause_event = create_named_event("Palvo_CapturePause", true);
+  pause_event = create_named_event(kCapturePauseEvent, true);
 }
 
 CEncoder::~CEncoder() {

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <stdexcept>
 #include <thread>
 
 extern "C" {
@@ -92,47 +94,86 @@ void CEncoder::video_out() {
   room_checked_at_ns_ = static_cast<int64_t>(now_ns()) - kRoomCheckNs;  // the first pass checks
   size_at_room_check_ = output_ ? output_->size() : 0;
   if (!streams.empty()) {
-    OutputStream* video = find_stream(STREAM_VIDEO);
-    OutputStream* audio = find_stream(STREAM_AUDIO);
-    for (;;) {
-      if (!stop_encode) {
-        if (!pause_event->wait(kGateSliceMs)) continue;  // paused: nothing is encoded
-      } else {
-        std::lock_guard<std::mutex> lock(queue_mutex);
-        if (queue.empty()) break;  // the clock has ended: every queued frame has been encoded
-      }
-      FramePtr frame;
-      int64_t pts = 0;
-      const bool got_frame = pop_frame(frame, &pts);
-      if (got_frame) {
-        ++frame_count;
-        // After an early end only what was queued by then belongs to the recording.
-        const bool recorded = !ended_early_ || (!writing_failed_ && pts <= last_recorded_pts_);
-        if (video != nullptr && recorded) encode_queued_frame(*video, frame.get(), pts);
-        frame_pool_.recycle(std::move(frame));
-        if (int delay = test_encode_delay_ms_.load(); delay > 0)
-          std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-      }
-      if (audio != nullptr && !ended_early_) take_sound(*audio, false);
-      if (!ended_early_) watch_room(audio);
-      if (!got_frame) {
-        // Asleep until the clock queues a frame: polling for it cost a wake-up every millisecond.
-        std::unique_lock<std::mutex> lock(queue_mutex);
-        queue_filled_.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs),
-                               [this] { return !queue.empty() || stop_encode; });
-      }
+    // An exception ends the recording as a failed write does; nothing leaves the thread.
+    try {
+      encode_until_stop();
+    } catch (const std::exception& e) {
+      end_on_fault(e.what());
+    } catch (...) {
+      end_on_fault("an exception of no standard type");
     }
-    // The sound held at the end is part of the recording too, the last short frame padded; after
-    // an early end only the sound heard until then. After a failed write nothing more is written:
-    // the encoders' held-back packets are dropped, and the file's end fits in the room kept for it.
-    if (audio != nullptr && !writing_failed_) take_sound(*audio, true);
-    if (video != nullptr) encode_video(*video, nullptr);
-    if (audio != nullptr) encode_audio(*audio, nullptr);
-    finish();
   }
   sound_was_interrupted = has_audio && qx::common::Singleton<CAudioMixer>::instance()->sound_was_lost();
   reset();
   debug_trace("PALVO::BRISA::CEncoder::video_out end\n");
+}
+
+void CEncoder::encode_until_stop() {
+  OutputStream* video = find_stream(STREAM_VIDEO);
+  OutputStream* audio = find_stream(STREAM_AUDIO);
+  for (;;) {
+    if (!stop_encode) {
+      if (!pause_event->wait(kGateSliceMs)) continue;  // paused: nothing is encoded
+    } else {
+      std::lock_guard<std::mutex> lock(queue_mutex);
+      if (queue.empty()) break;  // the clock has ended: every queued frame has been encoded
+    }
+    FramePtr frame;
+    int64_t pts = 0;
+    const bool got_frame = pop_frame(frame, &pts);
+    if (got_frame) {
+      ++frame_count;
+      // After an early end only what was queued by then belongs to the recording.
+      const bool recorded = !ended_early_ || (!writing_failed_ && pts <= last_recorded_pts_);
+      if (video != nullptr && recorded) encode_queued_frame(*video, frame.get(), pts);
+      frame_pool_.recycle(std::move(frame));
+      if (int delay = test_encode_delay_ms_.load(); delay > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      if (test_encode_fault_.exchange(false)) throw std::runtime_error("a fault of the encoder thread (test hook)");
+    }
+    if (audio != nullptr && !ended_early_) take_sound(*audio, false);
+    if (!ended_early_) watch_room(audio);
+    if (!got_frame) {
+      // Asleep until the clock queues a frame: polling for it cost a wake-up every millisecond.
+      std::unique_lock<std::mutex> lock(queue_mutex);
+      queue_filled_.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs),
+                             [this] { return !queue.empty() || stop_encode; });
+    }
+  }
+  end_streams();
+}
+
+void CEncoder::end_streams() {
+  OutputStream* video = find_stream(STREAM_VIDEO);
+  OutputStream* audio = find_stream(STREAM_AUDIO);
+  // The sound held at the end is part of the recording too, the last short frame padded; after
+  // an early end only the sound heard until then. After a failed write nothing more is written:
+  // the encoders' held-back packets are dropped, and the file's end fits in the room kept for it.
+  if (audio != nullptr && !writing_failed_) take_sound(*audio, true);
+  if (video != nullptr) encode_video(*video, nullptr);
+  if (audio != nullptr) encode_audio(*audio, nullptr);
+  finish();
+}
+
+// The caller is told at once, as of a failed write; nothing more is written, the frames the
+// clock queues until the stop are dropped, and the file is finished with what it took.
+void CEncoder::end_on_fault(const char* what) {
+  debug_trace("PALVO::Encoder::the encoder thread failed (%s): the recording ends here\n", what);
+  writing_failed_ = true;
+  end_early(AVERROR_BUG);
+  try {
+    {
+      std::unique_lock<std::mutex> lock(queue_mutex);
+      for (;;) {
+        queue.clear();
+        if (stop_encode) break;
+        queue_filled_.wait(lock, [this] { return !queue.empty() || stop_encode; });
+      }
+    }
+    end_streams();
+  } catch (...) {
+    debug_trace("PALVO::Encoder::the file could not be finished after the fault\n");
+  }
 }
 
 void CEncoder::encode_queued_frame(OutputStream& video, AVFrame* frame, int64_t pts) {

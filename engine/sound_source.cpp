@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "engine/capture_events.h"
 #include "framework/common/debug_trace.h"
 
 namespace {
@@ -16,7 +17,7 @@ constexpr int kReconnectTimeoutMs = 1000;
 
 }  // namespace
 
-CBaseSound::CBaseSound() : pause_event_(create_named_event(std::string("Palvo_CapturePause"), true)) {}
+CBaseSound::CBaseSound() : pause_event_(create_named_event(kCapturePauseEvent, true)) {}
 
 CBaseSound::~CBaseSound() { join_reader(); }
 

@@ -13,6 +13,7 @@
 
 #include "app/controlbar.h"
 #include "app/korvel.h"
+#include "engine/capture_events.h"
 #include "framework/common/named_event.h"
 #include "tests/app/qt_test_app.h"
 
@@ -36,7 +37,7 @@ TEST(ElapsedTimeText, Table) {
 struct BarFixture : testing::Test {
   void SetUp() override {
     qt_test_app();
-    gate = create_named_event("Palvo_CapturePause", true);
+    gate = create_named_event(kCapturePauseEvent, true);
     ASSERT_TRUE(gate);
     gate->set();
     window = std::make_unique<Korvel>();

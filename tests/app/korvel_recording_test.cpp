@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <regex>
 
+#include "app/recording_session.h"
 #include "app/saved_file_actions.h"
 #include "engine/encoder.h"
 #include "engine/output_naming.h"
@@ -18,6 +19,7 @@
 #include "framework/text/text_convert.h"
 #include "framework/process/window_message.h"
 #include "tests/app/korvel_fixture.h"
+#include "tests/engine/media_end.h"
 #include "tests/support/private_sound_server.h"
 #include "tests/support/private_x_server.h"
 #include "tests/support/unwritable_folder.h"
@@ -474,6 +476,52 @@ TEST_F(KorvelRecording, AThreadErrorShowsTheRedBarAndAStopMeanwhileDoesNotHang) 
   stop();
   EXPECT_FALSE(new_file().empty());
 }
+
+// An exception on either recording thread ends the recording with the red bar, as a fault of the
+// engine does; it never takes the program down, and the file keeps what was recorded.
+enum class FaultyThread { grab, encoder };
+
+class KorvelThreadFault : public KorvelRecording, public ::testing::WithParamInterface<FaultyThread> {
+ protected:
+  void TearDown() override {
+    if (window_) window_->recording_session().set_test_grab_fault(false);
+    qx::common::Singleton<CEncoder>::instance()->set_test_encode_fault(false);
+    KorvelRecording::TearDown();
+  }
+};
+
+TEST_P(KorvelThreadFault, AnExceptionEndsTheRecordingWithTheRedBar) {
+  prepare(0);
+  ASSERT_TRUE(start());
+  // Some pictures are in the file first (the encoder holds the first few back).
+  ASSERT_TRUE(wait_until(
+      [&] {
+        const std::string file = new_file();
+        return !file.empty() && qx::utils::file_size(qx::utils::path_join(output_dir_, file)) > 8192;
+      },
+      30000));
+  if (GetParam() == FaultyThread::grab)
+    window_->recording_session().set_test_grab_fault(true);
+  else
+    qx::common::Singleton<CEncoder>::instance()->set_test_encode_fault(true);
+  const QString failed = capture_error_message(ERROR_ENCODER_OUTPUT);
+  ASSERT_TRUE(wait_until([&] { return info_label().text() == failed; }, 30000))
+      << "shown: " << info_label().text().toStdString();
+  ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 103 && !frame().isVisible(); }, 30000));
+  EXPECT_EQ(info_label().text(), failed) << "the stop keeps the red bar";
+  EXPECT_TRUE(named_child<QWidget>(*window_, "widget_info")->isVisible());
+  EXPECT_FALSE(named_child<QWidget>(*window_, "pushButton_info_play")->isVisible());
+  EXPECT_FALSE(bar().isVisible());
+  EXPECT_TRUE(named_child<QWidget>(*window_, "pushButton_record")->isEnabled());
+  const std::string file = new_file();
+  ASSERT_FALSE(file.empty());
+  EXPECT_TRUE(plays_to_its_end(read_to_end(qx::utils::path_join(output_dir_, file))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, KorvelThreadFault, ::testing::Values(FaultyThread::grab, FaultyThread::encoder),
+                         [](const ::testing::TestParamInfo<FaultyThread>& info) {
+                           return std::string(info.param == FaultyThread::grab ? "Grab" : "Encoder");
+                         });
 
 // Spots of the recorded area (kInside's size) and the quadrant each lies in.
 struct QuadrantSpot {

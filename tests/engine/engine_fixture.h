@@ -29,6 +29,7 @@ extern "C" {
 
 #include "engine/encoder.h"
 #include "engine/frame_conversion.h"
+#include "engine/capture_events.h"
 #include "framework/common/named_event.h"
 #include "tests/support/test_env.h"
 #include "tests/support/timing.h"
@@ -39,9 +40,9 @@ namespace palvo::test {
 
 // The events exactly as the main window makes them, before the engine exists.
 struct CaptureEvents {
-  EventHandle grab = create_named_event("Palvo_CaptureGrap", false);
-  EventHandle ready = create_named_event("Palvo_CaptureReady", false);
-  EventHandle pause = create_named_event("Palvo_CapturePause", true);
+  EventHandle grab = create_named_event(kCaptureGrabEvent, false);
+  EventHandle ready = create_named_event(kCaptureReadyEvent, false);
+  EventHandle pause = create_named_event(kCapturePauseEvent, true);
   CaptureEvents() { pause->set(); }
 };
 
@@ -294,7 +295,7 @@ inline VideoParams small_video(int width = 160, int height = 120, int crf = 22) 
   VideoParams v;
   v.width = width;
   v.height = height;
-  v.frame_rate = Rational{25, 1};
+  v.frame_rate = Rational{kFrameRate, 1};
   v.crf = crf;
   return v;
 }

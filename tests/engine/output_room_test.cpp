@@ -1,5 +1,5 @@
 // A recording whose file cannot grow any more: the folder running out of room, another program
-// filling the disk, a write refused for good. Each ends the recording at once, tells the caller,
+// filling the disk, a write refused for good, a fault of the encoder thread. Each ends the recording at once, tells the caller,
 // and leaves a file that plays to its end.
 
 #include <signal.h>
@@ -161,6 +161,34 @@ TEST_P(OutputRoom, AWriteRefusedForGoodLeavesTheFileUpToItsLastWholeTagOrFragmen
   EXPECT_TRUE(plays_to_its_end(end));
   EXPECT_GT(end.video_packets, 1);
   EXPECT_NEAR(engine().duration / 1e6, end.claimed, 0.05);
+}
+
+// A fault of the encoder thread itself (an exception) ends the recording as a failed write
+// does: the caller is told once, the stop comes back, and the file keeps what was written.
+TEST_P(OutputRoom, AnExceptionOnTheEncoderThreadEndsTheRecordingWithAWholeFile) {
+  const std::string path = dir_.file(name());
+  EndedEarly ended;
+  ASSERT_EQ(engine().set_output(target_for(path)), 0);
+  ASSERT_GE(engine().init(small_video(320, 240), stereo_audio()), 0);
+  engine().start();
+  Producer producer(320, 240, Producer::kNoise);
+  producer.start();
+  // Some of the recording is on the disk first.
+  for (int waited = 0; qx::utils::file_size(path) < 65536 && waited < 30000; waited += 20) sleep_ms(20);
+  ASSERT_GE(qx::utils::file_size(path), 65536u);
+  engine().set_test_encode_fault(true);
+  const int reason = ended.wait();
+  sleep_ms(500);  // frames still come until the stop
+  producer.finish();
+  engine().stop();
+  engine().set_test_encode_fault(false);
+
+  EXPECT_EQ(reason, AVERROR_BUG);
+  EXPECT_EQ(ended.calls(), 1);
+  EXPECT_EQ(engine().write_error, AVERROR_BUG);
+  const FileEnd end = read_to_end(path);
+  EXPECT_TRUE(plays_to_its_end(end));
+  EXPECT_GT(end.video_packets, 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "engine/render_sound.h"
 #include "engine/sound_capture.h"
+#include "engine/capture_events.h"
 #include "framework/common/named_event.h"
 #include "tests/support/timing.h"
 #include "tests/support/tone.h"
@@ -75,7 +76,7 @@ struct Sink {
 
 // The gate every reader waits at; set means recording runs.
 struct Gate {
-  EventHandle event = create_named_event(std::string("Palvo_CapturePause"), true);
+  EventHandle event = create_named_event(kCapturePauseEvent, true);
   Gate() { event->set(); }
 };
 

@@ -1,17 +1,19 @@
-// The recording thread: opens the screen, configures and starts the engine, and grabs one
+// The recording's own thread: opens the screen, configures and starts the engine, and grabs one
 // frame for every grab request of the engine's frame clock until it is asked to stop.
+
+#include "app/recording_session.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QMetaObject>
 #include <QPixmap>
 #include <QScreen>
 
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -19,10 +21,10 @@ extern "C" {
 }
 
 #include "app/capture_reports.h"
-#include "app/korvel_imp.h"
+#include "engine/capture_events.h"
 #include "engine/cursor_drawing.h"
 #include "engine/encoder.h"
-#include "engine/frame_conversion.h"
+#include "engine/recording_format.h"
 #include "framework/common/debug_trace.h"
 #include "framework/files/file_helpers.h"
 #include "framework/system/system_helpers.h"
@@ -39,13 +41,78 @@ constexpr int kFailedGrabsToStop = 50;
 
 }  // namespace
 
-void Korvel::grab_area_thread(SettingData settingData) {
+RecordingSession::RecordingSession()
+    : grab_event_(create_named_event(kCaptureGrabEvent, false)),
+      ready_event_(create_named_event(kCaptureReadyEvent, false)),
+      pause_event_(create_named_event(kCapturePauseEvent, true)) {
+  pause_event_->set();
+}
+
+RecordingSession::~RecordingSession() { stop(); }
+
+void RecordingSession::start(const SettingData& setting, Listener listener) {
+  if (capture_thread_) return;
+  stop_ = false;
+  pause_event_->set();
+  outcome_ = RecordingOutcome{};
+  listener_ = std::move(listener);
+  capture_thread_ = std::make_shared<std::thread>(&RecordingSession::grab_area_thread, this, setting);
+}
+
+void RecordingSession::pause() {
+  pause_event_->reset();
+  qx::common::Singleton<CEncoder>::instance()->mark_pause();
+}
+
+void RecordingSession::resume() { pause_event_->set(); }
+
+bool RecordingSession::stop() {
+  pause_event_->set();
+  stop_ = true;
+  if (!capture_thread_) return false;
+  if (capture_thread_->joinable()) capture_thread_->join();
+  capture_thread_.reset();
+  return true;
+}
+
+// An exception ends the recording as any other fault of the thread: the red bar, and the file
+// finished with what it took. Nothing leaves the thread.
+void RecordingSession::grab_area_thread(SettingData settingData) {
   qx::utils::set_thread_name(0, "GrabAreaThread");
-  const GrabTarget& target = imp_->target;  // fixed until this thread has been joined
+  try {
+    record(settingData);
+  } catch (const std::exception& e) {
+    end_on_fault(e.what());
+  } catch (...) {
+    end_on_fault("an exception of no standard type");
+  }
+}
+
+void RecordingSession::end_on_fault(const char* what) {
+  debug_trace("PALVO::DESKTOP::the recording thread failed: %s\n", what);
+  report_thread_error(ERROR_ENCODER_OUTPUT, "PALVO::DESKTOP::the recording ends after a fault\n");
+  try {
+    // The engine's clock must not wait for a frame that will not come.
+    ready_event_->set();
+    if (encoder_started_) {
+      encoder_started_ = false;
+      CEncoder* encoder = qx::common::Singleton<CEncoder>::instance();
+      encoder->stop();
+      outcome_.write_error = encoder->write_error;
+      outcome_.finished = true;
+    }
+    release_grab_resources();
+  } catch (...) {
+    debug_trace("PALVO::DESKTOP::the recording could not be finished after the fault\n");
+  }
+}
+
+void RecordingSession::record(const SettingData& settingData) {
+  const GrabTarget& target = target_;  // fixed until this thread has been joined
   RecordingReport report;
   report.setting = settingData;
   report.start_time = qx::utils::now_seconds();
-  report.begin_sc = imp_->begin_sc_text;
+  report.begin_sc = begin_sc_text_;
   report_recording_begin(report);
 
   if (!open_grab_resources()) return;
@@ -62,17 +129,11 @@ void Korvel::grab_area_thread(SettingData settingData) {
   }
   debug_trace("PALVO::DESKTOP::init encoder succeeded\n");
 
-  VideoParams video;
+  VideoParams video = recording_video_params();
   video.width = target.width;
   video.height = target.height;
-  video.frame_rate = Rational{25, 1};
   apply_rate_control(settingData.quality, video);
-  AudioParams audio;
-  audio.sample_rate = 44100;
-  audio.channels = 2;
-  audio.channel_layout = 3;
-  audio.sample_fmt = 1;
-  audio.sound_type = settingData.sound_type;
+  const AudioParams audio = recording_audio_params(settingData.sound_type);
   debug_trace("PALVO::DESKTOP:: settingData.sound_type  is %d\n", settingData.sound_type);
 
   // Sound that cannot be opened is no failure: the engine then writes the picture alone.
@@ -83,33 +144,27 @@ void Korvel::grab_area_thread(SettingData settingData) {
     return;
   }
   debug_trace("PALVO::DESKTOP::encoder start succeeded\n");
-  imp_->outcome.path = encoder->output_path();
+  outcome_.path = encoder->output_path();
   encoder->start();
+  encoder_started_ = true;
 
   {
-    std::lock_guard<std::mutex> lock(imp_->frame_lock);
+    std::lock_guard<std::mutex> lock(frame_lock_);
     m_pFrame.reset(alloc_encoder_frame(target.width, target.height));
   }
 
   // The control bar's clock counts from the moment frames can flow.
-  const int number = imp_->recording_number;
-  QMetaObject::invokeMethod(
-      this,
-      [this, number] {
-        if (number == imp_->recording_number &&
-            (imp_->state == CAPTURE_RECORDING || imp_->state == CAPTURE_PAUSED))
-          imp_->control_bar->start_counting();
-      },
-      Qt::QueuedConnection);
+  if (listener_.started) listener_.started();
 
   int failed_grabs = 0;
   bool sound_notice = false;
-  while (!imp_->stop) {
-    if (!imp_->grab_event->wait(kWaitSliceMs)) continue;
-    while (!imp_->stop && !imp_->pause_event->wait(kWaitSliceMs)) {
+  while (!stop_) {
+    if (!grab_event_->wait(kWaitSliceMs)) continue;
+    while (!stop_ && !pause_event_->wait(kWaitSliceMs)) {
     }
-    if (imp_->stop) break;
+    if (stop_) break;
     failed_grabs = grab_frame(target.x, target.y, target.width, target.height) ? 0 : failed_grabs + 1;
+    if (test_grab_fault_) throw std::runtime_error("a fault of the recording thread (test hook)");
     if (failed_grabs >= kFailedGrabsToStop) {
       // The file keeps what was recorded; the error bar asks for the stop.
       report_thread_error(ERROR_DISPLAY_CONTEXT, "PALVO::DESKTOP::the screen cannot be grabbed any more\n");
@@ -118,36 +173,30 @@ void Korvel::grab_area_thread(SettingData settingData) {
     // The control bar says so while the sound is cut off (silence is recorded meanwhile).
     if (const bool interrupted = encoder->sound_interrupted(); interrupted != sound_notice) {
       sound_notice = interrupted;
-      QMetaObject::invokeMethod(
-          this,
-          [this, number, interrupted] {
-            if (number == imp_->recording_number &&
-                (imp_->state == CAPTURE_RECORDING || imp_->state == CAPTURE_PAUSED))
-              imp_->control_bar->show_sound_notice(interrupted);
-          },
-          Qt::QueuedConnection);
+      if (listener_.sound_notice) listener_.sound_notice(interrupted);
     }
   }
-  imp_->ready_event->set();
+  ready_event_->set();
+  encoder_started_ = false;
   encoder->stop();
-  imp_->outcome.write_error = encoder->write_error;
-  imp_->outcome.sound_interrupted = encoder->sound_was_interrupted;
-  imp_->outcome.finished = true;
+  outcome_.write_error = encoder->write_error;
+  outcome_.sound_interrupted = encoder->sound_was_interrupted;
+  outcome_.finished = true;
   release_grab_resources();
 
-  report.end_sc = imp_->end_sc_text;
-  imp_->begin_sc_text.clear();
-  imp_->end_sc_text.clear();
+  report.end_sc = end_sc_text_;
+  begin_sc_text_.clear();
+  end_sc_text_.clear();
   report.capture_width = target.width;
   report.capture_height = target.height;
   report.elapsed_seconds = qx::utils::now_seconds() - report.start_time;
-  report.file_size = qx::utils::file_size(imp_->outcome.path);
+  report.file_size = qx::utils::file_size(outcome_.path);
   report.duration_us = encoder->duration;
   report.frame_count = encoder->frame_count;
   report_recording_end(report);
 }
 
-bool Korvel::open_grab_resources() {
+bool RecordingSession::open_grab_resources() {
   auto grabber = std::make_unique<qx::platform::x11::ScreenGrabber>();
   // Only a screen whose pixels the conversion can read is recorded.
   const int format = grabber->status() == qx::platform::x11::ScreenGrabber::kReady
@@ -162,7 +211,7 @@ bool Korvel::open_grab_resources() {
   m_hCursor = std::make_unique<qx::platform::x11::XfixesCursorReader>();
   // The first read makes the shared image and the cursor's picture and touches their memory:
   // done here, before the recording's time 0, so that the first frame is not late.
-  const GrabTarget& target = imp_->target;
+  const GrabTarget& target = target_;
   qx::platform::x11::ScreenImage shot;
   cv::Mat picture;
   if (m_hSrcDC->grab(target.x, target.y, target.width, target.height, shot) &&
@@ -171,23 +220,23 @@ bool Korvel::open_grab_resources() {
   return true;
 }
 
-void Korvel::release_grab_resources() {
+void RecordingSession::release_grab_resources() {
   m_hSrcDC.reset();
   m_hCursor.reset();
   m_hMemDC.reset();
-  std::lock_guard<std::mutex> lock(imp_->frame_lock);
+  std::lock_guard<std::mutex> lock(frame_lock_);
   m_pFrame.reset();
 }
 
 // The error goes to the GUI thread queued: this thread leaves at once and never waits for a
 // GUI thread that may be joining it.
-void Korvel::report_thread_error(int code, const char* trace) {
-  imp_->outcome.error_code = code;
+void RecordingSession::report_thread_error(int code, const char* trace) {
+  outcome_.error_code = code;
   debug_trace("%s", trace);
-  emit sig_show_error_widget(capture_error_message(code), code);
+  if (listener_.failed) listener_.failed(code);
 }
 
-bool Korvel::grab_frame(int x, int y, int width, int height) {
+bool RecordingSession::grab_frame(int x, int y, int width, int height) {
   if (!m_hSrcDC) {
     debug_trace("PALVO::DESKTOP::m_hsrcdc failed \n");
     return false;
@@ -218,21 +267,19 @@ bool Korvel::grab_frame(int x, int y, int width, int height) {
   } catch (const std::exception&) {
   }
   // The engine's clock must not wait for a frame that will not come.
-  imp_->ready_event->set();
+  ready_event_->set();
   return grabbed;
 }
 
-void Korvel::draw_cursor(cv::Mat* image) {
+void RecordingSession::draw_cursor(cv::Mat* image) {
   CursorIconInfo info;
-  if (m_hCursor && m_hCursor->read(info)) draw_screen_cursor(info, imp_->target.x, imp_->target.y, image);
+  if (m_hCursor && m_hCursor->read(info)) draw_screen_cursor(info, target_.x, target_.y, image);
 }
 
-void Korvel::grab_area_by_screen() {
-  // Only between the start and the stop of a recording: the thread's frame exists then and the
-  // engine takes frames (while paused, the next one after the pause).
-  if (!imp_->capture_thread || imp_->stop || (imp_->state != CAPTURE_RECORDING && imp_->state != CAPTURE_PAUSED))
-    return;
-  const GrabTarget target = imp_->target;
+void RecordingSession::grab_area_by_screen() {
+  // Only between the start and the stop of a recording: the thread's frame exists then.
+  if (!capture_thread_ || stop_) return;
+  const GrabTarget target = target_;
   QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   const QPixmap picture = screen->grabWindow(0, target.x, target.y, target.width, target.height);
@@ -245,7 +292,7 @@ void Korvel::grab_area_by_screen() {
   const QImage image = picture.toImage().convertToFormat(QImage::Format_RGB32);  // B, G, R, unused
   debug_trace("the grabarea is %d\n", static_cast<int>(timer.elapsed()));
   if (image.isNull() || image.constBits() == nullptr) return;
-  std::lock_guard<std::mutex> lock(imp_->frame_lock);
+  std::lock_guard<std::mutex> lock(frame_lock_);
   if (!m_pFrame) return;
   AVFrame* frame = m_pFrame.get();
   if (qimage_to_avframe(&image, &frame, AV_PIX_FMT_YUV420P, frame->width, frame->height) == 0)
