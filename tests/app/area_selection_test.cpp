@@ -71,8 +71,14 @@ class AreaSelection : public KorvelTest, public ::testing::WithParamInterface<bo
     QTest::qWait(100);
     ASSERT_TRUE(xdotool("mouseup 1"));
   }
-  // A click of the user's on the button, where it lies on the screen.
-  void click_on_screen(QPushButton& button) {
+  // A click of the user's on the button, where it lies on the screen. On a loaded machine the
+  // toolkit's idea of where a window is and the X server's can be a move apart for a moment (the
+  // bar is moved as the frame is placed); the user clicks where the server shows it, so the aim
+  // waits until both agree.
+  void click_on_screen(Display* x, QPushButton& button) {
+    QWidget& top = *button.window();
+    ASSERT_TRUE(wait_until([&] { return outer_rect_of(x, top.winId()) == top.frameGeometry(); }))
+        << "the window lies apart from where the program put it";
     ASSERT_TRUE(move_pointer(button.mapToGlobal(button.rect().center())));
     QTest::qWait(100);
     ASSERT_TRUE(xdotool("click 1"));
@@ -186,15 +192,19 @@ TEST_P(AreaSelection, TheBarLiesAboveTheFrameOnTheScreenAndItsButtonsRecord) {
     EXPECT_TRUE(wait_until([&] { return screen.contains(outer_rect_of(x, bar_window)); }))
         << "the bar at " << outer_rect_of(x, bar_window).x() << "," << outer_rect_of(x, bar_window).y();
     path->setText(choice.refused ? folder + QStringLiteral("/gone") : folder);
-    click_on_screen(bar_button("pushButton_ok"));
+    click_on_screen(x, bar_button("pushButton_ok"));
+    const std::string at_click = pointer_report(x, bar_window, frame_window) + ", the program's bar at " +
+                                 std::to_string(bar().x()) + "," + std::to_string(bar().y()) + ", state " +
+                                 std::to_string(window_->capture_state());
     if (choice.refused) {
       ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 104 && window_->isVisible(); }, 10000))
-          << "the start was not clicked";
+          << "the start was not clicked: " << at_click;
       continue;
     }
-    ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 101; }, 10000)) << "the start was not clicked";
+    ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 101; }, 10000))
+        << "the start was not clicked: " << at_click << "; now " << window_->capture_state();
     EXPECT_TRUE(stacked_above(x, bar_window, frame_window)) << "the bar went under the recording's frame";
-    click_on_screen(bar_button("pushButton_stop"));
+    click_on_screen(x, bar_button("pushButton_stop"));
     ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 103 && window_->isVisible(); }, 10000));
   }
 }

@@ -25,6 +25,22 @@ inline QRect outer_rect_of(Display* d, Window window) {
   return QRect(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
 }
 
+// Where the pointer is and which child of the root lies under it, for a failure's message.
+inline std::string pointer_report(Display* d, Window bar, Window frame) {
+  Window root = 0, child = 0;
+  int x = 0, y = 0, wx = 0, wy = 0;
+  unsigned int mask = 0;
+  if (!XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &wx, &wy, &mask)) return "no pointer";
+  const std::string over = child == root_child_of(d, bar)     ? "the bar"
+                           : child == root_child_of(d, frame) ? "the frame"
+                           : child == 0                       ? "the root"
+                                                              : "window " + std::to_string(child);
+  const QRect r = outer_rect_of(d, bar);
+  return "pointer at " + std::to_string(x) + "," + std::to_string(y) + " over " + over + "; the bar on the screen at " +
+         std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height());
+}
+
 class ForeignWindow {
  public:
   ForeignWindow(const QRect& area, unsigned long rgb) {
