@@ -27,6 +27,8 @@ class AreaSelection : public KorvelTest, public ::testing::WithParamInterface<bo
   void SetUp() override {
     KorvelTest::SetUp();
     if (GetParam()) manager_ = std::make_unique<PrivateWindowManager>();
+    x_.reset(XOpenDisplay(nullptr));
+    ASSERT_NE(x_, nullptr);
     Korvel& window = open_window();
     // Out of the way of the foreign window.
     window.move(1280 - window.width(), 720 - window.height());
@@ -36,6 +38,7 @@ class AreaSelection : public KorvelTest, public ::testing::WithParamInterface<bo
   }
   void TearDown() override {
     foreign_.reset();
+    x_.reset();
     KorvelTest::TearDown();
     manager_.reset();
   }
@@ -48,10 +51,7 @@ class AreaSelection : public KorvelTest, public ::testing::WithParamInterface<bo
   }
   // Presses the record button as the user does and waits for the frozen screen.
   void start_selection() {
-    auto* record = named_child<QPushButton>(*window_, "pushButton_record");
-    ASSERT_TRUE(move_pointer(record->mapToGlobal(record->rect().center())));
-    QTest::qWait(100);
-    ASSERT_TRUE(xdotool("click 1"));
+    click_on_screen(*named_child<QPushButton>(*window_, "pushButton_record"));
     ASSERT_TRUE(wait_until([&] { return screenshot_label() != nullptr && !window_->isVisible(); }));
     QTest::qWait(300);
   }
@@ -71,21 +71,22 @@ class AreaSelection : public KorvelTest, public ::testing::WithParamInterface<bo
     QTest::qWait(100);
     ASSERT_TRUE(xdotool("mouseup 1"));
   }
-  // A click of the user's on the button, where it lies on the screen. On a loaded machine the
-  // toolkit's idea of where a window is and the X server's can be a move apart for a moment (the
-  // bar is moved as the frame is placed); the user clicks where the server shows it, so the aim
-  // waits until both agree.
-  void click_on_screen(Display* x, QPushButton& button) {
+  // A click of the user's on the button, where the X server shows it: at the server's origin of
+  // its window, plus the button's place in it. The toolkit's own global position of a window
+  // (mapToGlobal) can be a move behind on a loaded machine, the bar being moved as the frame is
+  // placed, and a click aimed by it lands beside the button.
+  void click_on_screen(QPushButton& button) {
     QWidget& top = *button.window();
-    ASSERT_TRUE(wait_until([&] { return outer_rect_of(x, top.winId()) == top.frameGeometry(); }))
+    ASSERT_TRUE(wait_until([&] { return screen_origin_of(x_.get(), top.winId()) == top.geometry().topLeft(); }, 10000))
         << "the window lies apart from where the program put it";
-    ASSERT_TRUE(move_pointer(button.mapToGlobal(button.rect().center())));
+    ASSERT_TRUE(move_pointer(screen_origin_of(x_.get(), top.winId()) + button.mapTo(&top, button.rect().center())));
     QTest::qWait(100);
     ASSERT_TRUE(xdotool("click 1"));
   }
 
   std::unique_ptr<PrivateWindowManager> manager_;
   std::unique_ptr<ForeignWindow> foreign_;
+  std::unique_ptr<Display, decltype(&XCloseDisplay)> x_{nullptr, XCloseDisplay};
 };
 
 TEST_P(AreaSelection, AClickOnAWindowPutsTheFrameOnItAndTheBarBelow) {
@@ -177,9 +178,7 @@ TEST_P(AreaSelection, TheBarLiesAboveTheFrameOnTheScreenAndItsButtonsRecord) {
   };
   auto* path = named_child<QLineEdit>(*window_, "lineEdit_path");
   const QString folder = path->text();
-  const std::unique_ptr<Display, decltype(&XCloseDisplay)> display(XOpenDisplay(nullptr), XCloseDisplay);
-  ASSERT_NE(display, nullptr);
-  Display* x = display.get();
+  Display* x = x_.get();
   const QRect screen(0, 0, 1280, 720);
   for (const Choice& choice : choices) {
     SCOPED_TRACE(choice.what);
@@ -192,7 +191,7 @@ TEST_P(AreaSelection, TheBarLiesAboveTheFrameOnTheScreenAndItsButtonsRecord) {
     EXPECT_TRUE(wait_until([&] { return screen.contains(outer_rect_of(x, bar_window)); }))
         << "the bar at " << outer_rect_of(x, bar_window).x() << "," << outer_rect_of(x, bar_window).y();
     path->setText(choice.refused ? folder + QStringLiteral("/gone") : folder);
-    click_on_screen(x, bar_button("pushButton_ok"));
+    click_on_screen(bar_button("pushButton_ok"));
     const std::string at_click = pointer_report(x, bar_window, frame_window) + ", the program's bar at " +
                                  std::to_string(bar().x()) + "," + std::to_string(bar().y()) + ", state " +
                                  std::to_string(window_->capture_state());
@@ -204,7 +203,7 @@ TEST_P(AreaSelection, TheBarLiesAboveTheFrameOnTheScreenAndItsButtonsRecord) {
     ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 101; }, 10000))
         << "the start was not clicked: " << at_click << "; now " << window_->capture_state();
     EXPECT_TRUE(stacked_above(x, bar_window, frame_window)) << "the bar went under the recording's frame";
-    click_on_screen(x, bar_button("pushButton_stop"));
+    click_on_screen(bar_button("pushButton_stop"));
     ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 103 && window_->isVisible(); }, 10000));
   }
 }
