@@ -51,7 +51,10 @@ class AreaSelection : public KorvelTest, public ::testing::WithParamInterface<bo
   }
   // Presses the record button as the user does and waits for the frozen screen.
   void start_selection() {
-    click_on_screen(*named_child<QPushButton>(*window_, "pushButton_record"));
+    auto* record = named_child<QPushButton>(*window_, "pushButton_record");
+    ASSERT_TRUE(move_pointer(record->mapToGlobal(record->rect().center())));
+    QTest::qWait(100);
+    ASSERT_TRUE(xdotool("click 1"));
     ASSERT_TRUE(wait_until([&] { return screenshot_label() != nullptr && !window_->isVisible(); }));
     QTest::qWait(300);
   }
@@ -71,15 +74,20 @@ class AreaSelection : public KorvelTest, public ::testing::WithParamInterface<bo
     QTest::qWait(100);
     ASSERT_TRUE(xdotool("mouseup 1"));
   }
-  // A click of the user's on the button, where the X server shows it: at the server's origin of
-  // its window, plus the button's place in it. The toolkit's own global position of a window
-  // (mapToGlobal) can be a move behind on a loaded machine, the bar being moved as the frame is
-  // placed, and a click aimed by it lands beside the button.
-  void click_on_screen(QPushButton& button) {
-    QWidget& top = *button.window();
-    ASSERT_TRUE(wait_until([&] { return screen_origin_of(x_.get(), top.winId()) == top.geometry().topLeft(); }, 10000))
-        << "the window lies apart from where the program put it";
-    ASSERT_TRUE(move_pointer(screen_origin_of(x_.get(), top.winId()) + button.mapTo(&top, button.rect().center())));
+  // A click of the user's on one of the bar's buttons, once the frame and the bar lie where the
+  // program last put them. Both are placed while hidden and shown together; on a loaded machine the
+  // X server's notices of their earlier geometry can still be on their way, and each one moves them
+  // back for a moment in the toolkit (the bar follows the frame), so a click aimed then lands beside
+  // the button. A round trip to the server makes sure none is left.
+  void click_on_bar(QPushButton& button) {
+    const auto settled = [&] {
+      QGuiApplication::sync();
+      const Window frame_window = frame().winId();
+      return outer_rect_of(x_.get(), frame_window) == frame().geometry() &&
+             screen_origin_of(x_.get(), bar().winId()) == bar().geometry().topLeft();
+    };
+    ASSERT_TRUE(wait_until(settled, 10000)) << "the frame or the bar lies apart from where the program put it";
+    ASSERT_TRUE(move_pointer(button.mapToGlobal(button.rect().center())));
     QTest::qWait(100);
     ASSERT_TRUE(xdotool("click 1"));
   }
@@ -191,7 +199,7 @@ TEST_P(AreaSelection, TheBarLiesAboveTheFrameOnTheScreenAndItsButtonsRecord) {
     EXPECT_TRUE(wait_until([&] { return screen.contains(outer_rect_of(x, bar_window)); }))
         << "the bar at " << outer_rect_of(x, bar_window).x() << "," << outer_rect_of(x, bar_window).y();
     path->setText(choice.refused ? folder + QStringLiteral("/gone") : folder);
-    click_on_screen(bar_button("pushButton_ok"));
+    click_on_bar(bar_button("pushButton_ok"));
     const std::string at_click = pointer_report(x, bar_window, frame_window) + ", the program's bar at " +
                                  std::to_string(bar().x()) + "," + std::to_string(bar().y()) + ", state " +
                                  std::to_string(window_->capture_state());
@@ -203,7 +211,7 @@ TEST_P(AreaSelection, TheBarLiesAboveTheFrameOnTheScreenAndItsButtonsRecord) {
     ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 101; }, 10000))
         << "the start was not clicked: " << at_click << "; now " << window_->capture_state();
     EXPECT_TRUE(stacked_above(x, bar_window, frame_window)) << "the bar went under the recording's frame";
-    click_on_screen(bar_button("pushButton_stop"));
+    click_on_bar(bar_button("pushButton_stop"));
     ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 103 && window_->isVisible(); }, 10000));
   }
 }
