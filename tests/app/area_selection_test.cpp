@@ -84,7 +84,7 @@ class AreaSelection : public KorvelTest, public ::testing::WithParamInterface<bo
       QGuiApplication::sync();
       const Window frame_window = frame().winId();
       return outer_rect_of(x_.get(), frame_window) == frame().geometry() &&
-             screen_origin_of(x_.get(), bar().winId()) == bar().geometry().topLeft();
+             outer_rect_of(x_.get(), bar().winId()) == bar().geometry();
     };
     ASSERT_TRUE(wait_until(settled, 10000)) << "the frame or the bar lies apart from where the program put it";
     ASSERT_TRUE(move_pointer(button.mapToGlobal(button.rect().center())));
@@ -166,8 +166,9 @@ TEST_P(AreaSelection, EscapeGivesTheMainWindowBackWithoutAChange) {
 }
 
 // Whatever area is chosen, the bar lies above the frame and on the screen, and a click on its
-// buttons records; so again after a recording and after a refused start. With a window manager the bar lay under the frame, which hides everything
-// once the whole screen is chosen; a narrow area at a side edge pushed half the bar off the screen.
+// buttons records; so again after a recording and after a refused start. With a window manager
+// the bar lay under the frame, which hides everything once the whole screen is chosen; a narrow
+// area at a side edge pushed half the bar off the screen.
 TEST_P(AreaSelection, TheBarLiesAboveTheFrameOnTheScreenAndItsButtonsRecord) {
   struct Choice {
     const char* what;

@@ -25,14 +25,6 @@ inline QRect outer_rect_of(Display* d, Window window) {
   return QRect(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
 }
 
-// Where the window's own (0,0) lies on the screen, as the X server has it now.
-inline QPoint screen_origin_of(Display* d, Window window) {
-  Window child = 0;
-  int x = 0, y = 0;
-  XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-  return QPoint(x, y);
-}
-
 // Where the pointer is and which child of the root lies under it, for a failure's message.
 inline std::string pointer_report(Display* d, Window bar, Window frame) {
   Window root = 0, child = 0;
