@@ -19,7 +19,8 @@ void MD5Update(MD5_CTX* context, const unsigned char* input, unsigned int length
 // Writes the digest and then overwrites the whole context with zero bytes.
 void MD5Final(unsigned char digest[16], MD5_CTX* context);
 
-// HMAC-MD5 of any text with any key (keys over 64 bytes are hashed first). Returns 16.
+// HMAC-MD5 of any text with any key (keys over 64 bytes are hashed first). Returns 16. Each thread
+// keeps the last key it signed with (at most 64 bytes) until it ends, when it is wiped.
 int hmac_md5(const void* text, size_t text_length, const void* key, size_t key_length,
              unsigned char digest[16]);
 

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -71,14 +72,16 @@ TEST(Md5, FeedingInPiecesGivesTheSameDigestAndFinalWipesTheContext) {
   }
 }
 
-TEST(HmacMd5, GivesTheCodesOfTheReferenceTestCases) {
+struct HmacCase {
+  Bytes key;
+  Bytes text;
+  const char* code;
+};
+
+std::vector<HmacCase> reference_hmac_cases() {
   Bytes counting_key;
   for (unsigned char b = 1; b <= 25; ++b) counting_key.push_back(b);
-  const struct {
-    Bytes key;
-    Bytes text;
-    const char* code;
-  } cases[] = {
+  return {
       {Bytes(), Bytes(), "74E6F7298A9C2D168935F58C001BAD88"},
       {Bytes(), bytes_of("Hi There"), "72C33C78CAC0B7A581AC263A344ED01D"},
       {Bytes(16, 0x0b), bytes_of("Hi There"), "9294727A3638BB1C13F48EF8158BFC9D"},
@@ -91,10 +94,33 @@ TEST(HmacMd5, GivesTheCodesOfTheReferenceTestCases) {
       {Bytes(80, 0xaa), bytes_of("Test Using Larger Than Block-Size Key and Larger Than One Block-Size Data"),
        "6F630FAD67CDA0EE1FB1F562DB3AA53E"},
   };
-  for (const auto& c : cases) EXPECT_EQ(hmac_hex(c.text, c.key), c.code) << c.code;
 }
 
-// Random keys and texts, checked against Python's own hmac and hashlib modules.
+TEST(HmacMd5, GivesTheCodesOfTheReferenceTestCases) {
+  for (const auto& c : reference_hmac_cases()) EXPECT_EQ(hmac_hex(c.text, c.key), c.code) << c.code;
+}
+
+// Threads signing at once, each with its own key, each get their own codes.
+TEST(HmacMd5, ThreadsSigningAtOnceWithTheirOwnKeysGetTheirOwnCodes) {
+  const std::vector<HmacCase> cases = reference_hmac_cases();
+  std::vector<int> wrong(cases.size(), 0);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < cases.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 2000; ++round) {
+        unsigned char digest[16];
+        hmac_md5(cases[t].text.data(), cases[t].text.size(), cases[t].key.data(), cases[t].key.size(), digest);
+        if (qx::utils::to_hex(digest, 16) != cases[t].code) ++wrong[t];
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(cases.size(), 0));
+}
+
+// Random keys and texts, checked against Python's own hmac and hashlib modules. Half the cases
+// sign again with the key of one of the two before, so a key is kept, given back after another
+// one, and an empty key follows a real one.
 TEST(HmacMd5, MatchesPythonForRandomKeysAndTextsOfAnyLength) {
   palvo::test::TempDir dir;
   std::mt19937 random(2104);
@@ -104,10 +130,15 @@ TEST(HmacMd5, MatchesPythonForRandomKeysAndTextsOfAnyLength) {
   };
   std::vector<Case> cases(300);
   std::ofstream input(dir.file("cases.bin"), std::ios::binary);
-  for (auto& c : cases) {
-    c.key.resize(random() % 201);
+  for (size_t k = 0; k < cases.size(); ++k) {
+    Case& c = cases[k];
+    if (k >= 2 && random() % 2 == 0) {
+      c.key = cases[k - 1 - random() % 2].key;
+    } else {
+      c.key.resize(k % 7 == 0 ? 0 : random() % 201);
+      for (auto& byte : c.key) byte = static_cast<unsigned char>(random());
+    }
     c.text.resize(random() % 2001);
-    for (auto& byte : c.key) byte = static_cast<unsigned char>(random());
     for (auto& byte : c.text) byte = static_cast<unsigned char>(random());
     uint8_t lengths[8];
     qx::common::put_be32(qx::common::put_be32(lengths, c.key.size()), c.text.size());
