@@ -1,6 +1,6 @@
-// The in-memory zip with a password, both ways: a stored usage report (a request address of
-// about 1 KiB) and a crash file (1 MiB of log-like text), packed with zip_buffer and read back
-// with unzip_first.
+// The in-memory zip as the program uses it: a stored usage report (a request address of about
+// 1 KiB) packed with a password and read back, and a crash file (1 MiB of log-like text) packed
+// without one. Beside them, 1 MiB with a password both ways.
 
 #include <benchmark/benchmark.h>
 
@@ -32,11 +32,11 @@ std::string log_like_text(size_t size) {
   return text;
 }
 
-void BM_ZipWithPassword(benchmark::State& state) {
+void BM_Zip(benchmark::State& state, const char* password) {
   const std::string input = log_like_text(static_cast<size_t>(state.range(0)));
   for (auto _ : state) {
     qx::common::Buffer out;
-    if (qx::utils::zip_buffer(input.data(), static_cast<uint32_t>(input.size()), out, kPassword) != 0) {
+    if (qx::utils::zip_buffer(input.data(), static_cast<uint32_t>(input.size()), out, password) != 0) {
       state.SkipWithError("zip_buffer failed");
       break;
     }
@@ -44,7 +44,8 @@ void BM_ZipWithPassword(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(input.size()));
 }
-BENCHMARK(BM_ZipWithPassword)->Arg(1 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Zip, WithPassword, kPassword)->Arg(1 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Zip, WithoutPassword, "")->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
 void BM_UnzipWithPassword(benchmark::State& state) {
   const std::string input = log_like_text(static_cast<size_t>(state.range(0)));
