@@ -223,7 +223,7 @@ int WinInet_Http::start(const std::wstring& url, const char* method, const std::
     t.request_headers = curl_slist_append(t.request_headers, "Expect:");  // the body goes at once
     ok = t.request_headers != nullptr && t.easy.set_post_body(t.body) && t.easy.set_request_headers(t.request_headers);
   }
-  if (!ok || !t.loop.start(t.easy.get())) return -5;
+  if (!ok || !t.loop.start(t.easy)) return -5;
 
   t.last_activity = Clock::now();
   if (drive(Stop::at_headers) != 0) {
