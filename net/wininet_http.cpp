@@ -243,7 +243,9 @@ int WinInet_Http::drive(Stop stop) {
     const auto now = Clock::now();
     const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - t.last_activity);
     const auto total = std::chrono::duration_cast<std::chrono::milliseconds>(now - t.started);
-    if (idle.count() > idle_limit_ms() || (total_ms_ > 0 && total.count() > total_ms_)) t.timed_out = true;
+    if (idle.count() > idle_limit_ms() || total.count() > (total_ms_ > 0 ? total_ms_ : kDefaultTotalMs)) {
+      t.timed_out = true;
+    }
     return t.timed_out;
   };
   switch (t.loop.run(at_headers, past_a_limit)) {
