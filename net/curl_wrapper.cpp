@@ -14,7 +14,7 @@ CCurlWrapper::CCurlWrapper(const std::string& url) : CCurlWrapper() {
 CCurlWrapper::~CCurlWrapper() = default;
 
 int CCurlWrapper::PerformOnce() {
-  last_result_ = handle_ ? loop_.perform(handle_.get()) : CURLE_FAILED_INIT;
+  last_result_ = handle_ ? loop_.perform(handle_) : CURLE_FAILED_INIT;
   return last_result_ == CURLE_PARTIAL_FILE ? 0 : last_result_;
 }
 

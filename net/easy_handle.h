@@ -4,10 +4,12 @@
 // many threads), and verifies TLS peers and host names against the "ca_bundle" service setting
 // ("" = the system's bundle); nothing here turns that off. The clients set the rest of a request
 // through the typed settings below: time-outs, the reply limit, redirects, the proxy choice and
-// the cookie store, plus what only one of them needs through `set`.
+// the cookie store, plus what only one of them needs through `set`. libcurl itself never follows a
+// redirect: the transfer loop (net/transfer_loop.h) asks the handle for each next hop.
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -52,6 +54,7 @@ class EasyHandle {
   bool set(CURLoption option, T value) {
     return handle_ != nullptr && curl_easy_setopt(handle_, option, value) == CURLE_OK;
   }
+  // The URL of the following transfers; a followed redirect changes it only while its transfer runs.
   bool set_url(const std::string& url);
   // A POST of `body`, which the caller keeps alive and unchanged until the transfer ends.
   bool set_post_body(const std::string& body);
@@ -62,9 +65,13 @@ class EasyHandle {
   bool set_timeouts(long connect_ms, long total_ms);
   // A reply body larger than `bytes`, by its announced length, fails the transfer.
   bool set_reply_limit(uint64_t bytes);
-  // Redirects followed, at most kTransportMaxRedirects per transfer; from an https URL only to
-  // https, so that TLS is never dropped while a secret is on its way.
-  bool follow_redirects(const std::string& url);
+  // Redirects followed, at most kTransportMaxRedirects per transfer, and only on the request's
+  // origin (net/redirect_origin.h), so that its cookies, body and header lines never reach another
+  // host or port and TLS is never dropped. A redirect elsewhere ends the transfer as a failure,
+  // CURLE_UNSUPPORTED_PROTOCOL with the redirect's status kept, before anything is sent there.
+  // As libcurl would: 301, 302 and 303 turn a POST into a GET, 307 and 308 send it again whole, a
+  // followed redirect's own body reaches no receiver, and the total time-out bounds all hops.
+  bool follow_redirects();
   bool use_proxy(const ProxyChoice& proxy);
   // Turns the cookie engine on with that scope; it stays on for the handle's life, so only the
   // first call sets it.
@@ -75,9 +82,34 @@ class EasyHandle {
   // The HTTP status of the last response, 0 when there is none.
   long response_code() const;
 
+  // For the transfer loop. A transfer starts on the settings as the client left them.
+  void begin_transfer();
+  // After a hop ended with `result`: true when it was a redirect this handle follows and the
+  // handle now points at the next hop, to be run at once; false when the transfer is over, with
+  // `result` turned into the failure of a redirect that is not followed.
+  bool next_hop(CURLcode& result);
+  // Puts back what the hops of the transfer changed.
+  void end_transfer();
+
  private:
+  static size_t on_body(char* data, size_t size, size_t count, void* self);
+  // The response is a redirect (a 3xx naming somewhere to go) and this handle follows redirects.
+  bool at_followed_redirect() const;
+
   CURL* handle_ = nullptr;
   bool cookies_on_ = false;
+  bool follows_ = false;
+  BodyReceiver body_receiver_ = nullptr;
+  void* body_object_ = nullptr;
+  // What the client set, for the hops to start from and to be put back.
+  std::string url_;
+  bool post_ = false;
+  long total_ms_ = 0;
+  // The transfer under way.
+  std::chrono::steady_clock::time_point started_;
+  long hops_ = 0;
+  bool moved_ = false;  // the URL and the time-out are a hop's
+  bool turned_to_get_ = false;
 };
 
 }  // namespace qx::utils

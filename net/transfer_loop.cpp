@@ -18,10 +18,11 @@ TransferLoop::~TransferLoop() {
   if (multi_ != nullptr) curl_multi_cleanup(multi_);
 }
 
-bool TransferLoop::start(CURL* easy) {
-  if (multi_ == nullptr || easy_ != nullptr || easy == nullptr) return false;
-  if (curl_multi_add_handle(multi_, easy) != CURLM_OK) return false;
-  easy_ = easy;
+bool TransferLoop::start(EasyHandle& easy) {
+  if (multi_ == nullptr || easy_ != nullptr || !easy) return false;
+  easy.begin_transfer();
+  if (curl_multi_add_handle(multi_, easy.get()) != CURLM_OK) return false;
+  easy_ = &easy;
   ended_ = false;
   result_ = CURLE_OK;
   return true;
@@ -40,11 +41,20 @@ TransferLoop::Outcome TransferLoop::run(const std::function<bool()>& stop_here, 
       result_ = CURLE_FAILED_INIT;
     }
     int left = 0;
+    bool hop_done = false;
     while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
       if (message->msg == CURLMSG_DONE) {
+        hop_done = true;
         ended_ = true;
         result_ = message->data.result;
       }
+    }
+    if (hop_done && easy_->next_hop(result_)) {
+      // Taken off and put on again, the handle starts the next request.
+      curl_multi_remove_handle(multi_, easy_->get());
+      ended_ = curl_multi_add_handle(multi_, easy_->get()) != CURLM_OK;
+      if (ended_) result_ = CURLE_FAILED_INIT;
+      continue;
     }
     if (stop_here && stop_here()) return Outcome::stopped;
     if (ended_) return Outcome::ended;
@@ -54,11 +64,14 @@ TransferLoop::Outcome TransferLoop::run(const std::function<bool()>& stop_here, 
 }
 
 void TransferLoop::finish() {
-  if (easy_ != nullptr) curl_multi_remove_handle(multi_, easy_);
+  if (easy_ != nullptr) {
+    curl_multi_remove_handle(multi_, easy_->get());
+    easy_->end_transfer();
+  }
   easy_ = nullptr;
 }
 
-CURLcode TransferLoop::perform(CURL* easy) {
+CURLcode TransferLoop::perform(EasyHandle& easy) {
   if (!start(easy)) return CURLE_FAILED_INIT;
   run();
   finish();

@@ -2,11 +2,14 @@
 // The one loop that runs HTTP transfers in this program, on the calling thread: an easy handle on
 // a multi handle, stepped with waits of at most 50 ms for the network, so that a caller's own
 // checks (a point to stop at, a limit to give up at) run between the steps. The multi handle keeps
-// its connections from one transfer to the next of the same loop.
+// its connections from one transfer to the next of the same loop. A redirect that the handle
+// follows is run here as the next hop of the same transfer.
 
 #include <curl/curl.h>
 
 #include <functional>
+
+#include "net/easy_handle.h"
 
 namespace qx::utils {
 
@@ -26,8 +29,8 @@ class TransferLoop {
   // False when libcurl could not make the multi handle: no transfer can start.
   bool ready() const { return multi_ != nullptr; }
   // Puts `easy` (not owned; it outlives its time on the loop) on the loop; false when there is no
-  // multi handle, a transfer is on it already, or libcurl refuses.
-  bool start(CURL* easy);
+  // multi handle, `easy` has no handle, a transfer is on the loop already, or libcurl refuses.
+  bool start(EasyHandle& easy);
   // Steps the transfer until it ends; after each step `stop_here` (when given) may stop there, and
   // `give_up` (when given) may end a transfer that has not ended. Run again after a stop, it goes
   // on from there; after the end it gives the end again.
@@ -38,11 +41,11 @@ class TransferLoop {
   void finish();
 
   // start, run to the end, finish: the transfer's result.
-  CURLcode perform(CURL* easy);
+  CURLcode perform(EasyHandle& easy);
 
  private:
   CURLM* multi_ = nullptr;
-  CURL* easy_ = nullptr;
+  EasyHandle* easy_ = nullptr;
   bool ended_ = false;
   CURLcode result_ = CURLE_OK;
 };

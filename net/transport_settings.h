@@ -8,7 +8,7 @@ namespace qx::utils {
 
 // "webapi_max_reply_bytes": the largest reply body kept in memory (default 16 MiB, at most 1 GiB).
 uint64_t transport_max_reply_bytes();
-// Redirects followed per transfer; a redirect never goes from https to http.
+// Redirects followed per transfer, each on the request's own origin (net/easy_handle.h).
 constexpr long kTransportMaxRedirects = 5;
 
 }  // namespace qx::utils

@@ -223,7 +223,7 @@ int WinInet_Http::start(const std::wstring& url, const char* method, const std::
     t.request_headers = curl_slist_append(t.request_headers, "Expect:");  // the body goes at once
     ok = t.request_headers != nullptr && t.easy.set_post_body(t.body) && t.easy.set_request_headers(t.request_headers);
   }
-  if (!ok || !t.loop.start(t.easy.get())) return -5;
+  if (!ok || !t.loop.start(t.easy)) return -5;
 
   t.last_activity = Clock::now();
   if (drive(Stop::at_headers) != 0) {
@@ -243,7 +243,9 @@ int WinInet_Http::drive(Stop stop) {
     const auto now = Clock::now();
     const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - t.last_activity);
     const auto total = std::chrono::duration_cast<std::chrono::milliseconds>(now - t.started);
-    if (idle.count() > idle_limit_ms() || (total_ms_ > 0 && total.count() > total_ms_)) t.timed_out = true;
+    if (idle.count() > idle_limit_ms() || total.count() > (total_ms_ > 0 ? total_ms_ : kDefaultTotalMs)) {
+      t.timed_out = true;
+    }
     return t.timed_out;
   };
   switch (t.loop.run(at_headers, past_a_limit)) {

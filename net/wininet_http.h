@@ -5,8 +5,9 @@
 //
 // Every request carries the user agent "ZEB/3.0", uses the proxy set with `set_proxy` or else the
 // environment's proxy settings, runs on a verified handle (net/easy_handle.h) in the transfer
-// loop (net/transfer_loop.h), shares its cookies with every other request of this client, and
-// never waits without limit: a time-out of 0 means a finite default. URLs are "http://" or
+// loop (net/transfer_loop.h), shares its cookies with every other request of this client, follows
+// no redirect, and never waits without limit: a time-out of 0 means a finite default, and every
+// request is bounded as a whole (kDefaultTotalMs unless set). URLs are "http://" or
 // "https://" at the very start, a host, an optional port 1-65535 and a path; a URL holding a space
 // or a control character is refused before anything is sent.
 
@@ -29,6 +30,8 @@ class WinInet_Http {
   static constexpr int kMaxBlockSize = 32768;
   static constexpr int kDefaultConnectMs = 30000;
   static constexpr int kDefaultTransferMs = 60000;
+  // The bound on a whole request that sets none of its own.
+  static constexpr int kDefaultTotalMs = 10000;
   static constexpr int64_t kFormReplyLimit = 10000000;
 
   WinInet_Http();
@@ -38,8 +41,8 @@ class WinInet_Http {
 
   // Time-outs in milliseconds; 0 keeps the default.
   void set_timeouts(int connect_ms, int send_ms, int receive_ms);
-  // A bound on the whole request, from its start to its last byte (0 = none): the idle limits
-  // above never end a peer that keeps sending a byte now and then.
+  // A bound on the whole request, from its start to its last byte (0 keeps kDefaultTotalMs): the
+  // idle limits above never end a peer that keeps sending a byte or a header line now and then.
   void set_total_timeout(int total_ms) { total_ms_ = total_ms > 0 ? total_ms : 0; }
   void set_proxy(const std::wstring& host, int port, const std::wstring& user, const std::wstring& password);
   // Nothing is cached locally here, so every GET reaches the server either way.

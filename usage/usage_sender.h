@@ -8,7 +8,8 @@
 
 struct UsageSendPlan {
   int tries = 1;            // 1 + further tries
-  int timeout_ms = 5000;    // connect, send and receive time-outs of each try
+  int timeout_ms = 5000;    // connect, send and receive time-outs of each try, which as a whole
+                            // ends within WinInet_Http::kDefaultTotalMs
   int pause_ms = 1000;      // between a failed try and the next
 };
 

@@ -32,7 +32,7 @@ CURLcode fetch(const std::string& url) {
   if (!handle) return CURLE_FAILED_INIT;
   EXPECT_TRUE(handle.set_url(url));
   EXPECT_TRUE(handle.set(CURLOPT_WRITEFUNCTION, &discard));
-  return TransferLoop().perform(handle.get());
+  return TransferLoop().perform(handle);
 }
 
 TEST(EasyHandle, TrustsOnlyTheConfiguredAuthoritiesAndSpeaksOnlyHttp) {

@@ -204,6 +204,83 @@ TEST(RequestLimits, RedirectsAreBoundedAndNeverLeaveTls) {
   EXPECT_EQ(up.reply, R"({"where":"secure"})");
 }
 
+// What a request carries (the login cookie, a POST's client secret and signature) goes to its own
+// origin and nowhere else: a redirect to another port, or to another name for the same host, ends
+// the transfer with the redirect's status, and the other place is never even connected to.
+TEST(RequestRedirects, ToAnotherOriginEndTheTransferAndReachNothingThere) {
+  HttpTestServer origin;
+  HttpTestServer elsewhere;
+  origin.on("/landing", Reply::json(R"({"where":"origin"})"));
+  elsewhere.on("/landing", Reply::json(R"({"where":"elsewhere"})"));
+  const std::string other_port = elsewhere.url("/landing");
+  const std::string other_name = "http://localhost:" + std::to_string(origin.port()) + "/landing";
+  const struct {
+    int status;
+    const std::string& location;
+  } cases[] = {{302, other_port}, {307, other_port}, {302, other_name}, {307, other_name}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " to " + c.location);
+    origin.on("/api", Reply::redirect(c.location, c.status));
+    const size_t before = origin.request_count();
+    PalvoOpenApiCaller caller;
+    caller.SetCookie("pvtk=pv-5e6f");
+    oa_result_header header;
+    const std::string reply =
+        caller.Post(origin.url("/api"), "client_secret=sec-71d3&sign=sg-0c1d", &header, 0, 5, false);
+    EXPECT_EQ(header.code, CURLE_UNSUPPORTED_PROTOCOL);
+    EXPECT_EQ(caller.last_http_status(), c.status);
+    EXPECT_TRUE(reply.empty()) << reply;
+    EXPECT_EQ(origin.request_count() - before, 1u);
+  }
+  for (const auto& r : origin.requests()) EXPECT_EQ(r.path, "/api") << "followed to another name for the host";
+  EXPECT_EQ(elsewhere.connection_count(), 0) << "the other port was reached";
+}
+
+// On its own origin a redirect is followed as libcurl follows one: 301, 302 and 303 fetch the new
+// place with a GET, 307 and 308 send the POST again whole. The cookie goes along, and the reply is
+// the new place's, never the redirect's own body.
+TEST(RequestRedirects, OnTheSameOriginAreFollowedAndRead) {
+  HttpTestServer server;
+  server.on("/landing", Reply::json(R"({"landed":1})"));
+  const std::string body = "client_secret=sec-71d3&sign=sg-0c1d";
+  const struct {
+    int status;
+    std::string location;
+    const char* method;
+    std::string body;
+  } cases[] = {{301, "/landing", "GET", ""},
+               {302, server.url("/landing"), "GET", ""},
+               {303, "landing", "GET", ""},
+               {307, "/landing", "POST", body},
+               {308, server.url("/landing"), "POST", body}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    Reply moved = Reply::redirect(c.location, c.status);
+    moved.body = "moved";
+    server.on("/api", moved);
+    const size_t before = server.request_count();
+    PalvoOpenApiCaller caller;
+    caller.SetCookie("pvtk=pv-5e6f");
+    oa_result_header header;
+    EXPECT_EQ(caller.Post(server.url("/api"), body, &header, 0, 5, false), R"({"landed":1})");
+    EXPECT_EQ(header.code, 0);
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size() - before, 2u);
+    EXPECT_EQ(seen.back().path, "/landing");
+    EXPECT_EQ(seen.back().method, c.method);
+    EXPECT_EQ(seen.back().body, c.body);
+    EXPECT_EQ(seen.back().header("Cookie"), "pvtk=pv-5e6f");
+  }
+}
+
+TEST(RequestRedirects, TheTimeOutBoundsAllHopsTogether) {
+  HttpTestServer server;
+  server.on("/first", Reply::stalled(milliseconds(700), Reply::redirect("/second")));
+  server.on("/second", Reply::stalled(milliseconds(700), Reply::json(R"({"ok":1})")));
+  EXPECT_EQ(get(server.url("/first"), 0, 1).header.code, 28);
+  EXPECT_EQ(server.request_count(), 2u);
+}
+
 TEST(RequestTls, PeersAreVerifiedAgainstTheConfiguredBundle) {
   ShortRetryPause pause;
   HttpTestServer secure(HttpTestServer::Scheme::https);

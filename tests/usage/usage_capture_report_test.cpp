@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/common/log_manager.h"
+#include "net/wininet_http.h"
 #include "tests/usage/usage_report_support.h"
 #include "tests/support/test_env.h"
 
@@ -119,6 +120,24 @@ TEST_F(CaptureReportTest, PostedReportKeepsTheRecordAsItWasWhenPosted) {
   EXPECT_EQ(value_of(decode_query(seen[0].query), "ext1"), "begin_record");
   EXPECT_EQ(value_of(decode_query(seen[1].query), "ext1"), "end_record");
   EXPECT_EQ(value_of(decode_query(seen[1].query), "ver"), "1");
+}
+
+// A service that trickles its header lines (a hundred seconds' worth) keeps a try only until the
+// try's bound: the next try goes out after its pause, and the report queued behind follows.
+TEST_F(CaptureReportTest, TrickledHeadersHoldATryOnlyUntilItsBound) {
+  service_.server().on_sequence("/clt_capture", {Reply::dripping_headers(200, std::chrono::milliseconds(500)),
+                                                 Reply::text(200, "ok")});
+  big_data_Log::CaptureInfo info;
+  info.ver = "1";
+  info.ext1 = "trickled";
+  log_.report_bigdata_capture(info, true);
+  info.ext1 = "queued";
+  log_.report_bigdata_capture(info, true);
+  ASSERT_TRUE(service_.wait_for("/clt_capture", 3, std::chrono::seconds(30)));
+  const auto seen = reports();
+  EXPECT_LT(seen[1].received - seen[0].received, 2 * std::chrono::milliseconds(WinInet_Http::kDefaultTotalMs));
+  EXPECT_EQ(value_of(decode_query(seen[1].query), "ext1"), "trickled");
+  EXPECT_EQ(value_of(decode_query(seen[2].query), "ext1"), "queued");
 }
 
 TEST_F(CaptureReportTest, UnreachableServiceGetsElevenTriesThenTheErrorLine) {

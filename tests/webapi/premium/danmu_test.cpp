@@ -216,6 +216,25 @@ TEST_F(DanmuTest, AddKeepsItsCookieOnTheRepeatOfAResetAttempt) {
   EXPECT_EQ(requests[0].body, requests[1].body);
 }
 
+// The add's cookie, content and signature stay with the bullet-comment host: sent on by a 307 to
+// another port or to another name for the host, they are not followed there and the add reports
+// that nothing came back.
+TEST_F(DanmuTest, AddRedirectedToAnotherOriginSendsNothingThere) {
+  HttpTestServer elsewhere;
+  elsewhere.on("/add", Reply::json(R"({"code":1})"));
+  plain_.on("/landing", Reply::json(R"({"code":1})"));
+  for (const std::string& location :
+       {elsewhere.url("/add"), "http://localhost:" + std::to_string(plain_.port()) + "/landing"}) {
+    SCOPED_TRACE(location);
+    plain_.on("/add", Reply::redirect(location, 307));
+    EXPECT_EQ(add(L"x"), "<null>");
+    ASSERT_FALSE(requests_to("/add").empty());
+    EXPECT_TRUE(requests_to("/add").back().has_header("Cookie"));
+  }
+  EXPECT_TRUE(requests_to("/landing").empty());
+  EXPECT_EQ(elsewhere.connection_count(), 0);
+}
+
 TEST_F(DanmuTest, AddWithoutItsKeySendsNothingAndCallsBackNull) {
   write_services(false);
   plain_.on("/add", Reply::json(R"({"code":1})"));
