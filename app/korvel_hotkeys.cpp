@@ -69,6 +69,7 @@ void Korvel::slot_refresh_shortcut(QString& keystr) {
       field.key->text = keystr;
       field.key->code = code;
       show_info_bar(kInfoBarHidden);
+      save_setting();
     } else {
       show_error_widget(QString::fromUtf8(field.clash_message), 0);
     }

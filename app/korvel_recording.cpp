@@ -36,6 +36,7 @@ void Korvel::slot_begin_area_capture() {
   const std::string folder = ui.lineEdit_path->text().trimmed().toStdString();
   if (const FolderFault fault = output_folder_fault(folder); fault != FolderFault::none) {
     refuse_start(folder_fault_message(fault), ERROR_SAVE_PATH);
+    imp_->folder_error_shown = true;
     return;
   }
   CutScreenDlg* frame = imp_->cut_screen_dlg;
@@ -86,8 +87,10 @@ void Korvel::slot_begin_area_capture() {
   listener.sound_notice = [this, number](bool cut) {
     post_to_recording(number, [this, cut] { imp_->control_bar->show_sound_notice(cut); });
   };
-  // Queued through the signal's connection: the thread leaves at once after an error.
-  listener.failed = [this](int code) { emit sig_show_error_widget(capture_error_message(code), code); };
+  // An error that arrives once the stop has run was shown by the stop, from the outcome.
+  listener.failed = [this, number](int code) {
+    post_to_recording(number, [this, code] { show_error_widget(capture_error_message(code), code); });
+  };
   session_->start(setting, std::move(listener));
 }
 
@@ -164,6 +167,13 @@ void Korvel::slot_stop_capture() {
 // The saved-file bar, but only for a file that is really there and complete.
 void Korvel::show_saved_or_failed() {
   const RecordingOutcome& outcome = session_->outcome();
+  if (outcome.cancelled) {
+    // Stopped before anything was recorded: no file and no fault, only the window back.
+    show_info_bar(kInfoBarHidden);
+    set_tray_mode(kTrayIdle);
+    show();
+    return;
+  }
   const std::string path = qx::utils::wstring_to_utf8(imp_->last_file);
   int failure = 0;
   if (outcome.error_code != 0)
@@ -220,6 +230,7 @@ void Korvel::set_tray_mode(int mode) {
 }
 
 void Korvel::show_info_bar(int mode) {
+  imp_->folder_error_shown = false;
   if (mode == kInfoBarShown) {
     ui.widget_info->show();
     setFixedHeight(302);

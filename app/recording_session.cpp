@@ -10,12 +10,14 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
 
 extern "C" {
+#include <libavutil/error.h>
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
 }
@@ -115,7 +117,7 @@ void RecordingSession::record(const SettingData& settingData) {
   report.begin_sc = begin_sc_text_;
   report_recording_begin(report);
 
-  if (!open_grab_resources()) return;
+  if (!open_grab_resources() || cancelled_before_start()) return;
 
   CEncoder* encoder = qx::common::Singleton<CEncoder>::instance();
   OutputTarget output;
@@ -135,6 +137,7 @@ void RecordingSession::record(const SettingData& settingData) {
   apply_rate_control(settingData.quality, video);
   const AudioParams audio = recording_audio_params(settingData.sound_type);
   debug_trace("PALVO::DESKTOP:: settingData.sound_type  is %d\n", settingData.sound_type);
+  if (cancelled_before_start()) return;
 
   // Sound that cannot be opened is no failure: the engine then writes the picture alone.
   const int started = encoder->init(video, audio);
@@ -182,6 +185,12 @@ void RecordingSession::record(const SettingData& settingData) {
   outcome_.write_error = encoder->write_error;
   outcome_.sound_interrupted = encoder->sound_was_interrupted;
   outcome_.finished = true;
+  // Stopped before the first picture: the engine left no file, and that is what the user asked.
+  if (outcome_.write_error == AVERROR(ENODATA) && outcome_.error_code == 0 && stop_) {
+    outcome_.write_error = 0;
+    outcome_.finished = false;
+    outcome_.cancelled = true;
+  }
   release_grab_resources();
 
   report.end_sc = end_sc_text_;
@@ -194,6 +203,14 @@ void RecordingSession::record(const SettingData& settingData) {
   report.duration_us = encoder->duration;
   report.frame_count = encoder->frame_count;
   report_recording_end(report);
+}
+
+bool RecordingSession::cancelled_before_start() {
+  if (!stop_) return false;
+  debug_trace("PALVO::DESKTOP::stopped before the recording began\n");
+  release_grab_resources();
+  outcome_.cancelled = true;
+  return true;
 }
 
 bool RecordingSession::open_grab_resources() {

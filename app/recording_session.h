@@ -56,6 +56,7 @@ struct RecordingOutcome {
   int write_error = 0;  // the engine's write failure once the file was finished
   bool finished = false;  // the engine finished a file
   bool sound_interrupted = false;  // part of the file's sound is silence: a source was cut off
+  bool cancelled = false;  // stopped before its first picture: no file, and nothing went wrong
   std::string path;  // the file the engine writes (a numbered name when the chosen one was taken)
 };
 
@@ -112,6 +113,8 @@ class RecordingSession {
 
   void grab_area_thread(SettingData settingData);
   void record(const SettingData& settingData);
+  // A stop asked for before the engine opened the file: nothing is recorded and nothing failed.
+  bool cancelled_before_start();
   // After an exception: the red bar, and a file finished with what it took.
   void end_on_fault(const char* what);
   bool open_grab_resources();
