@@ -35,9 +35,7 @@ constexpr int kDragStripHeight = 38;
 Korvel::Korvel(QWidget* parent)
     : QMainWindow(parent),
       session_(std::make_unique<RecordingSession>()),
-      imp_(std::make_shared<Imp>()),
-      m_nCapWidth(session_->target().width),
-      m_nCapHeight(session_->target().height) {
+      imp_(std::make_shared<Imp>()) {
   CCatchException::instance()->install(0, "PalvoKorvel", nullptr);
   g_main_window = this;
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);

@@ -499,10 +499,10 @@ TEST_P(KorvelQuickStop, IsACancelledStartAndTheNextRecordingRecords) {
     SCOPED_TRACE("F11 " + std::to_string(gap_ms) + " ms after F9");
     if (window_->capture_state() != 100) place_frame(kInside);
     const std::set<std::string> before = files_in(output_dir_);
-    window_->on_hotkey(201);
+    window_->on_hotkey(kHotkeyBegin);
     ASSERT_EQ(window_->capture_state(), 101);
     if (gap_ms > 0) QTest::qWait(gap_ms);
-    window_->on_hotkey(203);
+    window_->on_hotkey(kHotkeyEnd);
     // A word of the thread still on its way would arrive now.
     QTest::qWait(300);
     EXPECT_EQ(window_->capture_state(), 103);
@@ -522,6 +522,9 @@ TEST_P(KorvelQuickStop, IsACancelledStartAndTheNextRecordingRecords) {
     }
   }
   EXPECT_TRUE(capture_reports(usage_, "error_code").empty());
+  // Each start that began is reported as ended, cancelled or not.
+  EXPECT_TRUE(wait_until([&] { return capture_reports(usage_, "end_record").size() == 6; }, 10000));
+  EXPECT_EQ(capture_reports(usage_, "begin_record").size(), 6u);
 
   place_frame(kInside);
   before_ = files_in(output_dir_);
