@@ -35,9 +35,7 @@ constexpr int kDragStripHeight = 38;
 Korvel::Korvel(QWidget* parent)
     : QMainWindow(parent),
       session_(std::make_unique<RecordingSession>()),
-      imp_(std::make_shared<Imp>()),
-      m_nCapWidth(session_->target().width),
-      m_nCapHeight(session_->target().height) {
+      imp_(std::make_shared<Imp>()) {
   CCatchException::instance()->install(0, "PalvoKorvel", nullptr);
   g_main_window = this;
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -66,6 +64,8 @@ void Korvel::init_ui() {
   const std::string settings_path = qx::utils::path_join(qx::utils::get_app_data_path(1, true), "setting.ini");
   imp_->settings = new QSettings(QString::fromStdString(settings_path), QSettings::IniFormat);
   imp_->settings->setIniCodec("UTF-8");
+  // A write goes to a new file that replaces the old one, never over it in place.
+  imp_->settings->setAtomicSyncRequired(true);
 
   imp_->tray_icon = new QSystemTrayIcon(this);
   imp_->tray_icon->setIcon(QIcon(QString::fromUtf8(kIdleIcon)));
@@ -133,10 +133,14 @@ void Korvel::init_connections() {
   connect(this, &Korvel::sig_stop_capture, this, &Korvel::slot_stop_capture);
   connect(this, &Korvel::sig_continue_capture, this, &Korvel::slot_continue_capture);
   connect(this, &Korvel::sig_shortcut_change, this, &Korvel::slot_refresh_shortcut);
-  // Queued, not blocking: the recording thread leaves at once after an error, so the GUI
-  // thread can always join it.
+  // Queued, not blocking: a thread that emits it never waits for a GUI thread that may be
+  // joining it.
   connect(this, &Korvel::sig_show_error_widget, this, &Korvel::show_error_widget, Qt::QueuedConnection);
   connect(imp_->cut_screen_dlg, &CutScreenDlg::signal_move, this, &Korvel::slot_move_screendlg);
+  // Every choice is written as it is made: a kill or a crash (whose handler starts the program
+  // again) loses none.
+  for (QComboBox* list : {ui.comboBox_mic, ui.comboBox_quality, ui.comboBox_type})
+    connect(list, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &Korvel::save_setting);
 }
 
 // Another start of the program asks through the window's socket for the window to come to the

@@ -33,6 +33,8 @@ class FeedbackDlg;
 enum TrayMode { kTrayRecording = 101, kTrayIdle = 103 };
 // The info bar under the window, as show_info_bar takes it.
 enum InfoBarMode { kInfoBarShown = 0, kInfoBarHidden = 1 };
+// What a global hotkey asks for, as on_hotkey takes it.
+enum HotkeyAction { kHotkeyBegin = 201, kHotkeyPause = 202, kHotkeyEnd = 203 };
 
 class Korvel : public QMainWindow {
   Q_OBJECT
@@ -53,9 +55,9 @@ class Korvel : public QMainWindow {
   void show_error_widget(QString msg, int errorcode);
   // kTrayRecording: the recording look of the tray and the controls, kTrayIdle the idle look;
   // other values do nothing.
-  void set_tray_mode(int mode);
+  void set_tray_mode(TrayMode mode);
   // kInfoBarShown shows the info bar, kInfoBarHidden hides it; other values do nothing.
-  void show_info_bar(int mode);
+  void show_info_bar(InfoBarMode mode);
 
   // The recording state (a CaptureState) and the file of the last recording.
   int capture_state() const;
@@ -68,8 +70,8 @@ class Korvel : public QMainWindow {
 
   // A key pressed anywhere on the desktop, as its virtual-key code, on the GUI thread.
   void on_desktop_key(int code);
-  // The global hotkeys: 201 begin, 202 pause, 203 end; each acts only in its recording states.
-  void on_hotkey(int action);
+  // The global hotkeys; each acts only in its recording states.
+  void on_hotkey(HotkeyAction action);
   // Escape cancels a chosen area; in other states it does nothing.
   void on_escape_key();
   // The focused hotkey field reports its key's code just before it sends the key's name.
@@ -159,9 +161,9 @@ class Korvel : public QMainWindow {
   const DeviceEntry* selected_capture_device_ = nullptr;
 
  public:
-  // The recording's size, held by the session's target.
-  int& m_nCapWidth;
-  int& m_nCapHeight;
+  // The recording's size: the frame less its border, made even; fixed at each start.
+  int m_nCapWidth = 0;
+  int m_nCapHeight = 0;
   int m_nScreenWidth = 0;
   int m_nScreenHeight = 0;
 

@@ -3,14 +3,6 @@
 #include "app/korvel_imp.h"
 #include "platform/x11/virtual_keys.h"
 
-namespace {
-
-constexpr int kHotkeyBegin = 201;
-constexpr int kHotkeyPause = 202;
-constexpr int kHotkeyEnd = 203;
-
-}  // namespace
-
 void Korvel::on_desktop_key(int code) {
   if (code == imp_->begin_key.code) on_hotkey(kHotkeyBegin);
   if (code == imp_->pause_key.code) on_hotkey(kHotkeyPause);
@@ -18,7 +10,7 @@ void Korvel::on_desktop_key(int code) {
   if (code == qx::platform::x11::kVirtualKeyEscape) on_escape_key();
 }
 
-void Korvel::on_hotkey(int action) {
+void Korvel::on_hotkey(HotkeyAction action) {
   const int state = imp_->state;
   if (action == kHotkeyBegin && state == CAPTURE_AREA_CHOSEN) {
     session_->set_begin_hotkey_text(ui.lineEdit_sc_begin->text().toStdString());
@@ -69,6 +61,7 @@ void Korvel::slot_refresh_shortcut(QString& keystr) {
       field.key->text = keystr;
       field.key->code = code;
       show_info_bar(kInfoBarHidden);
+      save_setting();
     } else {
       show_error_widget(QString::fromUtf8(field.clash_message), 0);
     }

@@ -8,7 +8,6 @@
 
 #include "app/capture_reports.h"
 #include "app/korvel_imp.h"
-#include "engine/encoder.h"
 #include "engine/output_naming.h"
 #include "framework/files/file_helpers.h"
 #include "framework/settings/reg_edit.h"
@@ -36,6 +35,7 @@ void Korvel::slot_begin_area_capture() {
   const std::string folder = ui.lineEdit_path->text().trimmed().toStdString();
   if (const FolderFault fault = output_folder_fault(folder); fault != FolderFault::none) {
     refuse_start(folder_fault_message(fault), ERROR_SAVE_PATH);
+    imp_->folder_error_shown = true;
     return;
   }
   CutScreenDlg* frame = imp_->cut_screen_dlg;
@@ -61,9 +61,8 @@ void Korvel::slot_begin_area_capture() {
   make_output_file_name(name, setting.file_type);
   if (name.empty()) name = L"1.flv";
   const QPoint origin = frame->pos();
-  GrabTarget& target = session_->target();
-  target = GrabTarget{origin.x() + kFrameBorder, origin.y() + kFrameBorder, m_nCapWidth, m_nCapHeight,
-                      qx::utils::path_join(folder, qx::utils::wstring_to_utf8(name))};
+  const GrabTarget target{origin.x() + kFrameBorder, origin.y() + kFrameBorder, m_nCapWidth, m_nCapHeight,
+                          qx::utils::path_join(folder, qx::utils::wstring_to_utf8(name))};
   imp_->last_file = qx::utils::utf8_to_wstring(target.path);
   imp_->last_dir = setting.save_dir;
 
@@ -71,14 +70,6 @@ void Korvel::slot_begin_area_capture() {
   frame->set_border_color(kRecordingBorder);
   set_tray_mode(kTrayRecording);
   const int number = ++imp_->recording_number;
-  // A recording whose file cannot grow ends by itself in the engine; the user is told as for a
-  // full disk, and the stop runs as from the stop button. The engine's thread only posts.
-  qx::common::Singleton<CEncoder>::instance()->set_ended_early_handler([this, number](int error) {
-    post_to_recording(number, [this, error] {
-      const int code = write_error_code(error);
-      show_error_widget(capture_error_message(code), code);
-    });
-  });
   RecordingSession::Listener listener;
   // The control bar's clock counts from the moment frames can flow.
   listener.started = [this, number] { post_to_recording(number, [this] { imp_->control_bar->start_counting(); }); };
@@ -86,9 +77,19 @@ void Korvel::slot_begin_area_capture() {
   listener.sound_notice = [this, number](bool cut) {
     post_to_recording(number, [this, cut] { imp_->control_bar->show_sound_notice(cut); });
   };
-  // Queued through the signal's connection: the thread leaves at once after an error.
-  listener.failed = [this](int code) { emit sig_show_error_widget(capture_error_message(code), code); };
-  session_->start(setting, std::move(listener));
+  // An error that arrives once the stop has run was shown by the stop, from the outcome.
+  listener.failed = [this, number](int code) {
+    post_to_recording(number, [this, code] { show_error_widget(capture_error_message(code), code); });
+  };
+  // A recording whose file cannot grow ends by itself; the user is told as for a full disk, and
+  // the stop runs as from the stop button.
+  listener.ended_early = [this, number](int write_error) {
+    post_to_recording(number, [this, write_error] {
+      const int code = write_error_code(write_error);
+      show_error_widget(capture_error_message(code), code);
+    });
+  };
+  session_->start(target, setting, std::move(listener));
 }
 
 // Runs `action` on the GUI thread while recording `number` still runs (or is paused); a late word
@@ -145,8 +146,6 @@ void Korvel::stop_recording_now() {
     // The saved-file bar, playing and upload name the file really written.
     const RecordingOutcome& outcome = session_->outcome();
     if (!outcome.path.empty()) imp_->last_file = qx::utils::utf8_to_wstring(outcome.path);
-    // The engine's threads have ended with the recording thread: nothing calls it any more.
-    qx::common::Singleton<CEncoder>::instance()->set_ended_early_handler(nullptr);
   }
 }
 
@@ -164,6 +163,13 @@ void Korvel::slot_stop_capture() {
 // The saved-file bar, but only for a file that is really there and complete.
 void Korvel::show_saved_or_failed() {
   const RecordingOutcome& outcome = session_->outcome();
+  if (outcome.cancelled) {
+    // Stopped before anything was recorded: no file and no fault, only the window back.
+    show_info_bar(kInfoBarHidden);
+    set_tray_mode(kTrayIdle);
+    show();
+    return;
+  }
   const std::string path = qx::utils::wstring_to_utf8(imp_->last_file);
   int failure = 0;
   if (outcome.error_code != 0)
@@ -199,7 +205,7 @@ void Korvel::show_error_widget(QString msg, int errorcode) {
   report_capture_error(errorcode);
 }
 
-void Korvel::set_tray_mode(int mode) {
+void Korvel::set_tray_mode(TrayMode mode) {
   if (mode != kTrayRecording && mode != kTrayIdle) return;
   const bool idle = mode == kTrayIdle;
   imp_->tray_icon->setIcon(QIcon(QString::fromUtf8(idle ? kIdleIcon : kRecordingIcon)));
@@ -219,7 +225,8 @@ void Korvel::set_tray_mode(int mode) {
   for (const Tip& tip : tips) tip.widget->setToolTip(idle ? QString::fromUtf8(tip.text) : QString());
 }
 
-void Korvel::show_info_bar(int mode) {
+void Korvel::show_info_bar(InfoBarMode mode) {
+  imp_->folder_error_shown = false;
   if (mode == kInfoBarShown) {
     ui.widget_info->show();
     setFixedHeight(302);

@@ -2,7 +2,7 @@
 // hand a file to the desktop client, help, feedback and the sound settings.
 
 #include "app/feedback_dlg.h"
-#include "app/korvel.h"
+#include "app/korvel_imp.h"
 #include "app/recording_choices.h"
 #include "app/saved_file_actions.h"
 #include "framework/files/file_helpers.h"
@@ -45,10 +45,13 @@ void Korvel::slot_select_folder() {
   // the folder it had.
   if (const FolderFault fault = output_folder_fault(chosen.toStdString()); fault != FolderFault::none) {
     show_error_widget(folder_fault_message(fault), 0);
+    imp_->folder_error_shown = true;
     return;
   }
   ui.lineEdit_path->setText(folder_field_text(chosen));
   ui.lineEdit_path->setCursorPosition(0);
+  if (imp_->folder_error_shown) show_info_bar(kInfoBarHidden);
+  save_setting();
 }
 
 void Korvel::slot_upload_file() {

@@ -1,5 +1,7 @@
 // The main window's settings file "setting.ini": the output folder, the three hotkeys and the
-// indexes of the three option lists.
+// indexes of the three option lists. It is written whenever one of them changes and at close;
+// each write replaces the whole file at once (QSettings writes a new file and renames it over
+// the old one), so a kill in the middle leaves the old file or the new one, never a broken one.
 
 #include "app/korvel_imp.h"
 #include "framework/files/container_path.h"

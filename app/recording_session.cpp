@@ -10,12 +10,14 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
 
 extern "C" {
+#include <libavutil/error.h>
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
 }
@@ -50,12 +52,17 @@ RecordingSession::RecordingSession()
 
 RecordingSession::~RecordingSession() { stop(); }
 
-void RecordingSession::start(const SettingData& setting, Listener listener) {
+void RecordingSession::start(const GrabTarget& target, const SettingData& setting, Listener listener) {
   if (capture_thread_) return;
   stop_ = false;
   pause_event_->set();
+  target_ = target;
   outcome_ = RecordingOutcome{};
   listener_ = std::move(listener);
+  // The engine tells of an early end on its encoder thread; the listener only posts.
+  qx::common::Singleton<CEncoder>::instance()->set_ended_early_handler([this](int write_error) {
+    if (listener_.ended_early) listener_.ended_early(write_error);
+  });
   capture_thread_ = std::make_shared<std::thread>(&RecordingSession::grab_area_thread, this, setting);
 }
 
@@ -72,6 +79,8 @@ bool RecordingSession::stop() {
   if (!capture_thread_) return false;
   if (capture_thread_->joinable()) capture_thread_->join();
   capture_thread_.reset();
+  // The engine's threads have ended with the grab thread: nothing calls the handler any more.
+  qx::common::Singleton<CEncoder>::instance()->set_ended_early_handler(nullptr);
   return true;
 }
 
@@ -116,6 +125,7 @@ void RecordingSession::record(const SettingData& settingData) {
   report_recording_begin(report);
 
   if (!open_grab_resources()) return;
+  if (cancelled_before_start()) return report_end(report, 0, 0);
 
   CEncoder* encoder = qx::common::Singleton<CEncoder>::instance();
   OutputTarget output;
@@ -135,6 +145,7 @@ void RecordingSession::record(const SettingData& settingData) {
   apply_rate_control(settingData.quality, video);
   const AudioParams audio = recording_audio_params(settingData.sound_type);
   debug_trace("PALVO::DESKTOP:: settingData.sound_type  is %d\n", settingData.sound_type);
+  if (cancelled_before_start()) return report_end(report, 0, 0);
 
   // Sound that cannot be opened is no failure: the engine then writes the picture alone.
   const int started = encoder->init(video, audio);
@@ -182,18 +193,36 @@ void RecordingSession::record(const SettingData& settingData) {
   outcome_.write_error = encoder->write_error;
   outcome_.sound_interrupted = encoder->sound_was_interrupted;
   outcome_.finished = true;
+  // Stopped before the first picture: the engine left no file, and that is what the user asked.
+  if (outcome_.write_error == AVERROR(ENODATA) && outcome_.error_code == 0 && stop_) {
+    outcome_.write_error = 0;
+    outcome_.finished = false;
+    outcome_.cancelled = true;
+  }
   release_grab_resources();
+  report_end(report, encoder->duration, encoder->frame_count);
+}
 
+// The "end_record" report, for every recording that sent its begin and did not fail.
+void RecordingSession::report_end(RecordingReport& report, int64_t duration_us, int frame_count) {
   report.end_sc = end_sc_text_;
   begin_sc_text_.clear();
   end_sc_text_.clear();
-  report.capture_width = target.width;
-  report.capture_height = target.height;
+  report.capture_width = target_.width;
+  report.capture_height = target_.height;
   report.elapsed_seconds = qx::utils::now_seconds() - report.start_time;
   report.file_size = qx::utils::file_size(outcome_.path);
-  report.duration_us = encoder->duration;
-  report.frame_count = encoder->frame_count;
+  report.duration_us = duration_us;
+  report.frame_count = frame_count;
   report_recording_end(report);
+}
+
+bool RecordingSession::cancelled_before_start() {
+  if (!stop_) return false;
+  debug_trace("PALVO::DESKTOP::stopped before the recording began\n");
+  release_grab_resources();
+  outcome_.cancelled = true;
+  return true;
 }
 
 bool RecordingSession::open_grab_resources() {

@@ -35,6 +35,8 @@
 #include "engine/frame_conversion.h"
 #include "framework/common/named_event.h"
 
+struct RecordingReport;
+
 namespace qx::platform::x11 {
 class ScreenGrabber;
 class XfixesCursorReader;
@@ -56,6 +58,7 @@ struct RecordingOutcome {
   int write_error = 0;  // the engine's write failure once the file was finished
   bool finished = false;  // the engine finished a file
   bool sound_interrupted = false;  // part of the file's sound is silence: a source was cut off
+  bool cancelled = false;  // stopped before its first picture: no file, and nothing went wrong
   std::string path;  // the file the engine writes (a numbered name when the chosen one was taken)
 };
 
@@ -67,6 +70,9 @@ class RecordingSession {
     std::function<void()> started;                 // frames can flow: the clock may count
     std::function<void(bool cut)> sound_notice;    // the sound is cut off now, or back
     std::function<void(int code)> failed;          // a CaptureError for the red bar
+    // The engine ended the recording by itself (its file cannot grow): its write error. Called
+    // on the engine's encoder thread.
+    std::function<void(int write_error)> ended_early;
   };
 
   // Creates the capture events (engine/capture_events.h) with their reset modes, the pause gate
@@ -77,14 +83,12 @@ class RecordingSession {
   RecordingSession(const RecordingSession&) = delete;
   RecordingSession& operator=(const RecordingSession&) = delete;
 
-  // The target the next start records; the window fills its size first (m_nCapWidth and
-  // m_nCapHeight refer to it).
-  GrabTarget& target() { return target_; }
   // A grab thread exists: from start until stop has joined it.
   bool running() const { return capture_thread_ != nullptr; }
 
-  // Starts the grab thread on target(); the outcome begins afresh. Only while none runs.
-  void start(const SettingData& setting, Listener listener);
+  // Starts the grab thread on `target` and wires the engine's word to `listener`; the outcome
+  // begins afresh. Only while none runs.
+  void start(const GrabTarget& target, const SettingData& setting, Listener listener);
   // Closes the pause gate and tells the engine; opens it again.
   void pause();
   void resume();
@@ -107,17 +111,20 @@ class RecordingSession {
   // in the product.
   void set_test_grab_fault(bool on) { test_grab_fault_ = on; }
 
- private:
-  friend class Korvel;  // its thread body and frame grab keep their names there, as forwards
-
+  // The grab thread's body, which start() runs, and one grab of the target's rectangle (false
+  // when the screen could not be read; the frame then holds black and the cursor).
   void grab_area_thread(SettingData settingData);
+  bool grab_frame(int x, int y, int width, int height);
+
+ private:
   void record(const SettingData& settingData);
+  // A stop asked for before the engine opened the file: nothing is recorded and nothing failed.
+  bool cancelled_before_start();
+  void report_end(RecordingReport& report, int64_t duration_us, int frame_count);
   // After an exception: the red bar, and a file finished with what it took.
   void end_on_fault(const char* what);
   bool open_grab_resources();
   void release_grab_resources();
-  // false when the screen could not be read (the frame then holds black and the cursor).
-  bool grab_frame(int x, int y, int width, int height);
   void draw_cursor(cv::Mat* image);
   void report_thread_error(int code, const char* trace);
 

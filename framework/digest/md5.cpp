@@ -135,6 +135,13 @@ int hmac_md5(const void* text, size_t text_length, const void* key, size_t key_l
 
 namespace qx::utils {
 
+// MD5Final has freed the context and left it null; otherwise it is freed here.
+Md5Digest::~Md5Digest() { EVP_MD_CTX_free(context_.digest); }
+
+void Md5Digest::update(const void* bytes, size_t length) {
+  check(EVP_DigestUpdate(context_.digest, bytes, length) == 1);
+}
+
 bool md5(const void* bytes, size_t length, unsigned char digest[16]) {
   EVP_MD_CTX* context = started_thread_digest();
   check(EVP_DigestUpdate(context, bytes, length) == 1 && EVP_DigestFinal_ex(context, digest, nullptr) == 1);

@@ -29,4 +29,21 @@ namespace qx::utils {
 // Init, update and final in one call. Returns true.
 bool md5(const void* bytes, size_t length, unsigned char digest[16]);
 
+// A running MD5 that owns its context: whatever ends its use (finish, a throw on the way), the
+// context is freed.
+class Md5Digest {
+ public:
+  Md5Digest() { MD5Init(&context_); }
+  ~Md5Digest();
+  Md5Digest(const Md5Digest&) = delete;
+  Md5Digest& operator=(const Md5Digest&) = delete;
+
+  void update(const void* bytes, size_t length);
+  // Once: writes the digest.
+  void finish(unsigned char digest[16]) { MD5Final(digest, &context_); }
+
+ private:
+  MD5_CTX context_{};
+};
+
 }  // namespace qx::utils

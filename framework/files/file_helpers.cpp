@@ -255,17 +255,15 @@ int read_file(const std::string& path, qx::common::Buffer& out, bool append) {
 }
 
 std::string file_md5(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rbe");
-  if (file == nullptr) return std::string();
-  MD5_CTX context;
-  MD5Init(&context);
+  StdioFile file(path.c_str(), true, false);
+  if (file.file == nullptr) return std::string();
+  Md5Digest digest;
   unsigned char chunk[8192];
   size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) MD5Update(&context, chunk, static_cast<unsigned int>(n));
-  std::fclose(file);
-  unsigned char digest[16];
-  MD5Final(digest, &context);
-  return to_hex(digest, 16);
+  while ((n = std::fread(chunk, 1, sizeof chunk, file.file)) > 0) digest.update(chunk, n);
+  unsigned char result[16];
+  digest.finish(result);
+  return to_hex(result, 16);
 }
 
 StdioFile::StdioFile(const char* path, bool read, bool at_end) {

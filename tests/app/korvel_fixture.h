@@ -92,6 +92,16 @@ inline std::set<std::string> files_in(const std::string& folder) {
   return names;
 }
 
+// The capture reports whose ext1 is `event`, as decoded query pairs.
+inline std::vector<QueryPairs> capture_reports(const UsageService& service, const std::string& event) {
+  std::vector<QueryPairs> found;
+  for (const RecordedRequest& request : service.requests_to("/clt_capture")) {
+    QueryPairs pairs = decode_query(request.query);
+    if (value_of(pairs, "ext1") == event) found.push_back(pairs);
+  }
+  return found;
+}
+
 template <typename W>
 W* named_child(QObject& parent, const char* name) {
   return parent.findChild<W*>(QString::fromLatin1(name));

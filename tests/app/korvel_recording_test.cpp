@@ -399,8 +399,11 @@ TEST_P(KorvelBadFolder, IsRefusedWithItsReasonAndTheWindowComesBack) {
   else
     EXPECT_FALSE(qx::utils::path_exists(folder)) << "the start makes no folder";
 
-  // A new selection with a good folder records.
-  path_field().setText(QString::fromStdString(output_dir_));
+  // Another folder that takes files puts the folder's red bar away, and a new selection with it
+  // records.
+  choose_folder(output_dir_);
+  EXPECT_EQ(path_field().text().toStdString(), output_dir_ + "/");
+  EXPECT_FALSE(named_child<QWidget>(*window_, "widget_info")->isVisible()) << info_label().text().toStdString();
   place_frame(kInside);
   EXPECT_EQ(window_->capture_state(), 100);
   before_ = files_in(output_dir_);
@@ -463,6 +466,12 @@ TEST_F(KorvelRecording, AThreadErrorShowsTheRedBarAndAStopMeanwhileDoesNotHang) 
   ::setenv("DISPLAY", display.c_str(), 1);
   ASSERT_TRUE(wait_until([&] { return info_label().text() == QStringLiteral("录制错误,桌面句柄创建失败"); }));
   ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 103 && !frame().isVisible(); }));
+  // The thread's own word of the error, which the stop overtook, changes nothing any more: the
+  // bar was shown once, and the window stays idle.
+  ASSERT_TRUE(wait_until([&] { return !capture_reports(usage_, "error_code").empty(); }, 10000));
+  QTest::qWait(500);
+  EXPECT_EQ(window_->capture_state(), 103);
+  EXPECT_EQ(capture_reports(usage_, "error_code").size(), 1u) << "the red bar was shown more than once";
   EXPECT_TRUE(named_child<QWidget>(*window_, "widget_info")->isVisible());
   EXPECT_FALSE(named_child<QWidget>(*window_, "pushButton_info_play")->isVisible());
   EXPECT_TRUE(named_child<QWidget>(*window_, "pushButton_record")->isEnabled());
@@ -476,6 +485,62 @@ TEST_F(KorvelRecording, AThreadErrorShowsTheRedBarAndAStopMeanwhileDoesNotHang) 
   stop();
   EXPECT_FALSE(new_file().empty());
 }
+
+// The end hotkey right after the begin hotkey, before the first picture or before the recording
+// has finished starting: a cancelled start, not a failure. No red bar, no file left behind (or a
+// short one that plays), the window idle; and the next recording records.
+class KorvelQuickStop : public KorvelRecording, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KorvelQuickStop, IsACancelledStartAndTheNextRecordingRecords) {
+  prepare(GetParam());
+  QWidget& info_bar = *named_child<QWidget>(*window_, "widget_info");
+  QWidget& play = *named_child<QWidget>(*window_, "pushButton_info_play");
+  for (int gap_ms : {0, 20, 50, 100, 150, 300}) {
+    SCOPED_TRACE("F11 " + std::to_string(gap_ms) + " ms after F9");
+    if (window_->capture_state() != 100) place_frame(kInside);
+    const std::set<std::string> before = files_in(output_dir_);
+    window_->on_hotkey(kHotkeyBegin);
+    ASSERT_EQ(window_->capture_state(), 101);
+    if (gap_ms > 0) QTest::qWait(gap_ms);
+    window_->on_hotkey(kHotkeyEnd);
+    // A word of the thread still on its way would arrive now.
+    QTest::qWait(300);
+    EXPECT_EQ(window_->capture_state(), 103);
+    EXPECT_FALSE(frame().isVisible());
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_TRUE(named_child<QWidget>(*window_, "pushButton_record")->isEnabled());
+    const std::set<std::string> after = files_in(output_dir_);
+    if (after == before) {
+      EXPECT_FALSE(info_bar.isVisible()) << "shown: " << info_label().text().toStdString();
+    } else {
+      const std::string name = only_new_file(before, after);
+      EXPECT_EQ(info_label().text(), QStringLiteral("已保存  ") + QString::fromStdString(name));
+      EXPECT_TRUE(play.isVisible());
+      const FileEnd end = read_to_end(qx::utils::path_join(output_dir_, name));
+      EXPECT_GT(end.decoded_pictures, 0) << end.errors;
+      EXPECT_TRUE(plays_to_its_end(end)) << name;
+    }
+  }
+  EXPECT_TRUE(capture_reports(usage_, "error_code").empty());
+  // Each start that began is reported as ended, cancelled or not.
+  EXPECT_TRUE(wait_until([&] { return capture_reports(usage_, "end_record").size() == 6; }, 10000));
+  EXPECT_EQ(capture_reports(usage_, "begin_record").size(), 6u);
+
+  place_frame(kInside);
+  before_ = files_in(output_dir_);
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(wait_for_pictures(5));
+  stop();
+  const std::string name = new_file();
+  ASSERT_FALSE(name.empty());
+  EXPECT_EQ(info_label().text(), QStringLiteral("已保存  ") + QString::fromStdString(name));
+  EXPECT_TRUE(plays_to_its_end(read_to_end(qx::utils::path_join(output_dir_, name))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, KorvelQuickStop, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == 0 ? "flv" : "mp4");
+                         });
 
 // An exception on either recording thread ends the recording with the red bar, as a fault of the
 // engine does; it never takes the program down, and the file keeps what was recorded.

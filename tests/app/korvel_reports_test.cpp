@@ -10,16 +10,6 @@
 namespace palvo::test {
 namespace {
 
-// The capture reports whose ext1 is `event`, as decoded query pairs.
-std::vector<QueryPairs> capture_reports(const UsageService& service, const std::string& event) {
-  std::vector<QueryPairs> found;
-  for (const RecordedRequest& request : service.requests_to("/clt_capture")) {
-    QueryPairs pairs = decode_query(request.query);
-    if (value_of(pairs, "ext1") == event) found.push_back(pairs);
-  }
-  return found;
-}
-
 class KorvelReports : public KorvelTest {
  protected:
   template <typename Condition>

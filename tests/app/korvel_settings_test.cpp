@@ -6,8 +6,18 @@
 #include <QMouseEvent>
 #include <QSystemTrayIcon>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include "app/korvel_imp.h"
+#include "app/saved_file_actions.h"
 #include "tests/app/korvel_fixture.h"
+// After the fixture: Xlib comes last.
+#include "tests/app/desktop_helpers.h"
 
 namespace palvo::test {
 namespace {
@@ -129,6 +139,73 @@ TEST_F(KorvelSettings, OnlyTheTitleStripDragsTheWindow) {
     EXPECT_TRUE(wait_until([&] { return window.pos() == expected; })) << y << ": at " << window.pos().x() << ","
                                                                         << window.pos().y();
   }
+}
+
+// In a child process: the window with each kind of choice changed through its own controls, the
+// marker file once all are made, and then the sound list turned back and forth, each turn a
+// write of the file, until a kill ends the process.
+[[noreturn]] void change_every_choice(const std::string& folder, const std::string& marker) {
+  XInitThreads();
+  qt_test_app();
+  Korvel window;
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) ::_exit(2);
+  named_child<QComboBox>(window, "comboBox_type")->setCurrentIndex(1);
+  named_child<QComboBox>(window, "comboBox_quality")->setCurrentIndex(2);
+  named_child<QComboBox>(window, "comboBox_mic")->setCurrentIndex(1);
+  saved_file_chooser().folder = [folder](const QString&, const QString&) { return QString::fromStdString(folder); };
+  QTest::mouseClick(named_child<QPushButton>(window, "pushButton_path"), Qt::LeftButton);
+  QLineEdit& end = *named_child<QLineEdit>(window, "lineEdit_sc_end");
+  window.activateWindow();
+  end.setFocus();
+  if (!wait_until([&] { return end.hasFocus(); }, 10000)) ::_exit(3);
+  if (!xdotool("key a") || !wait_until([&] { return end.text() == QStringLiteral("A"); }, 10000)) ::_exit(4);
+  qx::utils::write_file("1", 1, marker, false);
+  QComboBox& sound = *named_child<QComboBox>(window, "comboBox_mic");
+  for (int turn = 0;; ++turn) {
+    sound.setCurrentIndex(1 + turn % 2);
+    QApplication::processEvents();
+  }
+}
+
+// The settings file is written as each choice is made: a kill (or a crash, whose handler starts
+// the program again) loses none of them, and a kill in the middle of a write leaves a whole file.
+TEST(KorvelSettingsKill, EveryChoiceOutlivesAKill) {
+  if (QCoreApplication::instance() != nullptr) GTEST_SKIP() << "the child must start from a process without Qt";
+  UsageService usage;
+  TempDir out;
+  const std::string folder = out.file("chosen");
+  ASSERT_EQ(qx::utils::ensure_directory_path(folder), 0);
+  write_settings({{QStringLiteral("desktop_path"), QString::fromStdString(out.path())}});
+  const std::string marker = out.file("chosen-all");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) change_every_choice(folder, marker);
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!qx::utils::path_exists(marker) && std::chrono::steady_clock::now() < deadline &&
+         ::waitpid(child, &status, WNOHANG) == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const bool chosen = qx::utils::path_exists(marker);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the sound list turns meanwhile
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(chosen) << "the child did not make its choices; it ended with " << status;
+
+  QSettings saved(QString::fromStdString(settings_path()), QSettings::IniFormat);
+  saved.setIniCodec("UTF-8");
+  ASSERT_EQ(saved.status(), QSettings::NoError);
+  EXPECT_EQ(saved.value("desktop_filetype").toInt(), 1);
+  EXPECT_EQ(saved.value("desktop_quality").toInt(), 2);
+  const int sound = saved.value("desktop_sound", -1).toInt();
+  EXPECT_TRUE(sound == 1 || sound == 2) << sound;
+  EXPECT_EQ(saved.value("desktop_path").toString().toStdString(), folder + "/");
+  EXPECT_EQ(saved.value("desktop_end_sc").toString(), QStringLiteral("A"));
+  EXPECT_EQ(saved.value("desktop_end_sc_key").toInt(), 65);
+  EXPECT_EQ(saved.value("desktop_begin_sc").toString(), QStringLiteral("F9"));
+  EXPECT_EQ(saved.value("desktop_begin_sc_key").toInt(), 120);
+  EXPECT_EQ(saved.value("desktop_pause_sc").toString(), QStringLiteral("F10"));
+  EXPECT_EQ(saved.value("desktop_pause_sc_key").toInt(), 121);
 }
 
 TEST(KorvelHotkeyRules, DefaultsReplaceUnusableStoredKeys) {

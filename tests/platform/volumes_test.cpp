@@ -22,7 +22,9 @@ TEST(VolumesTest, MountInfoListsTheRootAsAFixedVolumeWithItsSpace) {
   EXPECT_LE(root->available, static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize);
   for (const Volume& v : volumes) {
     EXPECT_EQ(v.root.back(), '/') << v.root;
-    if (v.root == "/proc/" || v.root == "/sys/") EXPECT_FALSE(v.fixed) << v.root;
+    if (v.root == "/proc/" || v.root == "/sys/") {
+      EXPECT_FALSE(v.fixed) << v.root;
+    }
   }
   const Volume* proc = volume_of(volumes, "/proc/self");
   ASSERT_NE(proc, nullptr);

@@ -63,7 +63,9 @@ class Recording : public EngineTest {
   void expect_frames_for(size_t count, const Span& span) {
     if (!kTimingIsMeasurable) return;
     EXPECT_LE(static_cast<double>(count), 25.0 * span.outer + 2.0);
-    if (engine().grab_timing.late == 0) EXPECT_GE(static_cast<double>(count), 25.0 * span.inner - 2.0);
+    if (engine().grab_timing.late == 0) {
+      EXPECT_GE(static_cast<double>(count), 25.0 * span.inner - 2.0);
+    }
   }
 
   static double max_gap(const std::vector<double>& times) {
@@ -128,7 +130,9 @@ TEST_F(Recording, PauseLeavesNoGapAndTheDurationIsTheActiveTime) {
   const double file_duration = std::atof(probe_value(path, "format=duration").c_str());
   if (kTimingIsMeasurable) {
     // A tick the producer served late leaves a gap of its own; without one, any gap is the pause's.
-    if (engine().grab_timing.late == 0) EXPECT_LE(max_gap(times), 0.0805) << "the pause left a hole in the stamps";  // stamps in whole ms
+    if (engine().grab_timing.late == 0) {
+      EXPECT_LE(max_gap(times), 0.0805) << "the pause left a hole in the stamps";  // stamps in whole ms
+    }
     EXPECT_NEAR(file_duration, active, 0.1);
   }
   EXPECT_NEAR(engine().duration / 1e6, file_duration, 0.05);

@@ -30,7 +30,9 @@ std::function<void(PalvoOpenApi&, int&, std::string&, std::vector<std::string>&,
                                  int& calls) {
     Record record;
     record.*message = "old";
-    (record.*topics).push_back({"old"});
+    oa_show_recommend_topic_list_item stale;
+    stale.name = "old";
+    (record.*topics).push_back(stale);
     call(api, &record, [&calls](boost::any) { ++calls; });
     code = record.header.code;
     text = record.*message;
