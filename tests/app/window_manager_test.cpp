@@ -3,12 +3,12 @@
 // the tray during a recording, lists open at their boxes and the feedback window over the main
 // window; closing the modal file choosers leaves no X error behind.
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
 #include <QDialog>
-#include <QListView>
 #include <QTimer>
 #include <QWindow>
 
@@ -29,7 +29,10 @@ const QRect kInside(200, 150, 322, 242);
 // The X errors Qt reports while this lives; every message still reaches the previous handler.
 class XErrorWatch {
  public:
-  XErrorWatch() { previous_ = qInstallMessageHandler(&XErrorWatch::handle); }
+  XErrorWatch() {
+    errors_.clear();
+    previous_ = qInstallMessageHandler(&XErrorWatch::handle);
+  }
   ~XErrorWatch() { qInstallMessageHandler(previous_); }
   XErrorWatch(const XErrorWatch&) = delete;
   XErrorWatch& operator=(const XErrorWatch&) = delete;
