@@ -12,7 +12,9 @@ ModalCloseGuard::ModalCloseGuard(QObject* parent) : QObject(parent) {
   if (QX11Info::isPlatformX11()) QCoreApplication::instance()->installEventFilter(this);
 }
 
-ModalCloseGuard::~ModalCloseGuard() { release_server(); }
+ModalCloseGuard::~ModalCloseGuard() {
+  release_server();
+}
 
 bool ModalCloseGuard::eventFilter(QObject* watched, QEvent* event) {
   if (watched->isWindowType()) {

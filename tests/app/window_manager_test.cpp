@@ -18,6 +18,7 @@
 
 #include "app/feedback_dlg.h"
 #include "tests/app/korvel_fixture.h"
+// After the fixture: Xlib comes last.
 #include "tests/app/desktop_helpers.h"
 #include "tests/support/private_window_manager.h"
 
@@ -71,7 +72,8 @@ class RestoreFromTray : public UnderWindowManager {
  protected:
   void SetUp() override {
     UnderWindowManager::SetUp();
-    if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "needs the test sound server (scripts/test-services.sh)";
+    if (std::getenv("PULSE_SERVER") == nullptr)
+      GTEST_SKIP() << "needs the test sound server (scripts/test-services.sh)";
   }
   // Whether the window comes to lie on the screen where the toolkit put it, as it does before the
   // user's next step.
@@ -187,8 +189,8 @@ TEST_F(UnderWindowManager, ClosingTheFileChoosersLeavesNoXError) {
   // Errors come back after their requests: one more round trip brings any that are left.
   QGuiApplication::sync();
   QTest::qWait(200);
-  EXPECT_TRUE(XErrorWatch::errors().empty()) << XErrorWatch::errors().size() << " X errors, the first: "
-                                             << XErrorWatch::errors().front();
+  EXPECT_TRUE(XErrorWatch::errors().empty())
+      << XErrorWatch::errors().size() << " X errors, the first: " << XErrorWatch::errors().front();
 }
 
 }  // namespace
