@@ -21,7 +21,9 @@
 #include "app/cut_screen_dlg.h"
 #include "app/korvel.h"
 #include "app/magnifierdlg.h"
+#include "app/modal_close_guard.h"
 #include "app/recording_session.h"
+#include "app/window_place_notices.h"
 #include "platform/window_socket.h"
 
 struct HotkeySetting {
@@ -66,6 +68,11 @@ struct Korvel::Imp {
 
   std::unique_ptr<qx::platform::WindowMessageListener> messages;
   QSocketNotifier* message_notifier = nullptr;
+
+  // Mends of the toolkit's window handling under a window manager: the windows' places after they
+  // are shown again, and no X error when a modal window closes.
+  WindowPlaceNotices place_notices;
+  ModalCloseGuard modal_close_guard;
 
   ~Imp() {
     // screenshot_label has no parent: its children (overlay, band, magnifier) go with it.

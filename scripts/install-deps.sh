@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # Qt 5
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
+  # the toolkit's X connection (QX11Info) and the XCB headers
+  libqt5x11extras5-dev libxcb1-dev
   # Qt's own texts in Chinese (its file and folder dialogs), like the rest of the window
   qttranslations5-l10n
   # FFmpeg libraries and the command-line tools the tests check files with

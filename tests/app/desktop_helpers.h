@@ -25,6 +25,17 @@ inline QRect outer_rect_of(Display* d, Window window) {
   return QRect(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
 }
 
+// The window itself, without a frame, in root coordinates.
+inline QRect window_rect_of(Display* d, Window window) {
+  XWindowAttributes a;
+  int x = 0, y = 0;
+  Window child = 0;
+  if (XGetWindowAttributes(d, window, &a) == 0 ||
+      !XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child))
+    return QRect();
+  return QRect(x, y, a.width, a.height);
+}
+
 // Where the pointer is and which child of the root lies under it, for a failure's message.
 inline std::string pointer_report(Display* d, Window bar, Window frame) {
   Window root = 0, child = 0;

@@ -1,0 +1,23 @@
+#pragma once
+// Keeps the toolkit's idea of where our managed top-level windows lie equal to the X server's.
+//
+// A window manager that frames windows puts a window shown again into a new frame, which first lies
+// at the screen's corner. The toolkit asks the server for a top-level's place when it handles the
+// window's ConfigureNotify; handled while the new frame still lies at the corner, the corner stays
+// the window's place, since the window manager, moving the frame next, sends no notice of a place
+// the window had before. Lists then open far from their boxes and dialogs at the corner. When the
+// window manager maps the window, the frame lies where it belongs: the window is told its place
+// then, as a window manager does after a move.
+
+#include <QAbstractNativeEventFilter>
+
+class WindowPlaceNotices : public QAbstractNativeEventFilter {
+ public:
+  // Watches the application's X events from now on; nothing outside an X11 session.
+  WindowPlaceNotices();
+  ~WindowPlaceNotices() override;
+  WindowPlaceNotices(const WindowPlaceNotices&) = delete;
+  WindowPlaceNotices& operator=(const WindowPlaceNotices&) = delete;
+
+  bool nativeEventFilter(const QByteArray& event_type, void* message, long* result) override;
+};

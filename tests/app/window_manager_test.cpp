@@ -1,0 +1,197 @@
+// The main window and its dialogs under a window manager that puts each managed window into a
+// frame of its own (openbox), checked against where the X server has them: after a restore from
+// the tray during a recording, lists open at their boxes and the feedback window over the main
+// window; closing the modal file choosers leaves no X error behind.
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QDialog>
+#include <QTimer>
+#include <QWindow>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/feedback_dlg.h"
+#include "tests/app/korvel_fixture.h"
+// After the fixture: Xlib comes last.
+#include "tests/app/desktop_helpers.h"
+#include "tests/support/private_window_manager.h"
+
+namespace palvo::test {
+namespace {
+
+const QRect kInside(200, 150, 322, 242);
+
+// The X errors Qt reports while this lives; every message still reaches the previous handler.
+class XErrorWatch {
+ public:
+  XErrorWatch() {
+    errors_.clear();
+    previous_ = qInstallMessageHandler(&XErrorWatch::handle);
+  }
+  ~XErrorWatch() { qInstallMessageHandler(previous_); }
+  XErrorWatch(const XErrorWatch&) = delete;
+  XErrorWatch& operator=(const XErrorWatch&) = delete;
+  static const std::vector<std::string>& errors() { return errors_; }
+
+ private:
+  static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.contains(QStringLiteral("XCB error"))) errors_.push_back(text.toStdString());
+    previous_(type, context, text);
+  }
+  static inline QtMessageHandler previous_ = nullptr;
+  static inline std::vector<std::string> errors_;
+};
+
+class UnderWindowManager : public KorvelTest {
+ protected:
+  void SetUp() override {
+    KorvelTest::SetUp();
+    manager_ = std::make_unique<PrivateWindowManager>();
+    x_.reset(XOpenDisplay(nullptr));
+    ASSERT_NE(x_, nullptr);
+  }
+  void TearDown() override {
+    x_.reset();
+    KorvelTest::TearDown();
+    manager_.reset();
+  }
+  // Where the X server has the widget's window, in root coordinates.
+  QRect on_server(QWidget& widget) { return window_rect_of(x_.get(), widget.winId()); }
+
+  std::unique_ptr<PrivateWindowManager> manager_;
+  std::unique_ptr<Display, decltype(&XCloseDisplay)> x_{nullptr, XCloseDisplay};
+};
+
+class RestoreFromTray : public UnderWindowManager {
+ protected:
+  void SetUp() override {
+    UnderWindowManager::SetUp();
+    if (std::getenv("PULSE_SERVER") == nullptr)
+      GTEST_SKIP() << "needs the test sound server (scripts/test-services.sh)";
+  }
+  // Whether the window comes to lie on the screen where the toolkit put it, as it does before the
+  // user's next step.
+  bool settles(QWidget& widget) {
+    return wait_until(
+        [&] {
+          QGuiApplication::sync();
+          return widget.isVisible() && shown_on_screen(widget) && on_server(widget) == widget.geometry();
+        },
+        10000);
+  }
+  bool shown_on_screen(QWidget& widget) {
+    XWindowAttributes a;
+    return XGetWindowAttributes(x_.get(), widget.winId(), &a) != 0 && a.map_state == IsViewable;
+  }
+  // The frozen screen of a selection, on the screen.
+  bool layer_shown() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<QLabel*>(w) != nullptr && w->isVisible()) return QTest::qWaitForWindowExposed(w);
+    return false;
+  }
+  QAction& restore_action() {
+    for (QAction* action : window_->findChildren<QAction*>())
+      if (action->text().startsWith(QStringLiteral("还原"))) return *action;
+    throw std::runtime_error("the tray has no restore entry");
+  }
+};
+
+// The window comes back from the tray while it records; after the stop, a new selection and
+// Escape it is shown again. Its frame was made anew by the window manager each time it was shown,
+// and the toolkit could keep the new frame's first place (the screen's corner) as the window's.
+// The toolkit's place is compared with the server's, and so are the list and the dialog that depend
+// on it. Each round can go right by chance, so there are several.
+TEST_F(RestoreFromTray, ListsOpenAtTheirBoxesAndTheFeedbackWindowOverTheMainWindow) {
+  Korvel& window = open_window();
+  auto* box = named_child<QComboBox>(window, "comboBox_type");
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_TRUE(QMetaObject::invokeMethod(&window, "slot_capture"));
+    ASSERT_TRUE(layer_shown());
+    place_frame(kInside);
+    window.on_hotkey(201);
+    ASSERT_TRUE(wait_recording(10000));
+    restore_action().trigger();
+    ASSERT_TRUE(settles(window));
+    window.on_hotkey(203);
+    ASSERT_TRUE(wait_until([&] { return window.capture_state() == 103 && window.isVisible(); }, 10000));
+    ASSERT_TRUE(settles(window));
+    // The record button, then Escape on the frozen screen.
+    ASSERT_TRUE(QMetaObject::invokeMethod(&window, "slot_capture"));
+    ASSERT_TRUE(layer_shown());
+    ASSERT_TRUE(xdotool("key Escape"));
+    ASSERT_TRUE(wait_until([&] { return window.isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    EXPECT_TRUE(wait_until([&] { return window.geometry() == on_server(window); }, 5000))
+        << "the toolkit has the window at " << window.x() << "," << window.y() << ", the server at "
+        << on_server(window).x() << "," << on_server(window).y();
+
+    const QRect box_on_screen(on_server(window).topLeft() + box->mapTo(&window, QPoint()), box->size());
+    box->showPopup();
+    QWidget& popup = *box->view()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+    const QRect list = on_server(popup);
+    EXPECT_EQ(list.x(), box_on_screen.x()) << "the list at " << list.x() << "," << list.y() << ", its box at "
+                                           << box_on_screen.x() << "," << box_on_screen.y();
+    EXPECT_TRUE(list.intersects(box_on_screen.adjusted(0, -1, 0, 1)))
+        << "the list at " << list.x() << "," << list.y() << ", its box at " << box_on_screen.x() << ","
+        << box_on_screen.y();
+    box->hidePopup();
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(&window, "slot_feedback"));
+    FeedbackDlg* feedback = window.findChildren<FeedbackDlg*>().value(0);
+    ASSERT_NE(feedback, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(feedback));
+    const QRect dialog = on_server(*feedback);
+    EXPECT_TRUE(dialog.contains(on_server(window).center()))
+        << "the feedback window at " << dialog.x() << "," << dialog.y() << ", the main window at "
+        << on_server(window).x() << "," << on_server(window).y();
+    feedback->close();
+    ASSERT_TRUE(wait_until([&] { return window.findChildren<FeedbackDlg*>().isEmpty(); }));
+  }
+}
+
+// A modal window that goes away makes the toolkit look for the window under the pointer, from
+// the root down; the frame the window manager is taking down at that moment could be asked about
+// after it was gone, a BadWindow error on stderr. The choosers are closed with the pointer on them,
+// many times, as each close can go right by chance.
+TEST_F(UnderWindowManager, ClosingTheFileChoosersLeavesNoXError) {
+  Korvel& window = open_window();
+  XErrorWatch watch;
+  for (const char* slot : {"slot_select_folder", "slot_upload_file_dir"}) {
+    SCOPED_TRACE(slot);
+    for (int round = 0; round < 40; ++round) {
+      int polls = 0;
+      QTimer closer;
+      QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* chooser = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (chooser == nullptr || chooser->windowHandle() == nullptr || !chooser->windowHandle()->isExposed()) return;
+        // First the pointer onto it, then the close a moment later.
+        if (polls++ == 0) {
+          QCursor::setPos(chooser->geometry().center());
+          return;
+        }
+        closer.stop();
+        chooser->reject();
+      });
+      closer.start(20);
+      ASSERT_TRUE(QMetaObject::invokeMethod(&window, slot));
+      ASSERT_GE(polls, 2) << "the chooser did not open";
+    }
+  }
+  // Errors come back after their requests: one more round trip brings any that are left.
+  QGuiApplication::sync();
+  QTest::qWait(200);
+  EXPECT_TRUE(XErrorWatch::errors().empty())
+      << XErrorWatch::errors().size() << " X errors, the first: " << XErrorWatch::errors().front();
+}
+
+}  // namespace
+}  // namespace palvo::test
