@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "framework/system/guarded_thread.h"
 #include "framework/text/safe_convert.h"
 #include "net/server_time.h"
 #include "framework/text/text_convert.h"
@@ -33,7 +34,8 @@ class ReportWorker {
     join_finished();
     auto done = std::make_shared<std::atomic<bool>>(false);
     jobs_.push_back({std::thread([job = std::move(job), done] {
-                       job();
+                       // A fault loses this report, traced; the others go on.
+                       qx::utils::run_guarded("CaptureReport", job);
                        done->store(true);
                      }),
                      done});

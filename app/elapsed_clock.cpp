@@ -3,6 +3,8 @@
 #include <chrono>
 #include <utility>
 
+#include "framework/system/guarded_thread.h"
+
 namespace {
 // How long one wait at the pause gate may last before the stop flag is read again.
 constexpr int kGateWaitMs = 50;
@@ -17,7 +19,8 @@ void ElapsedClock::start() {
   stop();
   seconds_ = 0;
   stop_counting_ = false;
-  thread_ = std::thread([this] { count(); });
+  // A fault of the count is traced and ends it; the bar's time then stands still.
+  thread_ = qx::utils::start_guarded_thread("ElapsedClock", [this] { count(); });
 }
 
 void ElapsedClock::stop() {

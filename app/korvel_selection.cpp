@@ -11,6 +11,7 @@
 
 #include "app/korvel_imp.h"
 #include "app/selection_geometry.h"
+#include "framework/common/debug_trace.h"
 #include "platform/x11/top_level_windows.h"
 #include "platform/x11/x_display.h"
 
@@ -172,6 +173,7 @@ bool Korvel::eventFilter(QObject* watched, QEvent* event) {
     }
   } catch (...) {
     // The event keeps its default handling.
+    debug_trace("PALVO::DESKTOP::a selection event failed: %s\n", current_exception_text().c_str());
   }
   return QMainWindow::eventFilter(watched, event);
 }

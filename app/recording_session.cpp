@@ -29,6 +29,7 @@ extern "C" {
 #include "engine/recording_format.h"
 #include "framework/common/debug_trace.h"
 #include "framework/files/file_helpers.h"
+#include "framework/system/guarded_thread.h"
 #include "framework/system/system_helpers.h"
 #include "platform/x11/screen_grabber.h"
 #include "platform/x11/xfixes_cursor.h"
@@ -87,18 +88,10 @@ bool RecordingSession::stop() {
 // An exception ends the recording as any other fault of the thread: the red bar, and the file
 // finished with what it took. Nothing leaves the thread.
 void RecordingSession::grab_area_thread(SettingData settingData) {
-  qx::utils::set_thread_name(0, "GrabAreaThread");
-  try {
-    record(settingData);
-  } catch (const std::exception& e) {
-    end_on_fault(e.what());
-  } catch (...) {
-    end_on_fault("an exception of no standard type");
-  }
+  qx::utils::run_guarded("GrabAreaThread", [&] { record(settingData); }, [this](const std::string&) { end_on_fault(); });
 }
 
-void RecordingSession::end_on_fault(const char* what) {
-  debug_trace("PALVO::DESKTOP::the recording thread failed: %s\n", what);
+void RecordingSession::end_on_fault() {
   report_thread_error(ERROR_ENCODER_OUTPUT, "PALVO::DESKTOP::the recording ends after a fault\n");
   try {
     // The engine's clock must not wait for a frame that will not come.
@@ -293,7 +286,10 @@ bool RecordingSession::grab_frame(int x, int y, int width, int height) {
         return grabbed;
       }
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // Counted as a failed grab: a screen that keeps failing ends the recording.
+    debug_trace("PALVO::DESKTOP::a grab failed: %s\n", e.what());
+    grabbed = false;
   }
   // The engine's clock must not wait for a frame that will not come.
   ready_event_->set();

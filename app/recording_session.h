@@ -122,7 +122,7 @@ class RecordingSession {
   bool cancelled_before_start();
   void report_end(RecordingReport& report, int64_t duration_us, int frame_count);
   // After an exception: the red bar, and a file finished with what it took.
-  void end_on_fault(const char* what);
+  void end_on_fault();
   bool open_grab_resources();
   void release_grab_resources();
   void draw_cursor(cv::Mat* image);

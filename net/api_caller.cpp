@@ -86,7 +86,6 @@ void PalVo_Api_Caller::ApplyTransferOptions(long connect_timeout, long total_tim
   // hold for every attempt; everything an attempt needs besides is set again here.
   Require(handle_.set_url(url_));
   if (has_post_fields_) Require(handle_.set_post_body(post_fields_));
-  SetOption(CURLOPT_SOCKOPTFUNCTION, &CCurlWrapper::SockOptCallback);
   Require(handle_.follow_redirects());
   Require(handle_.set_reply_limit(max_reply_bytes_));
   Require(handle_.set_receivers(&CCurlWrapper::HeaderTrampoline, &CCurlWrapper::WriteTrampoline,

@@ -1,10 +1,7 @@
 #include "net/curl_wrapper.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
-CCurlWrapper::CCurlWrapper() { handle_.set(CURLOPT_SOCKOPTFUNCTION, &CCurlWrapper::SockOptCallback); }
+// The handle is never reset, so its keep-alive holds for every attempt.
+CCurlWrapper::CCurlWrapper() { handle_.keep_connections_alive(); }
 
 CCurlWrapper::CCurlWrapper(const std::string& url) : CCurlWrapper() {
   url_ = url;
@@ -53,12 +50,6 @@ size_t CCurlWrapper::WriteTrampoline(char* data, size_t size, size_t count, void
   return static_cast<CCurlWrapper*>(object)->WriteFunction(data, size * count);
 }
 
-int CCurlWrapper::SockOptCallback(void*, curl_socket_t socket, curlsocktype purpose) {
-  if (purpose == CURLSOCKTYPE_IPCXN) {
-    int on = 1, idle = 60, interval = 10;
-    setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-    setsockopt(socket, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
-    setsockopt(socket, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
-  }
-  return CURL_SOCKOPT_OK;
+int CCurlWrapper::SockOptCallback(void* object, curl_socket_t socket, curlsocktype purpose) {
+  return qx::utils::EasyHandle::set_keep_alive(object, socket, purpose);
 }

@@ -40,7 +40,7 @@ class CCurlWrapper {
   static size_t HeaderTrampoline(char* data, size_t size, size_t count, void* object);
   static int ProgressTrampoline(void* object, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   static size_t WriteTrampoline(char* data, size_t size, size_t count, void* object);
-  // TCP keep-alive on every connection: probes after 60 s idle, then every 10 s.
+  // TCP keep-alive on every connection: the handle's own settings (EasyHandle::set_keep_alive).
   static int SockOptCallback(void* object, curl_socket_t socket, curlsocktype purpose);
 
  protected:

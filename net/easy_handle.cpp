@@ -1,5 +1,9 @@
 #include "net/easy_handle.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include "framework/settings/service_settings.h"
 #include "net/curl_global.h"
 #include "net/redirect_origin.h"
@@ -78,6 +82,18 @@ bool EasyHandle::follow_redirects() {
   // libcurl would send the next request before anyone could look where it goes.
   follows_ = set(CURLOPT_FOLLOWLOCATION, 0L);
   return follows_;
+}
+
+bool EasyHandle::keep_connections_alive() { return set(CURLOPT_SOCKOPTFUNCTION, &EasyHandle::set_keep_alive); }
+
+int EasyHandle::set_keep_alive(void*, curl_socket_t socket, curlsocktype purpose) {
+  if (purpose == CURLSOCKTYPE_IPCXN) {
+    const int on = 1, idle = kTransportKeepAliveIdleSeconds, interval = kTransportKeepAliveIntervalSeconds;
+    setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    setsockopt(socket, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    setsockopt(socket, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  }
+  return CURL_SOCKOPT_OK;
 }
 
 bool EasyHandle::use_proxy(const ProxyChoice& proxy) {

@@ -73,6 +73,11 @@ class EasyHandle {
   // followed redirect's own body reaches no receiver, and the total time-out bounds all hops.
   bool follow_redirects();
   bool use_proxy(const ProxyChoice& proxy);
+  // TCP keep-alive on every connection the handle opens: a first probe after a minute of
+  // silence, then one every ten seconds, so a peer that vanished is noticed.
+  bool keep_connections_alive();
+  // The socket call-back keep_connections_alive installs (libcurl's CURLOPT_SOCKOPTFUNCTION).
+  static int set_keep_alive(void* object, curl_socket_t socket, curlsocktype purpose);
   // Turns the cookie engine on with that scope; it stays on for the handle's life, so only the
   // first call sets it.
   bool use_cookies(CookieScope scope);

@@ -10,5 +10,9 @@ namespace qx::utils {
 uint64_t transport_max_reply_bytes();
 // Redirects followed per transfer, each on the request's own origin (net/easy_handle.h).
 constexpr long kTransportMaxRedirects = 5;
+// TCP keep-alive of the web-API connections: the first probe after this much silence, then one
+// every interval.
+constexpr int kTransportKeepAliveIdleSeconds = 60;
+constexpr int kTransportKeepAliveIntervalSeconds = 10;
 
 }  // namespace qx::utils

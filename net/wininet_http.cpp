@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "framework/common/debug_trace.h"
 #include "framework/common/log_manager.h"
 #include "framework/text/text_convert.h"
 #include "net/easy_handle.h"
@@ -101,6 +102,7 @@ struct WinInet_Http::Transfer {
     try {
       if (t->sink && t->sink(data, n)) return n;
     } catch (...) {  // nothing may cross the library's frames
+      debug_trace("WinInet_Http: reading the reply failed: %s\n", current_exception_text().c_str());
     }
     t->refused = true;
     return 0;
@@ -198,8 +200,8 @@ int WinInet_Http::start(const std::wstring& url, const char* method, const std::
   if (url_has_forbidden_characters(url)) return -1;
   if (!split_url(url, host, path, port, &https)) return -1;
   if (host.empty() || path.empty()) return -2;
-  transfer_ = new (std::nothrow) Transfer;
-  if (transfer_ == nullptr) return -3;
+  transfer_.reset(new (std::nothrow) Transfer);
+  if (!transfer_) return -3;
   Transfer& t = *transfer_;
   if (!t.easy || !t.loop.ready()) return -3;
   status_ = 0;
@@ -348,10 +350,7 @@ std::wstring WinInet_Http::raw_response_headers() const {
   return transfer_ == nullptr ? std::wstring() : qx::utils::utf8_to_wstring(transfer_->header_block);
 }
 
-void WinInet_Http::close_handles() {
-  delete transfer_;
-  transfer_ = nullptr;
-}
+void WinInet_Http::close_handles() { transfer_.reset(); }
 
 int WinInet_Http::get(const std::wstring& url) {
   try {
@@ -360,6 +359,7 @@ int WinInet_Http::get(const std::wstring& url) {
     close_handles();
     return 0;
   } catch (...) {
+    debug_trace("WinInet_Http: the request failed: %s\n", current_exception_text().c_str());
     close_handles();
     return -1;
   }
@@ -370,6 +370,7 @@ int WinInet_Http::get_to_memory(const std::wstring& url, qx::common::Io& stream,
     if (open_request(url) != 0) return -1;
     return read_response(&stream, limit) == 0 ? 0 : -1;
   } catch (...) {
+    debug_trace("WinInet_Http: the request failed: %s\n", current_exception_text().c_str());
     close_handles();
     return -1;
   }
@@ -381,6 +382,7 @@ int WinInet_Http::post_xml(const std::wstring& url, const void* body, size_t len
     // A refused upload is a failure: its caller deletes what the server accepted.
     if (start(url, "POST", "text/xml", body, length) == 0 && status_ > 0 && status_ < 400) result = 1;
   } catch (...) {
+    debug_trace("WinInet_Http: the upload failed: %s\n", current_exception_text().c_str());
   }
   close_handles();
   return result;
@@ -411,6 +413,7 @@ int WinInet_Http::post_form(const std::wstring& url, const void* body, size_t le
       }
     }
   } catch (...) {
+    debug_trace("WinInet_Http: the form post failed: %s\n", current_exception_text().c_str());
     result = -1;
   }
   close_handles();

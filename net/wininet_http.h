@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "framework/common/buffer.h"
@@ -105,7 +106,7 @@ class WinInet_Http {
   int drive(Stop stop);
   int idle_limit_ms() const;
 
-  Transfer* transfer_ = nullptr;
+  std::unique_ptr<Transfer> transfer_;
   int status_ = 0;
   int64_t bytes_read_ = 0;
   int64_t reply_length_ = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <exception>
 #include <string_view>
 
 #include "platform/trace_sink.h"
@@ -15,4 +16,14 @@ void debug_trace(const char* format, ...) {
   if (n <= 0) return;
   size_t length = static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1;
   qx::platform::trace_write(std::string_view(line, length));
+}
+
+std::string current_exception_text() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "an exception of no standard type";
+  }
 }

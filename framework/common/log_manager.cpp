@@ -11,6 +11,7 @@
 
 #include <boost/asio/post.hpp>
 
+#include "framework/common/debug_trace.h"
 #include "framework/common/time_text.h"
 #include "platform/thread_times.h"
 #include "platform/trace_sink.h"
@@ -151,6 +152,7 @@ void Log_Manager::write_line(const std::string& line, int level) {
         if (file_bytes_ >= rotate_bytes_) rotate_locked();
       }
     } catch (...) {
+      debug_trace("Log_Manager: a line was not written to the log file: %s\n", current_exception_text().c_str());
     }
   }
   if (outputs & MEM) {
@@ -158,6 +160,7 @@ void Log_Manager::write_line(const std::string& line, int level) {
       memory_ += line;
       if (memory_.size() > kWindowLimit) memory_ = memory_.substr(kWindowCut, kWindowLimit + 1);
     } catch (...) {
+      debug_trace("Log_Manager: a line was not kept in memory: %s\n", current_exception_text().c_str());
     }
   }
 }

@@ -7,20 +7,43 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "app/controlbar.h"
+#include "app/elapsed_clock.h"
 #include "app/korvel.h"
 #include "engine/capture_events.h"
 #include "framework/common/named_event.h"
 #include "tests/app/qt_test_app.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
 using palvo::test::qt_test_app;
 using palvo::test::wait_until;
+
+// A fault of the counting thread is traced and ends the count; the program goes on.
+TEST(ElapsedClockFault, AThrowingTickEndsTheCountLoudly) {
+  palvo::test::TraceCapture trace;
+  std::atomic<int> ticks{0};
+  ElapsedClock clock(nullptr, [&](int) {
+    ++ticks;
+    throw std::runtime_error("the label is gone");
+  });
+  clock.start();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (trace.text().find("PALVO::THREAD::ElapsedClock failed: the label is gone") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_NE(trace.text().find("PALVO::THREAD::ElapsedClock failed: the label is gone"), std::string::npos)
+      << trace.text();
+  clock.stop();
+  EXPECT_EQ(ticks, 1) << "the count ended with its fault";
+}
 
 TEST(ElapsedTimeText, Table) {
   const struct {
