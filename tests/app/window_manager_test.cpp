@@ -115,11 +115,11 @@ TEST_F(RestoreFromTray, ListsOpenAtTheirBoxesAndTheFeedbackWindowOverTheMainWind
     ASSERT_TRUE(QMetaObject::invokeMethod(&window, "slot_capture"));
     ASSERT_TRUE(layer_shown());
     place_frame(kInside);
-    window.on_hotkey(201);
+    window.on_hotkey(kHotkeyBegin);
     ASSERT_TRUE(wait_recording(10000));
     restore_action().trigger();
     ASSERT_TRUE(settles(window));
-    window.on_hotkey(203);
+    window.on_hotkey(kHotkeyEnd);
     ASSERT_TRUE(wait_until([&] { return window.capture_state() == 103 && window.isVisible(); }, 10000));
     ASSERT_TRUE(settles(window));
     // The record button, then Escape on the frozen screen.
