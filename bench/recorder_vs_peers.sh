@@ -325,16 +325,18 @@ for sound in $sounds; do
 done
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-echo
-echo "== x264 options (threads aside)"
-first_sound=${sounds%% *}
-reference=$(x264_options "$work/ssr-$first_sound-1.flv" 2>/dev/null || true)
-for r in $recorders; do
-  f=$r-$first_sound-1
-  [ -s "$work/$f.flv" ] || { echo "  ${f%%-*}: no file"; continue; }
-  if [ "$(x264_options "$work/$f.flv" || true)" = "$reference" ]; then same=same; else same=DIFFERENT; fi
-  echo "  ${f%%-*}: $same; $(grep -a -o -m1 'threads=[0-9]*' "$work/$f.flv" | head -1 || true)"
-done
+if [[ " $recorders " == *" ssr "* ]]; then
+  echo
+  echo "== x264 options against SimpleScreenRecorder's (threads aside)"
+  first_sound=${sounds%% *}
+  reference=$(x264_options "$work/ssr-$first_sound-1.flv" 2>/dev/null || true)
+  for r in $recorders; do
+    f=$r-$first_sound-1
+    [ -s "$work/$f.flv" ] || { echo "  ${f%%-*}: no file"; continue; }
+    if [ "$(x264_options "$work/$f.flv" || true)" = "$reference" ]; then same=same; else same=DIFFERENT; fi
+    echo "  ${f%%-*}: $same; $(grep -a -o -m1 'threads=[0-9]*' "$work/$f.flv" | head -1 || true)"
+  done
+fi
 
 median() { sort -g | awk '{ a[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print a[(NR + 1) / 2]; else print (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 column_of() { awk -v r="$1" -v s="$2" -v c="$3" '$1 == r && $2 == s { print $c }' "$results" | median; }
