@@ -357,7 +357,9 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'
 echo
 for peer in ssr ffmpeg; do
   [[ " $recorders " == *" korvel "* && " $recorders " == *" $peer "* ]] || continue
-  echo "korvel / $peer: CPU video $(ratio "$(column_of korvel no 4)" "$(column_of $peer no 4)"), CPU with sound" \
+  video_ratio=-
+  [[ " $sounds " != *" no "* ]] || video_ratio=$(ratio "$(column_of korvel no 4)" "$(column_of $peer no 4)")
+  echo "korvel / $peer: CPU video $video_ratio, CPU with sound" \
     "$(ratio "$(column_of korvel yes 4)" "$(column_of $peer yes 4)"), peak RSS" \
     "$(ratio "$(column_of korvel yes 5)" "$(column_of $peer yes 5)")"
 done
