@@ -26,6 +26,13 @@
 # also the stop-to-finished-file time and the frame clock's grab timing (grabs late by more than
 # 20 ms, the worst lateness). The x264 options of each file (its SEI) are compared, threads aside.
 #
+# Knobs (environment): PALVO_BENCH_SECONDS and PALVO_BENCH_ROUNDS as above; PALVO_BENCH_RECORDERS
+# (default "korvel ffmpeg ssr") and PALVO_BENCH_SOUND (default "no yes") choose the runs;
+# PALVO_BENCH_BUSY=N runs N busy loops for the whole bench, pinned with the recorders (and their
+# sound server) to the first N cores, so that every recorder shares each of its cores with a loop.
+# The last table gives, for the runs with sound, the stop time and how far apart the two tracks
+# end (audio end minus video end), median and worst.
+#
 # Usage: bench/recorder_vs_peers.sh [build folder, default build/release]. Not part of CI. Run it
 # on a quiet machine: the CPU figures are only comparable when nothing else competes.
 set -euo pipefail
@@ -35,11 +42,23 @@ build=${1:-$root/build/release}
 korvel=$build/app/korvel
 seconds=${PALVO_BENCH_SECONDS:-20}
 rounds=${PALVO_BENCH_ROUNDS:-3}
+recorders=${PALVO_BENCH_RECORDERS:-korvel ffmpeg ssr}
+sounds=${PALVO_BENCH_SOUND:-no yes}
+busy=${PALVO_BENCH_BUSY:-0}
 [ -x "$korvel" ] || { echo "missing $korvel: build the Release build first" >&2; exit 2; }
 
+# The cores the recorders and the busy loops share; nothing pinned without loops.
+pinned=()
+if [ "$busy" -gt 0 ]; then
+  last_core=$(($(nproc) < busy ? $(nproc) - 1 : busy - 1))
+  pinned=(taskset -c "0-$last_core")
+fi
+
 need=()
-for tool in simplescreenrecorder:simplescreenrecorder xdotool:xdotool ffplay:ffmpeg Xvfb:xvfb pulseaudio:pulseaudio \
-    pactl:pulseaudio-utils xdpyinfo:x11-utils; do
+tools="xdotool:xdotool ffplay:ffmpeg Xvfb:xvfb pulseaudio:pulseaudio pactl:pulseaudio-utils xdpyinfo:x11-utils"
+[[ " $recorders " != *" ssr "* ]] || tools="simplescreenrecorder:simplescreenrecorder $tools"
+[ "$busy" -eq 0 ] || tools="taskset:util-linux $tools"
+for tool in $tools; do
   command -v "${tool%%:*}" >/dev/null || need+=("${tool#*:}")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -72,7 +91,7 @@ pids+=($!)
 
 # --- the sound server: a null sink with a 440 Hz tone, its monitor recorded
 mkdir -m 700 -p "$work/pulse" "$work/pulse/runtime"
-XDG_RUNTIME_DIR=$work/pulse/runtime HOME=$work/pulse \
+XDG_RUNTIME_DIR=$work/pulse/runtime HOME=$work/pulse "${pinned[@]}" \
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no --system=no \
   -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
   -L "module-null-sink sink_name=rec rate=44100 format=s16le" \
@@ -138,7 +157,7 @@ EOF
   local server=$sound_server
   [ "$1" = yes ] || server=unix:/nonexistent
   HOME=$home XDG_RUNTIME_DIR=$home/runtime XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config \
-    PULSE_SERVER=$server PALVO_TRACE_FILE=$home/trace.txt "$korvel" >"$home/korvel.log" 2>&1 &
+    PULSE_SERVER=$server PALVO_TRACE_FILE=$home/trace.txt "${pinned[@]}" "$korvel" >"$home/korvel.log" 2>&1 &
   local pid=$!
   pids+=($pid)
   for _ in $(seq 100); do xdotool search --name PalvoKorvelCapture >/dev/null 2>&1 && break; sleep 0.1; done
@@ -161,7 +180,11 @@ EOF
   local stop_at
   stop_at=$(now)
   xdotool key F11
-  for _ in $(seq 400); do grep -q "the file time is" "$home/trace.txt" 2>/dev/null && break; sleep 0.01; done
+  # A slow stop is measured to its end, up to a minute.
+  local give_up=$((EPOCHSECONDS + 60))
+  while ! grep -q "the file time is" "$home/trace.txt" 2>/dev/null && [ "$EPOCHSECONDS" -lt "$give_up" ]; do
+    sleep 0.01
+  done
   local stop_ms cpu rss
   stop_ms=$(awk -v a="$stop_at" -v b="$(now)" 'BEGIN { printf "%.0f", (b - a) * 1000 }')
   cpu=$(awk -v a="$cpu0" -v b="$(cpu_of "$pid")" 'BEGIN { printf "%.2f", b - a }')
@@ -171,6 +194,7 @@ EOF
   local file timing
   file=$work/korvel-$1-$2.flv
   cp "$(ls "$home"/out/*.flv 2>/dev/null | head -1 || true)" "$file" 2>/dev/null || : >"$file"
+  cp "$home/trace.txt" "${file%.flv}.trace" 2>/dev/null || true
   timing=$(sed -n 's/.*grab timing: [0-9]* requests, \([0-9]*\) late (> [0-9]* ms), worst \([0-9.]*\) ms.*/\1 \2/p' \
     "$home/trace.txt" | tail -1)
   # shellcheck disable=SC2046
@@ -185,7 +209,7 @@ run_ffmpeg() {  # sound round
     sound_in=(-thread_queue_size 1024 -f pulse -sample_rate 44100 -channels 2 -i rec.monitor)
     sound_out=(-c:a aac -b:a 176400 -ar 44100 -ac 2)
   fi
-  PULSE_SERVER=$sound_server ffmpeg -v error -nostdin -y -thread_queue_size 64 -f x11grab -framerate 25 \
+  PULSE_SERVER=$sound_server "${pinned[@]}" ffmpeg -v error -nostdin -y -thread_queue_size 64 -f x11grab -framerate 25 \
     -video_size 1920x1080 -i "$display" "${sound_in[@]}" -c:v libx264 -pix_fmt yuv420p -preset veryfast -crf 22 \
     "${sound_out[@]}" \
     -t "$seconds" "$out" &
@@ -249,7 +273,7 @@ sound_notifications_enable=false
 skip_page=true
 EOF
   mkfifo "$home/commands"
-  HOME=$home XDG_RUNTIME_DIR=$home/runtime PULSE_SERVER=$sound_server simplescreenrecorder \
+  HOME=$home XDG_RUNTIME_DIR=$home/runtime PULSE_SERVER=$sound_server "${pinned[@]}" simplescreenrecorder \
     --settingsfile="$home/settings.conf" --start-hidden --no-systray --logfile="$home/log.txt" <"$home/commands" \
     >/dev/null 2>&1 &
   local pid=$!
@@ -277,6 +301,13 @@ EOF
 }
 
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ "$busy" -gt 0 ]; then
+  echo "$busy busy loops on cores 0-$last_core, with the recorders and the sound server"
+  for _ in $(seq "$busy"); do
+    "${pinned[@]}" bash -c 'while :; do :; done' &
+    pids+=($!)
+  done
+fi
 grab_bench=$build/bench/frame_conversion_bench
 if [ -x "$grab_bench" ]; then
   "$grab_bench" --benchmark_filter='BM_GrabCursorAndConversion|BM_CursorAndConversion/1920' --benchmark_format=json \
@@ -286,24 +317,26 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
     what = "grab + pointer + conversion" if b["name"].startswith("BM_Grab") else "pointer + conversion"
     print("korvel, one 1920x1080 frame, %s: %.2f ms" % (what, b["real_time"]))' "$work/grab.json" || true
 fi
-for sound in no yes; do
+for sound in $sounds; do
   for round in $(seq "$rounds"); do
     echo "== round $round, sound: $sound"
-    run_korvel "$sound" "$round"
-    run_ffmpeg "$sound" "$round"
-    run_ssr "$sound" "$round"
+    for r in $recorders; do "run_$r" "$sound" "$round"; done
   done
 done
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-echo
-echo "== x264 options (threads aside)"
-reference=$(x264_options "$work/ssr-no-1.flv" 2>/dev/null || true)
-for f in korvel-no-1 ffmpeg-no-1 ssr-no-1; do
-  [ -s "$work/$f.flv" ] || { echo "  ${f%%-*}: no file"; continue; }
-  if [ "$(x264_options "$work/$f.flv" || true)" = "$reference" ]; then same=same; else same=DIFFERENT; fi
-  echo "  ${f%%-*}: $same; $(grep -a -o -m1 'threads=[0-9]*' "$work/$f.flv" | head -1 || true)"
-done
+if [[ " $recorders " == *" ssr "* ]]; then
+  echo
+  echo "== x264 options against SimpleScreenRecorder's (threads aside)"
+  first_sound=${sounds%% *}
+  reference=$(x264_options "$work/ssr-$first_sound-1.flv" 2>/dev/null || true)
+  for r in $recorders; do
+    f=$r-$first_sound-1
+    [ -s "$work/$f.flv" ] || { echo "  ${f%%-*}: no file"; continue; }
+    if [ "$(x264_options "$work/$f.flv" || true)" = "$reference" ]; then same=same; else same=DIFFERENT; fi
+    echo "  ${f%%-*}: $same; $(grep -a -o -m1 'threads=[0-9]*' "$work/$f.flv" | head -1 || true)"
+  done
+fi
 
 median() { sort -g | awk '{ a[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print a[(NR + 1) / 2]; else print (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 column_of() { awk -v r="$1" -v s="$2" -v c="$3" '$1 == r && $2 == s { print $c }' "$results" | median; }
@@ -313,7 +346,7 @@ echo
 echo "== medians of $rounds rounds, ${seconds} s at 25 fps"
 printf "| %-8s | %10s | %13s | %13s | %-13s | %-11s | %-14s | %-9s | %-15s |\n" recorder "CPU s video" "CPU s w/ AAC" \
   "peak RSS MiB" "frames" "gaps > 60 ms" "audio-video ms" "stop ms" "late grabs/worst"
-for r in korvel ffmpeg ssr; do
+for r in $recorders; do
   printf "| %-8s | %10s | %13s | %13s | %-13s | %-11s | %-14s | %-9s | %-15s |\n" "$r" "$(column_of $r no 4)" \
     "$(column_of $r yes 4)" "$(range_of $r yes 5) / $(range_of $r no 5)" "$(range_of $r no 6) / $(range_of $r yes 6)" \
     "$(range_of $r no 7) / $(range_of $r yes 7)" "$(column_of $r yes 8)" \
@@ -323,8 +356,31 @@ done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 echo
 for peer in ssr ffmpeg; do
-  echo "korvel / $peer: CPU video $(ratio "$(column_of korvel no 4)" "$(column_of $peer no 4)"), CPU with sound" \
+  [[ " $recorders " == *" korvel "* && " $recorders " == *" $peer "* ]] || continue
+  video_ratio=-
+  [[ " $sounds " != *" no "* ]] || video_ratio=$(ratio "$(column_of korvel no 4)" "$(column_of $peer no 4)")
+  echo "korvel / $peer: CPU video $video_ratio, CPU with sound" \
     "$(ratio "$(column_of korvel yes 4)" "$(column_of $peer yes 4)"), peak RSS" \
     "$(ratio "$(column_of korvel yes 5)" "$(column_of $peer yes 5)")"
 done
 echo "(peak RSS is given as with sound / picture alone; frames and gaps as picture alone / with sound)"
+
+# Stop time (column 9) and track ends (column 8, audio end minus video end) of the runs with sound.
+values_of() { awk -v r="$1" -v c="$2" '$1 == r && $2 == "yes" && $c != "-" && $c != "" { print $c }' "$results"; }
+magnitudes() { awk '{ print ($1 < 0 ? -$1 : $1) }'; }
+worst_magnitude() { awk '{ v = $1 < 0 ? -$1 : $1; if (NR == 1 || v > w) { w = v; x = $1 } } END { print (NR ? x : "-") }'; }
+if [[ " $sounds " == *" yes "* ]]; then
+  echo
+  echo "== stop and track ends with sound: $rounds rounds of ${seconds} s, $busy busy loops"
+  echo "(track ends: audio end minus video end; median of the sizes, worst with its sign)"
+  printf "| %-8s | %12s | %11s | %16s | %15s | %-24s |\n" recorder "stop ms med" "stop worst" "track ends med" \
+    "track ends worst" "stop <= 2 s, ends <= 100 ms"
+  for r in $recorders; do
+    [ "$r" != ffmpeg ] || continue  # it ends by itself after its length: no stop to time
+    within=$(awk -v r="$r" '$1 == r && $2 == "yes" { n++; d = $8 < 0 ? -$8 : $8; if ($8 != "-" && $9 <= 2000 && d <= 100) ok++ }
+      END { printf "%d of %d", ok, n }' "$results")
+    printf "| %-8s | %12s | %11s | %16s | %15s | %-24s |\n" "$r" "$(values_of "$r" 9 | median)" \
+      "$(values_of "$r" 9 | sort -g | tail -1)" "$(values_of "$r" 8 | magnitudes | median)" \
+      "$(values_of "$r" 8 | worst_magnitude)" "$within"
+  done
+fi

@@ -198,7 +198,7 @@ int CAudioMixer::start(const RecordingTimeline* timeline) {
     timeline = &own_timeline_;
   }
   timeline_ = timeline;
-  stopped_ = false;
+  end_position_ = INT64_MAX;
   lost_now_ = false;
   lost_ever_ = false;
   for (Source* s : {&desk_, &mic_}) {
@@ -225,11 +225,13 @@ int CAudioMixer::start(const RecordingTimeline* timeline) {
 int CAudioMixer::stop() { return stop_at(clock_()); }
 
 int CAudioMixer::stop_at(int64_t stop_ns) {
-  stop_ns_ = stop_ns;
-  stopped_ = true;
-  // What was captured before the stop is still on its way: it belongs to the recording.
-  if (mic_.sound) mic_.sound->drain(stop_ns);
-  if (desk_.sound) desk_.sound->drain(stop_ns);
+  end_position_ = position_of(stop_ns);
+  // What was captured before the stop is still on its way: it belongs to the recording, as far
+  // as it comes in time.
+  const int64_t deadline = stop_ns + kStopWaitNs;
+  for (Source* s : {&mic_, &desk_})
+    if (s->sound && !s->sound->drain(stop_ns, deadline))
+      debug_trace("PALVO::Encoder::the sound before the stop came too late: its end is silence\n");
   if (mic_.sound) mic_.sound->stop();
   if (desk_.sound) desk_.sound->stop();
   stop_silence_player();
@@ -314,14 +316,17 @@ bool CAudioMixer::place(Source& source, const uint8_t* data, size_t length, int6
   std::lock_guard<std::mutex> guard(source.lock);
   const int64_t slack = source.placed ? av_rescale(kJoinToleranceNs, target_.sample_rate, 1000000000) : 0;
   source.placed = true;
+  // Nothing after the stop belongs to the recording.
+  const int64_t last = end_position_.load();
   if (at < source.end - slack) {
     // Its start lies where the timeline is filled already (with silence that stood in for it).
     const size_t covered = static_cast<size_t>(std::min<int64_t>(source.end - at, static_cast<int64_t>(frames)));
     data += covered * frame;
     frames -= covered;
-  } else if (at > source.end + slack) {
-    put_silence(source, at - source.end);
+  } else if (at > source.end + slack && source.end < last) {
+    put_silence(source, std::min(at, last) - source.end);
   }
+  frames = static_cast<size_t>(std::clamp<int64_t>(last - source.end, 0, static_cast<int64_t>(frames)));
   if (frames == 0) return true;
   return put_sound(source, data, frames * frame, name);
 }
@@ -372,8 +377,9 @@ uint64_t CAudioMixer::gap_bytes(int source_type) const {
 
 int64_t CAudioMixer::silence_limit(const Source& source) const {
   const int64_t now = position_of(clock_());
-  if (source.sound && source.sound->lost()) return now;
-  return now - av_rescale(kLateSoundNs, target_.sample_rate, 1000000000);
+  const int64_t limit =
+      source.sound && source.sound->lost() ? now : now - av_rescale(kLateSoundNs, target_.sample_rate, 1000000000);
+  return std::min(limit, end_position_.load());
 }
 
 void CAudioMixer::fill_until(Source& source, int64_t position) {
@@ -436,7 +442,7 @@ void CAudioMixer::feed_graph(Source& source, bool last) {
 
 void CAudioMixer::end_inputs() {
   note_losses();
-  const int64_t end = position_of(stopped_ ? stop_ns_ : clock_());
+  const int64_t end = std::min(position_of(clock_()), end_position_.load());
   for (Source* s : {&desk_, &mic_}) {
     if (!s->sound) continue;
     fill_until(*s, end);

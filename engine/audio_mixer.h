@@ -42,6 +42,9 @@ class CAudioMixer {
   // A chunk that lands this close to where its source's sound ends is joined on without a gap
   // or a cut: the usual unevenness of capture times.
   static constexpr int64_t kJoinToleranceNs = 50000000;
+  // A stop waits at most this long, counted from its instant and for all sources together, for
+  // the sound captured before it; what comes later still is silence at the end.
+  static constexpr int64_t kStopWaitNs = 500000000;
 
   enum class SourceKind { Loopback, Capture };
   // Makes the sources; tests give fake ones.
@@ -61,8 +64,10 @@ class CAudioMixer {
   // Starts the sources. Their sound is placed on `timeline`, which the caller begins before and
   // keeps until close; without one the mixer keeps a timeline of its own that begins now.
   int start(const RecordingTimeline* timeline = nullptr);
-  // Waits (boundedly) until every source has handed over the sound captured before `stop_ns`,
-  // then stops the sources. stop() takes now.
+  // The recording's sound ends at `stop_ns`: nothing captured later is placed, and no silence
+  // reaches past it however long the rest of the stop takes. Waits until every source has handed
+  // over the sound captured before it, at most kStopWaitNs from `stop_ns`, then stops the
+  // sources. stop() takes now.
   int stop_at(int64_t stop_ns);
   int stop();
   int close();
@@ -119,7 +124,8 @@ class CAudioMixer {
   bool place(Source& source, const uint8_t* data, size_t length, int64_t capture_ns, const char* name);
   void put_silence(Source& source, int64_t samples);
   bool put_sound(Source& source, const uint8_t* data, size_t length, const char* name);
-  // Where a source's silence reaches now: up to now when it is lost, else kLateSoundNs earlier.
+  // Where a source's silence reaches now: up to now when it is lost, else kLateSoundNs earlier;
+  // never past the stop.
   int64_t silence_limit(const Source& source) const;
   void fill_until(Source& source, int64_t position);
   void collect(Source& source, std::vector<uint8_t>& out);
@@ -145,8 +151,8 @@ class CAudioMixer {
   std::vector<uint8_t> resample_buffer_;
   RecordingTimeline own_timeline_;
   std::atomic<const RecordingTimeline*> timeline_{nullptr};
-  int64_t stop_ns_ = 0;
-  bool stopped_ = false;
+  // Where the recording's sound ends (samples), from the stop on; INT64_MAX before it.
+  std::atomic<int64_t> end_position_{INT64_MAX};
   std::atomic<bool> lost_now_{false};
   std::atomic<bool> lost_ever_{false};
 };

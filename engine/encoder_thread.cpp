@@ -55,10 +55,16 @@ void CEncoder::stop() {
   stop_grab = true;
   // The clock is joined first, so nothing is queued once the encoder thread sees the stop.
   if (clock_thread_.joinable()) clock_thread_.join();
+  const auto clock_ended = static_cast<int64_t>(now_ns());
   // The sound captured up to the stop is still on its way from the sources: the mixer waits for
   // it before the encoder thread takes its last sound.
   qx::common::Singleton<CAudioMixer>::instance()->stop_at(stop_ns);
+  const auto sound_ended = static_cast<int64_t>(now_ns());
   end_encoder_thread();
+  const auto ms = [](int64_t ns) { return static_cast<long long>(ns / 1000000); };
+  debug_trace("PALVO::Encoder::the stop took %lld ms: the clock %lld, the sound %lld, the encoder thread %lld\n",
+              ms(static_cast<int64_t>(now_ns()) - stop_ns), ms(clock_ended - stop_ns), ms(sound_ended - clock_ended),
+              ms(static_cast<int64_t>(now_ns()) - sound_ended));
 }
 
 void CEncoder::join_threads() {

@@ -90,11 +90,12 @@ bool CBaseSound::set_delivering(bool started) {
   return capture_.set_corked(!started);
 }
 
-void CBaseSound::drain(int64_t until_ns) {
+bool CBaseSound::drain(int64_t until_ns, int64_t deadline_ns) {
   std::unique_lock<std::mutex> guard(drain_lock_);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kDrainBoundNs);
-  drain_changed_.wait_until(guard, deadline,
-                            [&] { return handed_over_until_ >= until_ns || lost_ || stop_reading_; });
+  // Capture times and the deadline are of the steady clock.
+  const std::chrono::steady_clock::time_point deadline{std::chrono::nanoseconds(deadline_ns)};
+  return drain_changed_.wait_until(guard, deadline,
+                                   [&] { return handed_over_until_ >= until_ns || lost_ || stop_reading_; });
 }
 
 void CBaseSound::note_handed_over(int64_t until_ns) {

@@ -26,8 +26,6 @@ using SoundDataCallback = bool (*)(const void* data, int length, int64_t capture
 
 class CBaseSound {
  public:
-  // How long `drain` waits at most for sound that is on its way.
-  static constexpr int64_t kDrainBoundNs = 3000000000;
   // How often a lost source tries to open its device again.
   static constexpr int kReconnectIntervalMs = 1000;
 
@@ -57,9 +55,9 @@ class CBaseSound {
   bool lost() const { return lost_.load(); }
   // Lost at some time since `start`.
   bool was_lost() const { return was_lost_.load(); }
-  // Waits until the reader has handed over the sound captured before `until_ns`, the source is
-  // lost or not reading, or kDrainBoundNs has passed.
-  void drain(int64_t until_ns);
+  // Waits until the reader has handed over the sound captured before `until_ns`, or the source is
+  // lost or not reading: true; false when the steady clock reached `deadline_ns` first.
+  bool drain(int64_t until_ns, int64_t deadline_ns);
 
  protected:
   // Hands bytes to the callback, if one is set.

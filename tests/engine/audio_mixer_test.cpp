@@ -304,6 +304,64 @@ TEST(AudioMixer, ASilentSourceHoldsTheMixBackOnlyWhileItsSoundMayStillCome) {
   EXPECT_NEAR(mixed.size() / 2 / 44100.0, kSeconds, 0.05) << "the end of the recording completes the mix";
 }
 
+// The recording stops at 2 s; its reader still hands over what it captures until the sources are
+// stopped (up to 2.6 s), and the stop drags on for ten seconds while the encoder thread keeps
+// taking sound. The track ends at the stop all the same, on both paths to the encoder: the raw
+// bytes of the computer sound, and the mix (whose microphone says nothing, so silence stands in).
+class AudioMixerStop : public ::testing::TestWithParam<int> {};
+
+TEST_P(AudioMixerStop, TheSoundEndsAtTheStopHoweverLongTheStopTakes) {
+  const int sound_type = GetParam();
+  FakeSources fakes;
+  ASSERT_EQ(fakes.mixer.init(sound_type, "", target()), 0);
+  fakes.mixer.start();
+  std::vector<int16_t> track;
+  auto take = [&] {
+    if (sound_type == SOUND_BOTH) return pull_all(fakes.mixer, track);
+    std::vector<uint8_t> taken;
+    fakes.mixer.take_source_bytes(taken, sound_type);
+    const auto* samples = reinterpret_cast<const int16_t*>(taken.data());
+    track.insert(track.end(), samples, samples + taken.size() / 2);
+  };
+  constexpr int kChunk = 1000;  // about 23 ms: one chunk straddles the stop
+  constexpr int64_t kStopSample = 2 * 44100;
+  auto deliver_until = [&](int64_t end_sample, int64_t& next) {
+    for (; next + kChunk <= end_sample; next += kChunk) {
+      const std::vector<int16_t> tone = stereo_sine(440, kChunk, static_cast<int>(next));
+      fakes.now = at_sample(next + kChunk);
+      fakes.desk->push(tone.data(), kChunk * 4, at_sample(next));
+      take();
+    }
+  };
+  int64_t next = 0;
+  deliver_until(kStopSample, next);
+  fakes.mixer.stop_at(at_sample(kStopSample));
+  deliver_until(static_cast<int64_t>(2.6 * 44100), next);
+  for (double seconds : {3.0, 6.0, 9.0, 12.0}) {
+    fakes.now = at_seconds(seconds);
+    take();
+  }
+  fakes.mixer.end_inputs();
+  take();
+
+  const int64_t samples = static_cast<int64_t>(track.size() / 2);
+  if (sound_type == SOUND_BOTH) {
+    // The mix comes in whole frames: the last one is completed with silence.
+    EXPECT_GE(samples, kStopSample);
+    EXPECT_LT(samples, kStopSample + CAudioMixer::kFrameSamples);
+  } else {
+    EXPECT_EQ(samples, kStopSample);
+  }
+  ASSERT_GE(samples, kStopSample);
+  const std::vector<int16_t> before_stop(track.begin() + (kStopSample - 4410) * 2, track.begin() + kStopSample * 2);
+  EXPECT_GT(palvo::test::tone_share(before_stop, 2, 44100, 440), 0.9) << "the sound up to the stop is kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, AudioMixerStop, ::testing::Values(SOUND_COMPUTER, SOUND_BOTH),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SOUND_BOTH ? "mixed" : "computer_sound");
+                         });
+
 // How a source's sound reaches the mixer: `lateness(t)` seconds after it was captured at t.
 struct LateCase {
   const char* name;

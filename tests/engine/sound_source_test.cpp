@@ -74,6 +74,10 @@ struct Sink {
   }
 };
 
+// How long the tests let a reader hand over the sound captured before a moment: a loaded machine
+// may run it late.
+constexpr int64_t kDrainDeadlineNs = 10000000000;
+
 // The gate every reader waits at; set means recording runs.
 struct Gate {
   EventHandle event = create_named_event(kCapturePauseEvent, true);
@@ -98,7 +102,7 @@ TEST(SoundSources, ComputerSoundDeliversTheMonitorTone) {
   const int64_t to = qx::platform::steady_now_ns();
   // What was captured before a stop is handed over before the source stops, however late it came;
   // a second of it is a second of s16 stereo at 44.1 kHz.
-  source.drain(to);
+  EXPECT_TRUE(source.drain(to, to + kDrainDeadlineNs));
   EXPECT_GE(sink.until(), to);
   const double per_second = static_cast<double>(sink.captured_between(from, to)) * 1e9 / static_cast<double>(to - from);
   if (kTimingIsMeasurable) {
@@ -131,7 +135,7 @@ TEST(SoundSources, MicrophoneDeliversWholeUnitsOnlyAfterStart) {
   ASSERT_EQ(source.start(), 0);
   std::this_thread::sleep_for(1200ms);
   const int64_t stop_at = qx::platform::steady_now_ns();
-  source.drain(stop_at);
+  EXPECT_TRUE(source.drain(stop_at, stop_at + kDrainDeadlineNs));
   // Whole units only: up to one unit (256 frames) may wait for the rest of it.
   EXPECT_GE(sink.until(), stop_at - 256 * 1000000000LL / 44100);
   ASSERT_EQ(source.stop(), 0);
@@ -171,7 +175,8 @@ TEST(SoundSources, NothingIsDeliveredWhileTheGateIsClosed) {
   while (sink.captured_between(resumed, INT64_MAX) == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(20ms);
   EXPECT_GT(sink.captured_between(resumed, INT64_MAX), 0u);
-  source.drain(qx::platform::steady_now_ns());
+  const int64_t drained_to = qx::platform::steady_now_ns();
+  source.drain(drained_to, drained_to + kDrainDeadlineNs);
   // While the gate is closed nothing captured meanwhile is handed over (what a reader takes as
   // the pause begins was captured before it); after the resume only fresh sound comes, none of
   // the paused stretch.
