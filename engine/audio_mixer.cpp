@@ -397,6 +397,12 @@ void CAudioMixer::collect(Source& source, std::vector<uint8_t>& out) {
   source.owed = 0;
 }
 
+bool CAudioMixer::source_failed() const {
+  for (const Source* s : {&desk_, &mic_})
+    if (s->sound && s->sound->failed()) return true;
+  return false;
+}
+
 void CAudioMixer::note_losses() {
   bool now = false;
   bool ever = false;

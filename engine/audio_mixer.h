@@ -101,6 +101,8 @@ class CAudioMixer {
   bool sound_lost() const { return lost_now_.load(); }
   // A source was without sound at some time since start.
   bool sound_was_lost() const { return lost_ever_.load(); }
+  // A source's reader ended with a fault.
+  bool source_failed() const;
 
  private:
   // One source with its buffer. The buffer holds the sound that follows what was last taken, in

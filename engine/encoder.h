@@ -128,6 +128,8 @@ class CEncoder {
   // Test hook: the encoder thread throws after the next frame it takes, as a fault of its own
   // would. false in the product.
   void set_test_encode_fault(bool on) { test_encode_fault_ = on; }
+  // Test hook: the frame clock throws after the next frame it queues. false in the product.
+  void set_test_clock_fault(bool on) { test_clock_fault_ = on; }
 
  private:
   // output set-up
@@ -145,8 +147,9 @@ class CEncoder {
   void release_output(bool remove_created);
   OutputStream* find_stream(int type);
 
-  // frame clock
+  // frame clock: the thread, and its loop
   void grab_thread();
+  void run_clock();
   bool wait_ready_or_stop();
   void note_grab_timing(int64_t due, bool arrived);
   bool pop_frame(FramePtr& frame, int64_t* pts);
@@ -157,7 +160,10 @@ class CEncoder {
   // Drains the encoders and finishes the file.
   void end_streams();
   // After an exception on the encoder thread: the recording ends as after a failed write.
-  void end_on_fault(const char* what);
+  void end_on_fault();
+  // Ends the recording on the encoder thread with the pictures already queued and the sound heard
+  // so far (the folder running out of room, a fault of the clock or of a sound reader).
+  void end_recording_now(OutputStream* audio, int error);
   void encode_queued_frame(OutputStream& video, AVFrame* frame, int64_t pts);
   int encode_video(OutputStream& os, AVFrame* frame);
   // Encodes one frame of 16-bit interleaved samples (none: drain). 1 when a packet was written,
@@ -217,6 +223,7 @@ class CEncoder {
 
   std::atomic<bool> stop_grab{false};
   std::atomic<bool> stop_encode{false};
+  std::atomic<bool> clock_failed_{false};  // the clock's thread ended with a fault
 
   // encoder thread state
   int64_t video_pts = 0;
@@ -265,4 +272,5 @@ class CEncoder {
   std::thread encoder_thread_;
   std::atomic<int> test_encode_delay_ms_{0};
   std::atomic<bool> test_encode_fault_{false};
+  std::atomic<bool> test_clock_fault_{false};
 };

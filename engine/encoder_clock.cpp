@@ -2,6 +2,8 @@
 // the recording time less the paused time and queues it for the encoder thread.
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -11,6 +13,7 @@ extern "C" {
 #include "engine/encoder.h"
 #include "engine/frame_clock.h"
 #include "framework/common/debug_trace.h"
+#include "framework/system/guarded_thread.h"
 #include "framework/system/system_helpers.h"
 
 namespace {
@@ -49,6 +52,7 @@ void CEncoder::start() {
   grab_event->reset();
   ready_event->reset();
   stop_grab = false;
+  clock_failed_ = false;
   clock_thread_ = std::thread(&CEncoder::grab_thread, this);
   stop_encode = false;
   encoder_thread_ = std::thread(&CEncoder::video_out, this);
@@ -125,9 +129,17 @@ void CEncoder::note_grab_timing(int64_t due, bool arrived) {
   grab_timing.worst_ns = std::max(grab_timing.worst_ns, lateness);
 }
 
+// A fault of the clock ends the recording as a failed write does: the encoder thread sees it,
+// keeps what was queued and tells the caller.
 void CEncoder::grab_thread() {
+  qx::utils::run_guarded("grab_thread", [this] { run_clock(); }, [this](const std::string&) {
+    clock_failed_ = true;
+    queue_filled_.notify_all();
+  });
+}
+
+void CEncoder::run_clock() {
   debug_trace("PALVO::DESKTOP::grab_thread start\n");
-  qx::utils::set_thread_name(0, "grab_thread");
   // Times are kept in nanoseconds; a frame's pts is the recording time of its tick in microseconds.
   tick = timeline_.origin();
   int64_t due = tick;  // when the current tick should have started, for the timing counts
@@ -172,6 +184,7 @@ void CEncoder::grab_thread() {
         lock.unlock();
         queue_filled_.notify_one();
       }
+      if (test_clock_fault_.exchange(false)) throw std::runtime_error("a fault of the frame clock (test hook)");
     }
 
     if (stop_grab) break;

@@ -27,6 +27,7 @@ extern "C" {
 #include "engine/frame_clock.h"
 #include "engine/mp4_finish.h"
 #include "framework/common/debug_trace.h"
+#include "framework/system/guarded_thread.h"
 #include "framework/system/system_helpers.h"
 
 namespace {
@@ -85,7 +86,6 @@ void CEncoder::end_encoder_thread() {
 
 void CEncoder::video_out() {
   debug_trace("PALVO::encoder::encoder_out start\n");
-  qx::utils::set_thread_name(0, "encoder_thread");
   video_pts = 0;
   audio_samples = 0;
   last_video_pts = 0;
@@ -99,16 +99,10 @@ void CEncoder::video_out() {
   largest_fragment_ = 0;
   room_checked_at_ns_ = static_cast<int64_t>(now_ns()) - kRoomCheckNs;  // the first pass checks
   size_at_room_check_ = output_ ? output_->size() : 0;
-  if (!streams.empty()) {
-    // An exception ends the recording as a failed write does; nothing leaves the thread.
-    try {
-      encode_until_stop();
-    } catch (const std::exception& e) {
-      end_on_fault(e.what());
-    } catch (...) {
-      end_on_fault("an exception of no standard type");
-    }
-  }
+  // An exception ends the recording as a failed write does; nothing leaves the thread.
+  if (!streams.empty())
+    qx::utils::run_guarded("encoder_thread", [this] { encode_until_stop(); },
+                           [this](const std::string&) { end_on_fault(); });
   sound_was_interrupted = has_audio && qx::common::Singleton<CAudioMixer>::instance()->sound_was_lost();
   reset();
   debug_trace("PALVO::BRISA::CEncoder::video_out end\n");
@@ -137,6 +131,9 @@ void CEncoder::encode_until_stop() {
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
       if (test_encode_fault_.exchange(false)) throw std::runtime_error("a fault of the encoder thread (test hook)");
     }
+    // A fault of the clock or of a sound reader ends the recording as a failed write does.
+    if (!ended_early_ && (clock_failed_ || qx::common::Singleton<CAudioMixer>::instance()->source_failed()))
+      end_recording_now(audio, AVERROR_BUG);
     if (audio != nullptr && !ended_early_) take_sound(*audio, false);
     if (!ended_early_) watch_room(audio);
     if (!got_frame) {
@@ -163,8 +160,8 @@ void CEncoder::end_streams() {
 
 // The caller is told at once, as of a failed write; nothing more is written, the frames the
 // clock queues until the stop are dropped, and the file is finished with what it took.
-void CEncoder::end_on_fault(const char* what) {
-  debug_trace("PALVO::Encoder::the encoder thread failed (%s): the recording ends here\n", what);
+void CEncoder::end_on_fault() {
+  debug_trace("PALVO::Encoder::the encoder thread failed: the recording ends here\n");
   writing_failed_ = true;
   end_early(AVERROR_BUG);
   try {
@@ -369,11 +366,9 @@ void CEncoder::watch_room(OutputStream* audio) {
       (fragmented_ ? packets_written_ * kIndexBytesPerPacket + 2 * largest_fragment_ : 0) + kEndingBytes;
   const OutputFile::Room room = output_->keep_room(ending);
   size_t queued = 0;
-  int64_t newest = 0;
   {
     std::lock_guard<std::mutex> lock(queue_mutex);
     queued = queue.size();
-    if (!queue.empty()) newest = queue.back().pts;
   }
   // Besides: the pictures still to come before a stop can end the file, three seconds of them
   // and those waiting in the queue, each as large as the last second's or the recording's
@@ -389,10 +384,16 @@ void CEncoder::watch_room(OutputStream* audio) {
   if (room != OutputFile::Room::NoRoom && (free < 0 || free >= needed)) return;
   debug_trace("PALVO::Encoder::the output folder is running out of room: %lld bytes free, %lld needed\n",
               static_cast<long long>(free), static_cast<long long>(needed));
-  // The recording ends now: with the pictures already waiting and the sound heard so far.
+  end_recording_now(audio, AVERROR(ENOSPC));
+}
+
+void CEncoder::end_recording_now(OutputStream* audio, int error) {
   if (audio != nullptr) take_sound(*audio, false);
-  last_recorded_pts_ = queued > 0 ? newest : INT64_MIN;
-  end_early(AVERROR(ENOSPC));
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex);
+    last_recorded_pts_ = queue.empty() ? INT64_MIN : queue.back().pts;
+  }
+  end_early(error);
 }
 
 void CEncoder::end_early(int error) {

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
+#include <string>
 
 #include "engine/capture_events.h"
 #include "framework/common/debug_trace.h"
+#include "framework/system/guarded_thread.h"
 
 namespace {
 
@@ -150,6 +153,7 @@ void CBaseSound::run_reader() {
     }
     if (state > 0)
       for (const CapturedChunk& chunk : chunks) hand_over(chunk);
+    if (state > 0 && test_reader_fault_.exchange(false)) throw std::runtime_error("a fault of a sound reader (test hook)");
     // Sound read while paused is dropped, and counts as handed over all the same.
     if (!chunks.empty())
       note_handed_over(qx::platform::time_after(chunks.back().time_ns, chunks.back().bytes.size(), stream_format_));
@@ -196,7 +200,13 @@ void CBaseSound::try_reconnect() {
 void CBaseSound::start_reader() {
   join_reader();
   stop_reading_ = false;
-  reader_ = std::thread([this] { read_data(); });
+  failed_ = false;
+  // A fault ends this reader; the encoder thread sees it and ends the recording.
+  reader_ = qx::utils::start_guarded_thread("sound_reader", [this] { read_data(); }, [this](const std::string&) {
+    failed_ = true;
+    stop_reading_ = true;
+    wake_drain();
+  });
 }
 
 void CBaseSound::join_reader() {

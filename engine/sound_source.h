@@ -55,6 +55,11 @@ class CBaseSound {
   bool lost() const { return lost_.load(); }
   // Lost at some time since `start`.
   bool was_lost() const { return was_lost_.load(); }
+  // The reader thread ended with a fault; the source delivers nothing more.
+  bool failed() const { return failed_.load(); }
+  // Test hook: the next reader to hand sound over throws, as a fault of its own would. false in
+  // the product.
+  static void set_test_reader_fault(bool on) { test_reader_fault_ = on; }
   // Waits until the reader has handed over the sound captured before `until_ns`, or the source is
   // lost or not reading: true; false when the steady clock reached `deadline_ns` first.
   bool drain(int64_t until_ns, int64_t deadline_ns);
@@ -110,6 +115,8 @@ class CBaseSound {
   std::atomic<bool> server_unreachable_{false};
   std::atomic<bool> lost_{false};
   std::atomic<bool> was_lost_{false};
+  std::atomic<bool> failed_{false};
+  static inline std::atomic<bool> test_reader_fault_{false};
 
   std::mutex drain_lock_;
   std::condition_variable drain_changed_;

@@ -14,6 +14,7 @@
 #include "app/saved_file_actions.h"
 #include "engine/encoder.h"
 #include "engine/output_naming.h"
+#include "engine/sound_source.h"
 #include "framework/common/singleton.h"
 #include "framework/settings/reg_edit.h"
 #include "framework/text/text_convert.h"
@@ -542,16 +543,32 @@ INSTANTIATE_TEST_SUITE_P(Types, KorvelQuickStop, ::testing::Values(0, 1),
                            return std::string(info.param == 0 ? "flv" : "mp4");
                          });
 
-// An exception on either recording thread ends the recording with the red bar, as a fault of the
-// engine does; it never takes the program down, and the file keeps what was recorded.
-enum class FaultyThread { grab, encoder };
+// An exception on any thread of a recording ends the recording with the red bar, as a fault of
+// the engine does; it never takes the program down, and the file keeps what was recorded.
+enum class FaultyThread { grab, encoder, clock, sound_reader };
 
 class KorvelThreadFault : public KorvelRecording, public ::testing::WithParamInterface<FaultyThread> {
  protected:
   void TearDown() override {
-    if (window_) window_->recording_session().set_test_grab_fault(false);
-    qx::common::Singleton<CEncoder>::instance()->set_test_encode_fault(false);
+    set_fault(false);
     KorvelRecording::TearDown();
+  }
+  void set_fault(bool on) {
+    CEncoder& engine = *qx::common::Singleton<CEncoder>::instance();
+    switch (GetParam()) {
+      case FaultyThread::grab:
+        if (window_) window_->recording_session().set_test_grab_fault(on);
+        break;
+      case FaultyThread::encoder:
+        engine.set_test_encode_fault(on);
+        break;
+      case FaultyThread::clock:
+        engine.set_test_clock_fault(on);
+        break;
+      case FaultyThread::sound_reader:
+        CBaseSound::set_test_reader_fault(on);
+        break;
+    }
   }
 };
 
@@ -565,10 +582,7 @@ TEST_P(KorvelThreadFault, AnExceptionEndsTheRecordingWithTheRedBar) {
         return !file.empty() && qx::utils::file_size(qx::utils::path_join(output_dir_, file)) > 8192;
       },
       30000));
-  if (GetParam() == FaultyThread::grab)
-    window_->recording_session().set_test_grab_fault(true);
-  else
-    qx::common::Singleton<CEncoder>::instance()->set_test_encode_fault(true);
+  set_fault(true);
   const QString failed = capture_error_message(ERROR_ENCODER_OUTPUT);
   ASSERT_TRUE(wait_until([&] { return info_label().text() == failed; }, 30000))
       << "shown: " << info_label().text().toStdString();
@@ -583,10 +597,15 @@ TEST_P(KorvelThreadFault, AnExceptionEndsTheRecordingWithTheRedBar) {
   EXPECT_TRUE(plays_to_its_end(read_to_end(qx::utils::path_join(output_dir_, file))));
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, KorvelThreadFault, ::testing::Values(FaultyThread::grab, FaultyThread::encoder),
-                         [](const ::testing::TestParamInfo<FaultyThread>& info) {
-                           return std::string(info.param == FaultyThread::grab ? "Grab" : "Encoder");
-                         });
+std::string faulty_thread_name(const ::testing::TestParamInfo<FaultyThread>& info) {
+  static const char* const names[] = {"Grab", "Encoder", "Clock", "SoundReader"};
+  return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, KorvelThreadFault,
+                         ::testing::Values(FaultyThread::grab, FaultyThread::encoder, FaultyThread::clock,
+                                           FaultyThread::sound_reader),
+                         faulty_thread_name);
 
 // Spots of the recorded area (kInside's size) and the quadrant each lies in.
 struct QuadrantSpot {
