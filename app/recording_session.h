@@ -18,8 +18,9 @@
 //     writes them through engine/output_file.h to the file;
 //   - stop() (from Korvel::slot_stop_capture) asks this thread to stop and joins it; the thread's
 //     CEncoder::stop finishes the file first.
-// A fault on the way (an error code of the thread, the engine's early end, an exception of
-// either thread) reaches the window's red bar, which stops the recording as the stop button does.
+// A fault on the way (an error code of the thread, the engine's early end, an exception of any
+// of the recording's threads) reaches the window's red bar, which stops the recording as the stop
+// button does. engine/README.md tells the whole path and every thread.
 
 #include <atomic>
 #include <functional>
