@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 #include <QWidget>
 
 #include <dirent.h>
@@ -70,6 +71,15 @@ class QuadrantWidget : public QWidget {
     for (int q = 0; q < 4; ++q) p.fillRect(q % 2 * w, q / 2 * h, w, h, colour(q));
   }
 };
+
+// Closes the window as its close button does, which quits the application. A quit outside the
+// application's own loop leaves every later nested loop (a modal dialog's) ending at once; one
+// pass of that loop clears it for the tests that follow in this process.
+inline void close_and_quit(Korvel& window) {
+  window.close_and_quit();
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  QCoreApplication::exec();
+}
 
 inline std::string settings_path() {
   return qx::utils::path_join(qx::utils::get_app_data_path(1, true), "setting.ini");

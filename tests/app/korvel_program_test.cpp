@@ -395,6 +395,8 @@ TEST(KorvelCommandLine, ReporterModeAndBootOrigin) {
 
 TEST(KorvelSessionEnd, ASigtermWhileRecordingLeavesAFinishedFile) {
   if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "needs the test sound server (scripts/test-services.sh)";
+  // A forked child would share the parent's connection to the X server.
+  if (QCoreApplication::instance() != nullptr) GTEST_SKIP() << "the child must start from a process without Qt";
   UsageService usage;
   TempDir out;
   write_settings({{QStringLiteral("desktop_path"), QString::fromStdString(out.path())},

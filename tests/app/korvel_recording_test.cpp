@@ -804,7 +804,7 @@ TEST_F(KorvelRecording, ClosingWhileRecordingFinishesTheFile) {
   ASSERT_TRUE(start());
   QTest::qWait(1500);
   const double running_at_close = running_.elapsed() / 1000.0;
-  window_->close_and_quit();
+  close_and_quit(*window_);
   const double running_at_end = running_.elapsed() / 1000.0;
   const std::string path = qx::utils::path_join(output_dir_, new_file());
   EXPECT_EQ(probe(path)["video.codec_name"], "h264");

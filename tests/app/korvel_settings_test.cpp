@@ -84,7 +84,7 @@ TEST_F(KorvelSettings, StoredValuesAreCheckedAsTheyLoadAndSavedOnClose) {
     EXPECT_EQ(index_of(window, "comboBox_quality"), c.quality);
     EXPECT_EQ(index_of(window, "comboBox_type"), c.type);
 
-    window.close_and_quit();
+    close_and_quit(window);
     QSettings saved(QString::fromStdString(settings_path()), QSettings::IniFormat);
     EXPECT_EQ(saved.value("desktop_begin_sc").toString(), QString::fromLatin1(c.begin_text));
     EXPECT_EQ(saved.value("desktop_begin_sc_key").toInt(), c.begin_code);

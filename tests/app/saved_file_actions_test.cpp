@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QThread>
+#include <QTranslator>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -48,7 +49,7 @@ class SavedFileActionsTest : public ::testing::Test {
   void SetUp() override {
     palvo::test::qt_test_app();
     ASSERT_EQ(::mkdir(bin_.c_str(), 0755), 0);
-    palvo::test::prepend_to_path(bin_);
+    path_.prepend(bin_);
     write_fake_program(opener_);
   }
 
@@ -67,6 +68,7 @@ class SavedFileActionsTest : public ::testing::Test {
   }
 
   palvo::test::TempDir dir_;
+  palvo::test::ScopedPath path_;
   const std::string bin_ = dir_.file("bin");
   const std::string opener_ = bin_ + "/xdg-open";
   QObject context_;
@@ -258,6 +260,15 @@ TEST_F(SavedFileActionsTest, SoundSettingsAreTheFirstProgramInstalled) {
 TEST(QtOwnTexts, TheFolderAndFileChoosersSpeakChinese) {
   palvo::test::qt_test_app();
   install_qt_translations();
+  // Later tests in the same process read Qt's own texts (key names among them) in English.
+  struct Untranslate {
+    ~Untranslate() {
+      for (QTranslator* translator : qApp->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+      }
+    }
+  } untranslate;
   struct Case {
     QFileDialog::FileMode mode;
     const char* accept;

@@ -1,4 +1,5 @@
-// Test entry point: gives the whole run a private home so nothing touches the user's data.
+// Test entry point: gives each test a private home so nothing touches the user's data, and no
+// test sees what an earlier one in the same process left there (settings, sockets, locks).
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +48,15 @@ void isolate_environment() {
   ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 }
 
+// ctest runs one test per process, where the home made at the start is already fresh; a run of
+// the whole binary gets a new one before every test after the first.
+class FreshHomePerTest : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+    if (started_++ > 0) isolate_environment();
+  }
+  int started_ = 0;
+};
+
 }  // namespace
 
 const std::string& isolated_home() { return g_home->path(); }
@@ -60,6 +70,7 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]) == "--crash-report") return 0;
   ::testing::InitGoogleTest(&argc, argv);
   palvo::test::isolate_environment();
+  ::testing::UnitTest::GetInstance()->listeners().Append(new palvo::test::FreshHomePerTest);
   int result = RUN_ALL_TESTS();
   palvo::test::g_home.reset();
   return result;
