@@ -71,9 +71,14 @@ fi
 work=$(mktemp -d /tmp/recorder-vs-peers-XXXXXX)
 pids=()
 cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  local pid i watchdog
+  # The newest first, so the player still has its X server while it ends; one that hangs on its
+  # way out all the same is killed.
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  (sleep 10; kill -9 "${pids[@]}") >/dev/null 2>&1 &
+  watchdog=$!
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  kill "$watchdog" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
