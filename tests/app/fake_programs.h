@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -80,30 +79,12 @@ inline std::string expected_upload_address(const std::string& file) {
          "|cpr=\"\"|pub=\"\"|pwd=\"\"|brief=\"\"|";
 }
 
-// Gives PATH back as it found it, whatever the test set it to meanwhile (later tests in the same
-// process still need the real programs).
-class ScopedPath {
- public:
-  ScopedPath() {
-    if (const char* path = std::getenv("PATH")) saved_ = path;
-  }
-  ~ScopedPath() {
-    if (saved_) ::setenv("PATH", saved_->c_str(), 1);
-    else ::unsetenv("PATH");
-  }
-  ScopedPath(const ScopedPath&) = delete;
-  ScopedPath& operator=(const ScopedPath&) = delete;
-
-  // Puts `folder` first in PATH.
-  void prepend(const std::string& folder) {
-    const char* old = std::getenv("PATH");
-    const std::string path = folder + (old != nullptr ? ":" + std::string(old) : std::string());
-    ::setenv("PATH", path.c_str(), 1);
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
+// Puts `folder` first in PATH (a fixture's ScopedEnv gives PATH back).
+inline void prepend_to_path(const std::string& folder) {
+  const char* old = std::getenv("PATH");
+  const std::string path = folder + (old != nullptr ? ":" + std::string(old) : std::string());
+  ::setenv("PATH", path.c_str(), 1);
+}
 
 // Saves a screenshot of the test as <name>.png in $PALVO_SCREENSHOT_DIR, else in "screenshots"
 // under the current folder; returns whether it was written.

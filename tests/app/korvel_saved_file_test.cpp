@@ -30,7 +30,7 @@ class KorvelSavedFile : public KorvelTest {
   void SetUp() override {
     KorvelTest::SetUp();
     qx::utils::ensure_directory_path(bin_);
-    path_.prepend(bin_);
+    prepend_to_path(bin_);
     write_fake_program(opener_);
     saved_ = saved_file_chooser();
   }
@@ -54,7 +54,7 @@ class KorvelSavedFile : public KorvelTest {
     return window_picture().pixelColor(spot);
   }
 
-  ScopedPath path_;
+  ScopedEnv path_{"PATH"};
   const std::string bin_ = qx::utils::path_join(out_.path(), "bin");
   const std::string opener_ = qx::utils::path_join(bin_, "xdg-open");
   SavedFileChooser saved_;

@@ -49,7 +49,7 @@ class SavedFileActionsTest : public ::testing::Test {
   void SetUp() override {
     palvo::test::qt_test_app();
     ASSERT_EQ(::mkdir(bin_.c_str(), 0755), 0);
-    path_.prepend(bin_);
+    palvo::test::prepend_to_path(bin_);
     write_fake_program(opener_);
   }
 
@@ -68,7 +68,7 @@ class SavedFileActionsTest : public ::testing::Test {
   }
 
   palvo::test::TempDir dir_;
-  palvo::test::ScopedPath path_;
+  palvo::test::ScopedEnv path_{"PATH"};
   const std::string bin_ = dir_.file("bin");
   const std::string opener_ = bin_ + "/xdg-open";
   QObject context_;
@@ -193,7 +193,6 @@ TEST_F(SavedFileActionsTest, NoProgramToOpenItIsReportedOnTheGuiThread) {
   const std::string file = dir_.file("clip.mp4");
   touch(file);
   const QUrl url = QUrl::fromLocalFile(QString::fromStdString(file));
-  const std::string saved_path = std::getenv("PATH");
   ::setenv("PATH", bin_.c_str(), 1);  // only the fakes
   ::unlink(opener_.c_str());
   open_with_desktop(url, &context_, count_cannot_open());
@@ -221,7 +220,6 @@ TEST_F(SavedFileActionsTest, NoProgramToOpenItIsReportedOnTheGuiThread) {
   }
   QTest::qWait(1000);
   EXPECT_EQ(cannot_open_, 4) << "news for a context that is gone";
-  ::setenv("PATH", saved_path.c_str(), 1);
 }
 
 TEST_F(SavedFileActionsTest, TheOutputFolderOpensAsOneFileUrl) {

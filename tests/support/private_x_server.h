@@ -8,9 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
+
+#include "tests/support/test_env.h"
 
 namespace palvo::test {
 
@@ -39,23 +40,13 @@ class PrivateXServer {
     ::close(ready[0]);
     if (pid_ < 0 || number.empty()) throw std::runtime_error("Xvfb did not start");
     display_ = ":" + number;
-    if (const char* before = std::getenv("DISPLAY")) {
-      had_display_ = true;
-      display_before_ = before;
-    }
     ::setenv("DISPLAY", display_.c_str(), 1);
   }
-  // The display of before comes back, so later tests in this process do not reach a server
-  // that is gone.
   ~PrivateXServer() {
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       ::waitpid(pid_, nullptr, 0);
     }
-    if (had_display_)
-      ::setenv("DISPLAY", display_before_.c_str(), 1);
-    else
-      ::unsetenv("DISPLAY");
   }
   PrivateXServer(const PrivateXServer&) = delete;
   PrivateXServer& operator=(const PrivateXServer&) = delete;
@@ -63,10 +54,11 @@ class PrivateXServer {
   const std::string& display() const { return display_; }
 
  private:
+  // The display of before comes back after the server is gone, so later tests in this process
+  // do not reach a server that is gone.
+  ScopedEnv display_before_{"DISPLAY"};
   pid_t pid_ = -1;
   std::string display_;
-  bool had_display_ = false;
-  std::string display_before_;
 };
 
 }  // namespace palvo::test
