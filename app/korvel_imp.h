@@ -54,7 +54,8 @@ struct Korvel::Imp {
   std::wstring last_file;
   std::wstring last_dir;
   int state = CAPTURE_IDLE;
-  // The info bar says why the output folder cannot be used: a good folder chosen puts it away.
+  // The info bar says why the output folder cannot be used (it is missing, takes no file or is
+  // full): a good folder chosen puts it away.
   bool folder_error_shown = false;
   QPixmap zoom_pixmap;
   QPixmap band_pixmap;

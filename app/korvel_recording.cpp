@@ -200,6 +200,8 @@ void Korvel::show_error_widget(QString msg, int errorcode) {
   ui.label_info->setText(msg);
   ui.widget_info->setStyleSheet(QStringLiteral("background-color: rgba(250, 9, 9, 204);"));
   show_info_bar(kInfoBarShown);
+  // A full disk is the folder's fault too: a folder with room chosen puts it away.
+  imp_->folder_error_shown = errorcode == ERROR_DISK_FULL;
   set_tray_mode(kTrayIdle);
   show();
   report_capture_error(errorcode);

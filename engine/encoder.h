@@ -7,11 +7,12 @@
 // order; the GUI thread calls only mark_pause, right after it has reset the pause gate.
 // duration, frame_count and write_error are valid once stop has returned.
 //
-// A recording also ends by itself when its file cannot grow: once a second the encoder thread
-// checks the output folder's free space and stops while there is still room for the end of the
-// file (an MP4's index); and the first write that fails ends it too. Nothing after that moment is
-// recorded, the caller is told through the ended-early handler, and stop() finishes a file that
-// plays to its end.
+// A recording also ends by itself when its file cannot grow: at its start and then once a second
+// the encoder thread checks the output folder's free space and stops while there is still room
+// for the end of the file (an MP4's index); and the first write that fails ends it too. Nothing
+// after that moment is recorded, the caller is told through the ended-early handler, and stop()
+// finishes a file that plays to its end. A recording that ends before a picture reached its file
+// keeps no file, whatever ended it.
 
 #include <atomic>
 #include <condition_variable>
@@ -101,8 +102,9 @@ class CEncoder {
   int64_t duration = 0;  // microseconds, never negative; 0 when unknown
   int frame_count = 0;   // frames taken from the queue, discarded ones included
   // Why the recording ended early: the first failed write's FFmpeg error, AVERROR(ENOSPC) when
-  // the folder was running out of room, or AVERROR_BUG when the encoder thread failed; AVERROR(ENODATA) when not one frame was recorded
-  // (the empty file is removed); else 0.
+  // the folder was running out of room, or AVERROR_BUG when the encoder thread failed; else
+  // AVERROR(ENODATA) when not one picture was recorded; else 0. A file without a picture is
+  // removed in every case.
   int write_error = 0;
   int queue_high_water = 0;  // the most frames that waited for the encoder at once
   GrabTiming grab_timing;
@@ -142,7 +144,7 @@ class CEncoder {
   int configure_stream(int i);
   int open_encoders();
   int alloc_audio_frame();
-  // Frees the streams, the audio frames and the file; a file this recording created is removed
+  // Frees the streams, the audio frames and the file; the file this recording created is removed
   // when `remove_created` (a failed init).
   void release_output(bool remove_created);
   OutputStream* find_stream(int type);
@@ -190,8 +192,9 @@ class CEncoder {
   void end_fragment();
   static constexpr int kFragmentSeconds = 1;
   static constexpr int64_t kFragmentBytes = 256 * 1024;
-  // Once a second: ends the recording while the output folder still has room for its end.
-  void watch_room(OutputStream* audio);
+  // Looks at the output folder once a second (the first call at once): false when it no longer
+  // has the room for the recording to go on and still end whole.
+  bool room_to_go_on();
   void end_early(int error);
   void finish();
   // Closes the file and reads its duration back when it is `whole`.
@@ -210,7 +213,6 @@ class CEncoder {
   bool has_video = false;
   bool has_audio = false;
   int sound_type = 0;
-  bool created_file_ = false;
   bool fragmented_ = false;  // an MP4, written in fragments
 
   std::deque<QueuedFrame> queue;
@@ -244,6 +246,7 @@ class CEncoder {
   bool writing_failed_ = false;  // a write failed: no packet is written any more
   int64_t last_recorded_pts_ = 0;  // after an early end, the last queued frame that is encoded
   int64_t packets_written_ = 0;
+  int64_t pictures_written_ = 0;  // video packets the muxer took
   int64_t frames_encoded_ = 0;
   int64_t fragment_started_ = 0;  // the decoding time of the fragment's first picture
   int64_t fragment_bytes_ = 0;    // packet bytes since the last fragment went out

@@ -1,7 +1,5 @@
 // The output file: muxer, streams, codec settings and the header.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -104,7 +102,6 @@ int CEncoder::open_output(bool want_video, bool want_audio) {
       chosen = numbered_output_path(path, number);
     if (result < 0) return result;
     path = chosen;
-    created_file_ = true;
     format_ctx->pb = output_->io();
     format_ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
   }
@@ -254,9 +251,8 @@ OutputStream* CEncoder::find_stream(int type) {
 void CEncoder::release_output(bool remove_created) {
   streams.clear();
   format_ctx.reset();
+  if (remove_created && output_) output_->remove();
   output_.reset();
-  if (remove_created && created_file_) ::unlink(path.c_str());
-  created_file_ = false;
   audio_frame.reset();
   audio_frame_buffer = nullptr;
   audio_frame_bytes = 0;

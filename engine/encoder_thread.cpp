@@ -93,11 +93,12 @@ void CEncoder::video_out() {
   ended_early_ = false;
   writing_failed_ = false;
   packets_written_ = 0;
+  pictures_written_ = 0;
   frames_encoded_ = 0;
   fragment_started_ = AV_NOPTS_VALUE;
   fragment_bytes_ = 0;
   largest_fragment_ = 0;
-  room_checked_at_ns_ = static_cast<int64_t>(now_ns()) - kRoomCheckNs;  // the first pass checks
+  room_checked_at_ns_ = static_cast<int64_t>(now_ns()) - kRoomCheckNs;  // the start looks at once
   size_at_room_check_ = output_ ? output_->size() : 0;
   // An exception ends the recording as a failed write does; nothing leaves the thread.
   if (!streams.empty())
@@ -111,6 +112,12 @@ void CEncoder::video_out() {
 void CEncoder::encode_until_stop() {
   OutputStream* video = find_stream(STREAM_VIDEO);
   OutputStream* audio = find_stream(STREAM_AUDIO);
+  // The folder is looked at before the first picture: one without room for the recording's start
+  // takes none of it, not even the pictures queued meanwhile, and so keeps no file.
+  if (!room_to_go_on()) {
+    last_recorded_pts_ = INT64_MIN;
+    end_early(AVERROR(ENOSPC));
+  }
   for (;;) {
     if (!stop_encode) {
       if (!pause_event->wait(kGateSliceMs)) continue;  // paused: nothing is encoded
@@ -135,7 +142,7 @@ void CEncoder::encode_until_stop() {
     if (!ended_early_ && (clock_failed_ || qx::common::Singleton<CAudioMixer>::instance()->source_failed()))
       end_recording_now(audio, AVERROR_BUG);
     if (audio != nullptr && !ended_early_) take_sound(*audio, false);
-    if (!ended_early_) watch_room(audio);
+    if (!ended_early_ && !room_to_go_on()) end_recording_now(audio, AVERROR(ENOSPC));
     if (!got_frame) {
       // Asleep until the clock queues a frame: polling for it cost a wake-up every millisecond.
       std::unique_lock<std::mutex> lock(queue_mutex);
@@ -234,7 +241,10 @@ int CEncoder::write_packets(OutputStream& os) {
       fragment_bytes_ += packet->size;
       const int written = av_interleaved_write_frame(format_ctx.get(), packet);
       if (written < 0) debug_trace("PALVO::DESKTOP:: getlasterror is %d\n", AVUNERROR(written));
-      if (written >= 0) ++packets_written_;
+      if (written >= 0) {
+        ++packets_written_;
+        if (os.type == STREAM_VIDEO) ++pictures_written_;
+      }
       check_write(written);
       if (fragmented_ && os.type == STREAM_VIDEO && !writing_failed_) end_fragment_when_due(os, decode_time);
     }
@@ -349,11 +359,11 @@ void CEncoder::encode_raw_audio(OutputStream& audio, bool final) {
   raw_audio.erase(raw_audio.begin(), raw_audio.begin() + static_cast<std::ptrdiff_t>(consumed));
 }
 
-void CEncoder::watch_room(OutputStream* audio) {
-  if (!output_) return;
+bool CEncoder::room_to_go_on() {
+  if (!output_) return true;
   const int64_t now = static_cast<int64_t>(now_ns());
   const int64_t since = now - room_checked_at_ns_;
-  if (since < kRoomCheckNs) return;
+  if (since < kRoomCheckNs) return true;
   const int64_t size = output_->size();
   const int64_t per_second = (size - size_at_room_check_) * 1000000000 / since;
   room_checked_at_ns_ = now;
@@ -381,10 +391,10 @@ void CEncoder::watch_room(OutputStream* audio) {
   int64_t needed = (3 * frames_per_second + static_cast<int64_t>(queued)) * per_frame + kSlackBytes;
   if (room == OutputFile::Room::Unsupported) needed += ending;
   const int64_t free = output_->free_space();
-  if (room != OutputFile::Room::NoRoom && (free < 0 || free >= needed)) return;
+  if (room != OutputFile::Room::NoRoom && (free < 0 || free >= needed)) return true;
   debug_trace("PALVO::Encoder::the output folder is running out of room: %lld bytes free, %lld needed\n",
               static_cast<long long>(free), static_cast<long long>(needed));
-  end_recording_now(audio, AVERROR(ENOSPC));
+  return false;
 }
 
 void CEncoder::end_recording_now(OutputStream* audio, int error) {
@@ -415,6 +425,8 @@ void CEncoder::finish() {
   if (fragmented_ && output_) output_->reveal_box();
   if (trailer < 0) debug_trace("PALVO::Encoder::av_write_trailer failed \n");
   bool whole = trailer >= 0;
+  // A whole file holds every picture the muxer took; a mended one only what the mend kept.
+  bool has_picture = pictures_written_ > 0;
   if (output_) {
     // What a failed write held back reaches the disk once the kept room is given back; what
     // still does not fit is cut off at the last whole FLV tag or MP4 fragment.
@@ -422,29 +434,28 @@ void CEncoder::finish() {
     if (write_error == 0) write_error = output_->error();
     const bool flv = std::strcmp(format_ctx->oformat->name, "flv") == 0;
     if (output_->regular_file()) {
-      if (!whole && flv) whole = mend_cut_flv(output_->fd());
-      if (!whole && fragmented_) whole = mend_cut_mp4(output_->fd());
+      if (!whole && flv) whole = has_picture = mend_cut_flv(output_->fd());
+      if (!whole && fragmented_) whole = has_picture = mend_cut_mp4(output_->fd());
       // A file that keeps its fragments plays too, in fewer players.
-      if (whole && fragmented_ && !first_frame_ && !index_fragmented_mp4(output_->fd()))
+      if (whole && fragmented_ && has_picture && !index_fragmented_mp4(output_->fd()))
         debug_trace("PALVO::Encoder::the MP4 keeps its fragments\n");
     }
   }
   if (write_error == 0 && trailer < 0) write_error = trailer;
+  if (!has_picture) {
+    // Players reject a file without a picture: none is left behind, whatever ended the recording.
+    if (output_) output_->remove();
+    if (write_error == 0) write_error = AVERROR(ENODATA);
+    whole = false;
+  }
   read_duration(whole);
 }
 
 void CEncoder::read_duration(bool whole) {
   format_ctx.reset();
   output_.reset();
-  created_file_ = false;  // the file is the recording now, whatever happens below
 
   duration = 0;
-  if (first_frame_ && write_error == 0) {
-    // Not one picture was written: players reject such a file, so it is not left behind.
-    if (is_regular_file(path)) ::unlink(path.c_str());
-    write_error = AVERROR(ENODATA);
-    whole = false;
-  }
   // Only a whole regular file is read back: never a device or a pipe behind the path.
   if (whole && is_regular_file(path)) {
     AVFormatContext* opened = nullptr;

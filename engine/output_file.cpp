@@ -32,7 +32,7 @@ int OutputFile::create(const std::string& path, std::unique_ptr<OutputFile>* fil
   // Read access too, so that the file can be mended and finished afterwards.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return AVERROR(errno);
-  std::unique_ptr<OutputFile> created(new OutputFile(fd, folder_of(path)));
+  std::unique_ptr<OutputFile> created(new OutputFile(fd, path));
   auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
   if (buffer == nullptr) return AVERROR(ENOMEM);
   created->io_.reset(avio_alloc_context(buffer, kIoBufferBytes, 1, created.get(), nullptr, &OutputFile::write_packet,
@@ -45,7 +45,7 @@ int OutputFile::create(const std::string& path, std::unique_ptr<OutputFile>* fil
   return 0;
 }
 
-OutputFile::OutputFile(int fd, std::string folder) : fd_(fd), folder_(std::move(folder)) {}
+OutputFile::OutputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)), folder_(folder_of(path_)) {}
 
 OutputFile::~OutputFile() {
   io_.reset();
@@ -170,4 +170,13 @@ bool OutputFile::finish() {
 bool OutputFile::regular_file() const {
   struct stat st {};
   return ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool OutputFile::remove() {
+  // The open descriptor keeps the file's identity: no other file can have it meanwhile.
+  struct stat ours {};
+  struct stat named {};
+  if (::fstat(fd_, &ours) != 0 || ::lstat(path_.c_str(), &named) != 0) return false;
+  if (named.st_dev != ours.st_dev || named.st_ino != ours.st_ino) return false;
+  return ::unlink(path_.c_str()) == 0;
 }

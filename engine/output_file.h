@@ -55,9 +55,12 @@ class OutputFile {
   // The open descriptor (read and write), for mending the file.
   int fd() const { return fd_; }
   bool regular_file() const;
+  // Removes the file's name, but only while the name still leads to this file: whatever someone
+  // else put in its place stays. True when it was removed.
+  bool remove();
 
  private:
-  OutputFile(int fd, std::string folder);
+  OutputFile(int fd, std::string path);
   static int write_packet(void* opaque, uint8_t* data, int size);
   static int64_t seek(void* opaque, int64_t offset, int whence);
   void hold(int64_t at, const uint8_t* data, size_t size);
@@ -71,6 +74,7 @@ class OutputFile {
   };
 
   int fd_ = -1;
+  std::string path_;
   std::string folder_;
   IoContextPtr io_;
   int64_t position_ = 0;

@@ -81,6 +81,34 @@ TEST_P(KorvelDiskFull, AFolderRunningOutOfRoomStopsTheRecordingWithTheDiskFullBa
   EXPECT_TRUE(plays_to_its_end(read_to_end(path)));
 }
 
+// Some tens of kilobytes left, too few for a recording to start: the start ends at once with the
+// disk-full bar and keeps no file; a folder with room chosen then puts the bar away, as it does
+// the other folder errors.
+TEST_P(KorvelDiskFull, ANearlyFullFolderKeepsNoFileAndAFolderWithRoomPutsTheBarAway) {
+  SmallVolume volume(1 << 20);
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  ASSERT_GT(volume.fill_leaving(44 << 10), 0);
+  write_settings({{QStringLiteral("desktop_path"), QString::fromStdString(volume.path())}});
+  open_window(false);
+  choose("comboBox_type", GetParam());
+  show_quadrants(kInside);
+  place_frame(kInside);
+
+  click(bar_button("pushButton_ok"));
+  ASSERT_TRUE(wait_until([&] { return info_label().text() == QStringLiteral("磁盘空间已满，停止录制"); }, 20000))
+      << "shown: " << info_label().text().toStdString();
+  ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 103 && !frame().isVisible(); }, 10000));
+  EXPECT_EQ(files_in(volume.path()), std::set<std::string>{"filler"}) << "a file without a picture stayed";
+  EXPECT_TRUE(wait_until([&] { return !capture_reports(usage_, "error_code").empty(); }, 10000));
+  EXPECT_EQ(value_of(capture_reports(usage_, "error_code").front(), "ecode"), "2001008");
+
+  QWidget& info_bar = *named_child<QWidget>(*window_, "widget_info");
+  ASSERT_TRUE(info_bar.isVisible());
+  choose_folder(output_dir_);
+  EXPECT_EQ(path_field().text().toStdString(), output_dir_ + "/");
+  EXPECT_FALSE(info_bar.isVisible()) << "still shown: " << info_label().text().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, KorvelDiskFull, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& info) { return info.param == 0 ? "flv" : "mp4"; });
 

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
@@ -24,6 +25,7 @@
 #include "app/controlbar.h"
 #include "app/cut_screen_dlg.h"
 #include "app/korvel.h"
+#include "app/saved_file_actions.h"
 #include "framework/files/data_folders.h"
 #include "framework/files/file_helpers.h"
 #include "usage/big_data_log.h"
@@ -127,8 +129,10 @@ class KorvelTest : public ::testing::Test {
     qx::platform::set_volume_provider(std::make_shared<HomeVolume>());
     output_dir_ = qx::utils::path_join(out_.path(), "videos");
     qx::utils::ensure_directory_path(output_dir_);
+    saved_chooser_ = saved_file_chooser();
   }
   void TearDown() override {
+    saved_file_chooser() = saved_chooser_;
     window_.reset();
     quadrants_.reset();
     qx::platform::set_volume_provider(nullptr);
@@ -158,6 +162,12 @@ class KorvelTest : public ::testing::Test {
   QPushButton& bar_button(const char* name) { return *named_child<QPushButton>(bar(), name); }
   QLabel& info_label() { return *named_child<QLabel>(*window_, "label_info"); }
   void choose(const char* list, int index) { named_child<QComboBox>(*window_, list)->setCurrentIndex(index); }
+  QLineEdit& path_field() { return *named_child<QLineEdit>(*window_, "lineEdit_path"); }
+  // Chooses the folder with the folder button, as in the folder dialog.
+  void choose_folder(const std::string& folder) {
+    saved_file_chooser().folder = [folder](const QString&, const QString&) { return QString::fromStdString(folder); };
+    click(*named_child<QPushButton>(*window_, "pushButton_path"));
+  }
 
   // Places the frame so that its inside is exactly `inside`, as the selection does, and
   // confirms it.
@@ -193,6 +203,7 @@ class KorvelTest : public ::testing::Test {
   std::string output_dir_;
   std::unique_ptr<Korvel> window_;
   std::unique_ptr<QuadrantWidget> quadrants_;
+  SavedFileChooser saved_chooser_;  // the dialogs a test replaces, given back after it
 };
 
 }  // namespace palvo::test

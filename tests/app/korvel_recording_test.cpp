@@ -331,25 +331,7 @@ TEST_F(KorvelRecording, TheToolkitGrabHandsOneFramePerCallOnlyDuringARecording) 
 // no new file (checked as root, whom no folder's permissions stop).
 enum class BadFolder { removed_after_choice, read_only_mount, immutable };
 
-class KorvelBadFolder : public KorvelRecording, public ::testing::WithParamInterface<BadFolder> {
- protected:
-  void SetUp() override {
-    KorvelRecording::SetUp();
-    saved_chooser_ = saved_file_chooser();
-  }
-  void TearDown() override {
-    saved_file_chooser() = saved_chooser_;
-    KorvelRecording::TearDown();
-  }
-  // Chooses the folder with the folder button, as in the folder dialog.
-  void choose_folder(const std::string& folder) {
-    saved_file_chooser().folder = [folder](const QString&, const QString&) { return QString::fromStdString(folder); };
-    click(*named_child<QPushButton>(*window_, "pushButton_path"));
-  }
-  QLineEdit& path_field() { return *named_child<QLineEdit>(*window_, "lineEdit_path"); }
-
-  SavedFileChooser saved_chooser_;
-};
+class KorvelBadFolder : public KorvelRecording, public ::testing::WithParamInterface<BadFolder> {};
 
 // Refused with its own reason when chosen and at the start. A refused start puts the chosen area
 // with its frozen picture away and gives the window back, where a new selection records; before,

@@ -32,11 +32,6 @@ class KorvelSavedFile : public KorvelTest {
     qx::utils::ensure_directory_path(bin_);
     prepend_to_path(bin_);
     write_fake_program(opener_);
-    saved_ = saved_file_chooser();
-  }
-  void TearDown() override {
-    saved_file_chooser() = saved_;
-    KorvelTest::TearDown();
   }
   std::string install_client() {
     const std::string client = qx::utils::path_join(bin_, "palvo client");
@@ -45,7 +40,6 @@ class KorvelSavedFile : public KorvelTest {
     return client;
   }
   void press(const char* button) { click(*named_child<QPushButton>(*window_, button)); }
-  QLineEdit& path_field() { return *named_child<QLineEdit>(*window_, "lineEdit_path"); }
   QWidget& bar_widget() { return *named_child<QWidget>(*window_, "widget_info"); }
   QImage window_picture() { return window_->grab().toImage(); }
   // The bar's colour in the middle of its left end, on the window's own picture.
@@ -57,7 +51,6 @@ class KorvelSavedFile : public KorvelTest {
   ScopedEnv path_{"PATH"};
   const std::string bin_ = qx::utils::path_join(out_.path(), "bin");
   const std::string opener_ = qx::utils::path_join(bin_, "xdg-open");
-  SavedFileChooser saved_;
 };
 
 TEST_F(KorvelSavedFile, ARecordingsBarPlaysUploadsAndHides) {

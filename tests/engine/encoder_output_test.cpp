@@ -180,6 +180,22 @@ TEST_F(EncoderOutput, AZeroFrameRecordingIsACleanError) {
   }
 }
 
+// A recording removes only the file it made: one that someone else put in its place while it
+// ran stays, whatever the recording leaves.
+TEST_F(EncoderOutput, AFileThatTookTheRecordingsNameIsNeverRemoved) {
+  for (const char* name : {"taken.flv", "taken.mp4"}) {
+    const std::string path = dir_.file(name);
+    ASSERT_EQ(engine().set_output(target_for(path)), 0);
+    ASSERT_GE(engine().init(small_video(), stereo_audio()), 0);
+    ASSERT_EQ(::rename(path.c_str(), (path + ".moved").c_str()), 0);
+    std::ofstream(path) << "someone else's";
+    engine().start();
+    engine().stop();
+    EXPECT_EQ(engine().write_error, AVERROR(ENODATA)) << name;
+    EXPECT_EQ(read_all(path), "someone else's") << name;
+  }
+}
+
 TEST_F(EncoderOutput, FramesOfAnotherSizeAreNotTaken) {
   const std::string path = dir_.file("other-size.flv");
   ASSERT_EQ(engine().set_output(target_for(path)), 0);

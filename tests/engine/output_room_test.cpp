@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <tuple>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -54,6 +56,30 @@ class EndedEarly {
   std::atomic<double> ended_after_{0};
   std::atomic<int> reason_{0};
   std::atomic<int> calls_{0};
+};
+
+// The process writes no file beyond `bytes` while this lives (as on a volume with a file-size
+// limit); a write across it is cut short and the next one refused.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : previous_(::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    struct rlimit limited = before_;
+    limited.rlim_cur = bytes;
+    set_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    ::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  void (*previous_)(int);
+  struct rlimit before_ {};
+  bool set_ = false;
 };
 
 class OutputRoom : public EngineTest, public ::testing::WithParamInterface<const char*> {
@@ -139,20 +165,14 @@ TEST_P(OutputRoom, AWriteRefusedForGoodLeavesTheFileUpToItsLastWholeTagOrFragmen
   ASSERT_EQ(engine().set_output(target_for(path)), 0);
   ASSERT_GE(engine().init(small_video(320, 240), stereo_audio()), 0);
   {
-    struct rlimit before {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-    struct rlimit limited = before;
-    limited.rlim_cur = kLimit;
-    void (*previous)(int) = ::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const FileSizeLimit limit(kLimit);
+    ASSERT_TRUE(limit.set());
     engine().start();
     Producer producer(320, 240, Producer::kNoise);
     producer.start();
     const int reason = ended.wait();
     producer.finish();
     engine().stop();
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    ::signal(SIGXFSZ, previous);
     EXPECT_EQ(reason, AVERROR(EFBIG));
   }
   EXPECT_EQ(engine().write_error, AVERROR(EFBIG));
@@ -161,6 +181,59 @@ TEST_P(OutputRoom, AWriteRefusedForGoodLeavesTheFileUpToItsLastWholeTagOrFragmen
   EXPECT_TRUE(plays_to_its_end(end));
   EXPECT_GT(end.video_packets, 1);
   EXPECT_NEAR(engine().duration / 1e6, end.claimed, 0.05);
+}
+
+// A recording that ends before its first picture reaches the file keeps no file: a folder
+// without room for the start (some tens of kilobytes left), a first picture whose write is
+// refused. The caller still hears why.
+enum class NoPicture { no_room_at_the_start, first_picture_refused };
+
+class BeforeTheFirstPicture : public EngineTest,
+                              public ::testing::WithParamInterface<std::tuple<NoPicture, const char*>> {};
+
+INSTANTIATE_TEST_SUITE_P(Ways, BeforeTheFirstPicture,
+                         ::testing::Combine(::testing::Values(NoPicture::no_room_at_the_start,
+                                                              NoPicture::first_picture_refused),
+                                            ::testing::Values("flv", "mp4")),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) == NoPicture::no_room_at_the_start
+                                                  ? "NoRoomAtTheStart_"
+                                                  : "FirstPictureRefused_") +
+                                  std::get<1>(info.param);
+                         });
+
+TEST_P(BeforeTheFirstPicture, TheRecordingEndsAndLeavesNoFile) {
+  const auto [way, format] = GetParam();
+  std::optional<SmallVolume> volume;
+  std::string path = dir_.file(std::string("clip.") + format);
+  if (way == NoPicture::no_room_at_the_start) {
+    volume.emplace(1 << 20);
+    if (!volume->available()) GTEST_SKIP() << volume->why();
+    ASSERT_GT(volume->fill_leaving(44 << 10), 0);
+    path = volume->file(std::string("clip.") + format);
+  }
+  EndedEarly ended;
+  ASSERT_EQ(engine().set_output(target_for(path)), 0);
+  ASSERT_GE(engine().init(small_video(320, 240), stereo_audio()), 0);
+  int reason = 0;
+  {
+    std::optional<FileSizeLimit> limit;
+    if (way == NoPicture::first_picture_refused) {
+      ASSERT_TRUE(limit.emplace(4096).set());
+    }
+    engine().start();
+    Producer producer(320, 240, Producer::kNoise);  // no picture fits in the limit
+    producer.start();
+    reason = ended.wait();
+    producer.finish();
+    engine().stop();
+  }
+
+  EXPECT_EQ(reason, way == NoPicture::no_room_at_the_start ? AVERROR(ENOSPC) : AVERROR(EFBIG));
+  EXPECT_EQ(ended.calls(), 1);
+  EXPECT_EQ(engine().write_error, reason);
+  EXPECT_EQ(engine().duration, 0);
+  EXPECT_FALSE(qx::utils::path_exists(path)) << qx::utils::file_size(path) << " bytes without a picture stayed";
 }
 
 // A fault of the encoder thread itself (an exception) ends the recording as a failed write

@@ -46,4 +46,10 @@ int64_t SmallVolume::fill(const std::string& name) const {
   return written;
 }
 
+int64_t SmallVolume::fill_leaving(int64_t left) const {
+  const int64_t written = fill();
+  const int64_t kept = written > left ? written - left : 0;
+  return ::truncate(file("filler").c_str(), static_cast<off_t>(kept)) == 0 ? kept : 0;
+}
+
 }  // namespace palvo::test

@@ -24,6 +24,9 @@ class SmallVolume {
   int64_t free_bytes() const;
   // Takes every free byte with a file of its own; the bytes written.
   int64_t fill(const std::string& name = "filler") const;
+  // Takes all but about `left` free bytes (to the file system's block) with the file "filler";
+  // the bytes it holds.
+  int64_t fill_leaving(int64_t left) const;
 
  private:
   TempDir folder_;
