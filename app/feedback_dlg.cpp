@@ -13,12 +13,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 #include "app/elided_text.h"
 #include "app/skin_style.h"
-#include "framework/common/debug_trace.h"
 #include "framework/identity/peer_block.h"
+#include "framework/system/guarded_thread.h"
 #include "framework/text/text_convert.h"
 #include "webapi/core/feedback_operation.h"
 #include "webapi/openapi.h"
@@ -156,23 +155,24 @@ void FeedbackDlg::slot_commit() {
   ui.pushButton_ok->setEnabled(false);
   QPointer<FeedbackDlg> self(this);
   QThreadPool::globalInstance()->start([self, data] {
-    int code = kRequestFailed;
-    try {
-      qx::utils::PalvoOpenApi api;
-      oa_feedback_receive record;
-      api.openapi_feedback_receive(data, &record, nullptr);
-      code = record.header.code;
-    } catch (const std::exception& e) {
-      debug_trace("FeedbackDlg::slot_commit: request failed: %s\n", e.what());
-    } catch (...) {
-      debug_trace("FeedbackDlg::slot_commit: request failed\n");
-    }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, code] {
-          if (self) self->finish_commit(code);
+    const auto answer = [self](int code) {
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [self, code] {
+            if (self) self->finish_commit(code);
+          },
+          Qt::QueuedConnection);
+    };
+    // A fault is traced and the window hears of a failed request.
+    qx::utils::run_guarded(
+        "FeedbackCommit",
+        [&] {
+          qx::utils::PalvoOpenApi api;
+          oa_feedback_receive record;
+          api.openapi_feedback_receive(data, &record, nullptr);
+          answer(record.header.code);
         },
-        Qt::QueuedConnection);
+        [&](const std::string&) { answer(kRequestFailed); });
   });
 }
 

@@ -85,28 +85,33 @@ void CEncoder::end_encoder_thread() {
 }
 
 void CEncoder::video_out() {
-  debug_trace("PALVO::encoder::encoder_out start\n");
-  video_pts = 0;
-  audio_samples = 0;
-  last_video_pts = 0;
-  first_frame_ = true;
-  ended_early_ = false;
-  writing_failed_ = false;
-  packets_written_ = 0;
-  pictures_written_ = 0;
-  frames_encoded_ = 0;
-  fragment_started_ = AV_NOPTS_VALUE;
-  fragment_bytes_ = 0;
-  largest_fragment_ = 0;
-  room_checked_at_ns_ = static_cast<int64_t>(now_ns()) - kRoomCheckNs;  // the start looks at once
-  size_at_room_check_ = output_ ? output_->size() : 0;
-  // An exception ends the recording as a failed write does; nothing leaves the thread.
-  if (!streams.empty())
-    qx::utils::run_guarded("encoder_thread", [this] { encode_until_stop(); },
-                           [this](const std::string&) { end_on_fault(); });
-  sound_was_interrupted = has_audio && qx::common::Singleton<CAudioMixer>::instance()->sound_was_lost();
-  reset();
-  debug_trace("PALVO::BRISA::CEncoder::video_out end\n");
+  const auto encode = [this] {
+    debug_trace("PALVO::encoder::encoder_out start\n");
+    video_pts = 0;
+    audio_samples = 0;
+    last_video_pts = 0;
+    first_frame_ = true;
+    ended_early_ = false;
+    writing_failed_ = false;
+    packets_written_ = 0;
+    pictures_written_ = 0;
+    frames_encoded_ = 0;
+    fragment_started_ = AV_NOPTS_VALUE;
+    fragment_bytes_ = 0;
+    largest_fragment_ = 0;
+    room_checked_at_ns_ = static_cast<int64_t>(now_ns()) - kRoomCheckNs;  // the start looks at once
+    size_at_room_check_ = output_ ? output_->size() : 0;
+    if (!streams.empty()) encode_until_stop();
+  };
+  const auto let_go = [this] {
+    sound_was_interrupted = has_audio && qx::common::Singleton<CAudioMixer>::instance()->sound_was_lost();
+    reset();
+    debug_trace("PALVO::BRISA::CEncoder::video_out end\n");
+  };
+  // Nothing leaves the thread. A fault while encoding ends the recording as a failed write does;
+  // one while letting the recording go is only traced: the file is finished by then.
+  qx::utils::run_guarded("encoder_thread", encode, [this](const std::string&) { end_on_fault(); });
+  qx::utils::run_guarded("encoder_thread", let_go);
 }
 
 void CEncoder::encode_until_stop() {

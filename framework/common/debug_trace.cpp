@@ -2,9 +2,9 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <exception>
 #include <string_view>
 
+#include "platform/guarded_call.h"
 #include "platform/trace_sink.h"
 
 void debug_trace(const char* format, ...) {
@@ -19,11 +19,5 @@ void debug_trace(const char* format, ...) {
 }
 
 std::string current_exception_text() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "an exception of no standard type";
-  }
+  return qx::platform::current_exception_text();
 }

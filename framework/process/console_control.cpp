@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "framework/system/guarded_thread.h"
 #include "platform/process_end.h"
 
 namespace qx::utils {
@@ -38,22 +39,30 @@ void on_signal(int signal) {
   errno = saved;
 }
 
+// The watcher's thread, in trace lines.
+constexpr char kWatcherName[] = "SignalWatcher";
+
+// Calls the stop callback, then lets the signal take its default action, as the next handler
+// would do. A fault of the callback or of the clean-up is traced and the signal still goes on:
+// the stop that was asked for happens.
+void pass_on(const SignalEvent& s) {
+  bool handled = false;
+  run_guarded(kWatcherName, [&] { handled = console_ctrl_handler(s.event); });
+  if (handled) return;
+  // The default action skips the exit handlers, so what they would remove is removed here.
+  run_guarded(kWatcherName, qx::platform::run_process_end_work);
+  ::signal(s.signal, SIG_DFL);
+  ::raise(s.signal);
+}
+
 void watch_signals() {
   for (;;) {
     unsigned char byte = 0;
     ssize_t n = ::read(g_pipe[0], &byte, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
-    for (const SignalEvent& s : kSignals) {
-      if (s.signal != byte) continue;
-      if (!console_ctrl_handler(s.event)) {
-        // Passed on: the signal's default action follows, as the next handler would do. It
-        // skips the exit handlers, so what they would remove is removed here.
-        qx::platform::run_process_end_work();
-        ::signal(s.signal, SIG_DFL);
-        ::raise(s.signal);
-      }
-    }
+    for (const SignalEvent& s : kSignals)
+      if (s.signal == byte) pass_on(s);
   }
 }
 
@@ -69,7 +78,7 @@ bool install_watcher() {
       action.sa_flags = SA_RESTART;
       if (::sigaction(s.signal, &action, nullptr) != 0) return;
     }
-    std::thread(watch_signals).detach();
+    start_guarded_thread(kWatcherName, watch_signals).detach();
     installed = true;
   });
   return installed;

@@ -2,7 +2,8 @@
 // The console and its stop requests. Ctrl+C (SIGINT), Ctrl+\ (SIGQUIT, the break key), a closed
 // terminal (SIGHUP) and a shutdown (SIGTERM) reach a watcher thread through a self-pipe; it calls
 // the stored stop callback there and then lets the signal take its usual course, as a handler
-// that passes the event on.
+// that passes the event on. A stop callback that throws is traced as the watcher's fault, and the
+// signal still takes its course.
 
 #include <functional>
 

@@ -24,6 +24,7 @@
 
 #include "framework/files/data_folders.h"
 #include "framework/files/file_helpers.h"
+#include "framework/system/guarded_thread.h"
 #include "framework/text/text_convert.h"
 
 extern char** environ;
@@ -109,9 +110,11 @@ int spawn(SpawnRequest& request, pid_t& pid) {
   return -rc;
 }
 
-// Reaps the child on a thread of its own and hands its wait status on.
+// Reaps the child on a thread of its own and hands its wait status on. A fault of the handler is
+// traced as the reaper's; the child is reaped by then, and the handler, told once, is not told
+// again.
 void watch_end(pid_t pid, std::function<void(int status)> on_end) {
-  std::thread([pid, on_end = std::move(on_end)] {
+  start_guarded_thread("ChildReaper", [pid, on_end = std::move(on_end)] {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -22,7 +22,8 @@ int run_process(const std::string& app, const std::vector<std::string>& args, in
                 bool kill_on_job_close);
 // Starts app as run_process does (hidden, not in a job, no wait) and, once it has ended, calls
 // on_end with its wait status on a thread of its own. 0 when it started (on_end then runs once),
-// else the negated errno of the last attempt.
+// else the negated errno of the last attempt. What on_end throws is traced ("PALVO::THREAD::
+// ChildReaper failed: ...") and goes no further.
 int run_process_watched(const std::string& app, const std::vector<std::string>& args,
                         std::function<void(int status)> on_end);
 int run_process_w(const std::wstring& app, const std::vector<std::wstring>& args, int wait_ms);

@@ -4,6 +4,7 @@
 
 #include "framework/common/debug_trace.h"
 #include "framework/system/system_helpers.h"
+#include "platform/guarded_call.h"
 
 namespace qx::utils {
 
@@ -14,9 +15,8 @@ bool run_guarded(const char* name, const std::function<void()>& body, const Thre
     body();
     return true;
   } catch (...) {
-    what = current_exception_text();
+    what = qx::platform::trace_fault(name);
   }
-  debug_trace("PALVO::THREAD::%s failed: %s\n", name, what.c_str());
   if (on_fault) {
     try {
       on_fault(what);

@@ -1,7 +1,9 @@
 #pragma once
 // A thread's body run under the thread's name: whatever the body throws is caught, traced with
 // the name and handed to the owner, so that no fault of a thread ends the program through
-// std::terminate. Every thread the program starts runs its body this way.
+// std::terminate. Every thread the program starts runs its body this way; platform/, below this
+// library, guards its threads and its C libraries' callbacks with platform/guarded_call.h, which
+// traces the same line.
 
 #include <functional>
 #include <string>

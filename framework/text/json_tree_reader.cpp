@@ -5,6 +5,8 @@
 #include <boost/optional.hpp>
 #include <boost/property_tree/json_parser.hpp>
 
+#include "framework/common/debug_trace.h"
+
 namespace qx::utils {
 
 namespace {
@@ -39,6 +41,12 @@ bool nesting_within(const std::string& text, int max_depth) {
   return true;
 }
 
+// The tree's own errors (a path or a value it cannot read) are what the reader's failures mean;
+// anything else thrown (memory running out) is traced before it becomes the same failure.
+void trace_unexpected(const char* where) {
+  debug_trace("JsonTreeReader::%s failed: %s\n", where, current_exception_text().c_str());
+}
+
 template <typename T>
 T value_at(const Tree& tree, const std::string& path, T fallback) {
   try {
@@ -46,7 +54,10 @@ T value_at(const Tree& tree, const std::string& path, T fallback) {
     if (!child) return fallback;
     const boost::optional<T> value = child->get_value_optional<T>();
     return value ? *value : fallback;
+  } catch (const boost::property_tree::ptree_error&) {
+    return fallback;
   } catch (...) {
+    trace_unexpected("reading a value");
     return fallback;
   }
 }
@@ -61,7 +72,10 @@ bool JsonTreeReader::parse(const std::string& text) {
     boost::property_tree::read_json(stream, parsed);
     root_.swap(parsed);
     return true;
+  } catch (const boost::property_tree::ptree_error&) {
+    return false;  // not JSON
   } catch (...) {
+    trace_unexpected("parse");
     return false;
   }
 }
@@ -73,7 +87,10 @@ bool JsonTreeReader::descend(const std::vector<std::string>& path) {
     const Tree* node = &root_;
     for (const std::string& segment : path) node = &node->get_child(dotted(segment));
     current_ = *node;
+  } catch (const boost::property_tree::ptree_error&) {
+    return false;  // a missing segment
   } catch (...) {
+    trace_unexpected("descend");
     return false;
   }
   child_ = current_.begin();

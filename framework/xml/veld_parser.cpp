@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "framework/common/debug_trace.h"
 #include "framework/xml/veld_writer.h"
 
 namespace Veld {
@@ -84,7 +85,13 @@ void XML_Stream::on_entity_declaration(void* user, const char*, int, const char*
 }
 
 // The handlers run inside expat's C code, which no exception may cross: a failure stops the
-// parser instead, and feed() reports it.
+// parser instead, and feed() reports it. Expat reports its own errors by status, so whatever is
+// thrown here (memory running out, a listener's fault) is traced first.
+
+void XML_Stream::stop_after_fault(const char* handler) {
+  debug_trace("Veld::XML_Stream: %s failed, the document is refused: %s\n", handler, current_exception_text().c_str());
+  abort_parse();
+}
 
 void XML_Stream::start_element(const char* name, const char** attributes) {
   if (m_aborted) return;
@@ -106,7 +113,7 @@ void XML_Stream::start_element(const char* name, const char** attributes) {
       m_element_stack.push_back(m_element_stack.back()->add_element(name, attributes));
     }
   } catch (...) {
-    abort_parse();
+    stop_after_fault("the start of an element");
   }
 }
 
@@ -128,7 +135,7 @@ void XML_Stream::end_element() {
       }
     }
   } catch (...) {
-    abort_parse();
+    stop_after_fault("the end of an element");
   }
 }
 
@@ -142,7 +149,7 @@ void XML_Stream::character_data(const char* data, int length) {
       if (m_listener) m_listener->on_text(text.release());
     }
   } catch (...) {
-    abort_parse();
+    stop_after_fault("a text");
   }
 }
 
@@ -154,11 +161,8 @@ XML_Buffer_Parser::~XML_Buffer_Parser() { delete_node(m_root); }
 
 int XML_Buffer_Parser::parse(const char* data, int length) {
   if (length < 0) length = data ? static_cast<int>(std::strlen(data)) : 0;
-  try {
-    if (!m_stream.feed(data, length)) return -2;
-  } catch (...) {
-    return -2;
-  }
+  // Nothing is thrown out of feed(): the stream's handlers stop the parse instead.
+  if (!m_stream.feed(data, length)) return -2;
   return m_end_seen ? 0 : 1;
 }
 

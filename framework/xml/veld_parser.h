@@ -46,8 +46,8 @@ class XML_Stream {
 
   // Readies the stream for a new document: a fresh UTF-8 parser, no open elements.
   bool reset();
-  // Parses one piece of the document; false without a parser, on a parse error or when the
-  // document nests deeper than kMaxDepth.
+  // Parses one piece of the document; false without a parser, on a parse error, when the
+  // document nests deeper than kMaxDepth, or when building a node or the listener threw (traced).
   bool feed(const char* data, int length);
   // The parser's current error code and its text; returns 0.
   int get_error(int& code, std::string& message) const;
@@ -64,6 +64,8 @@ class XML_Stream {
   void end_element();
   void character_data(const char* data, int length);
   void abort_parse();
+  // In a handler's catch block: traces what was thrown and stops the parse.
+  void stop_after_fault(const char* handler);
   void release_open_elements();
 
   XML_ParserStruct* m_parser = nullptr;

@@ -4,10 +4,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
+
+#include "platform/guarded_call.h"
 
 namespace qx::platform {
 namespace {
+
+// libpulse's thread, in trace lines.
+constexpr char kCallbackThread[] = "PulseCapture";
 
 // About 20 ms per fragment: an idle null sink otherwise hands its monitor's first sound over
 // with up to 2 s of latency.
@@ -107,6 +113,36 @@ void PulseCapture::on_stream_state(pa_stream* s, void* self) {
   pa_threaded_mainloop_signal(me->loop_, 0);
 }
 
+// libpulse calls back on its thread and returns into its C code, which nothing may be thrown
+// through: a fault is traced, the stream fails as when its source goes (the reader sees its end
+// and the source is treated as lost), and whoever waits on the loop is woken.
+template <typename Callback>
+void PulseCapture::guard_callback(void* self, Callback&& callback) {
+  if (run_traced(kCallbackThread, callback)) return;
+  auto* me = static_cast<PulseCapture*>(self);
+  {
+    std::lock_guard<std::mutex> guard(me->queue_lock_);
+    me->failed_ = true;
+  }
+  me->queue_ready_.notify_all();
+  pa_threaded_mainloop_signal(me->loop_, 0);
+}
+
+void PulseCapture::guarded_context_state(pa_context* c, void* self) {
+  guard_callback(self, [&] { on_context_state(c, self); });
+}
+
+void PulseCapture::guarded_stream_state(pa_stream* s, void* self) {
+  guard_callback(self, [&] { on_stream_state(s, self); });
+}
+
+void PulseCapture::guarded_read(pa_stream* s, size_t bytes, void* self) {
+  guard_callback(self, [&] {
+    if (test_read_fault_.exchange(false)) throw std::runtime_error("a fault of the sound delivery (test hook)");
+    on_read(s, bytes, self);
+  });
+}
+
 void PulseCapture::restart_clock_locked() {
   frames_seen_ = 0;
   clock_known_ = false;
@@ -184,7 +220,7 @@ bool PulseCapture::open(SoundSource source, const SampleFormat& wanted, int conn
     close();
     return false;
   }
-  pa_context_set_state_callback(context_, &PulseCapture::on_context_state, this);
+  pa_context_set_state_callback(context_, &PulseCapture::guarded_context_state, this);
   if (pa_threaded_mainloop_start(loop_) < 0) {
     fail("cannot start the sound main loop");
     close();
@@ -233,12 +269,15 @@ bool PulseCapture::wait_operation_locked(pa_operation* op) {
 bool PulseCapture::find_device_locked(SoundSource source, const SampleFormat& wanted, const std::string& device) {
   DeviceQuery query;
   query.loop = loop_;
+  // The answers come on libpulse's thread too: a fault is traced and leaves the device unfound.
   auto on_server = [](pa_context*, const pa_server_info* info, void* data) {
     auto* q = static_cast<DeviceQuery*>(data);
-    if (info != nullptr) {
-      q->default_sink = info->default_sink_name ? info->default_sink_name : "";
-      q->default_source = info->default_source_name ? info->default_source_name : "";
-    }
+    run_traced(kCallbackThread, [&] {
+      if (info != nullptr) {
+        q->default_sink = info->default_sink_name ? info->default_sink_name : "";
+        q->default_source = info->default_source_name ? info->default_source_name : "";
+      }
+    });
     pa_threaded_mainloop_signal(q->loop, 0);
   };
   if (!wait_operation_locked(pa_context_get_server_info(context_, on_server, &query))) {
@@ -249,22 +288,26 @@ bool PulseCapture::find_device_locked(SoundSource source, const SampleFormat& wa
   if (source == SoundSource::SinkMonitor && device.empty()) {
     auto on_sink = [](pa_context*, const pa_sink_info* info, int eol, void* data) {
       auto* q = static_cast<DeviceQuery*>(data);
-      if (eol == 0 && info != nullptr && info->monitor_source_name != nullptr) {
-        q->source_name = info->monitor_source_name;
-        q->spec = info->sample_spec;
-        q->found = true;
-      }
+      run_traced(kCallbackThread, [&] {
+        if (eol == 0 && info != nullptr && info->monitor_source_name != nullptr) {
+          q->source_name = info->monitor_source_name;
+          q->spec = info->sample_spec;
+          q->found = true;
+        }
+      });
       pa_threaded_mainloop_signal(q->loop, 0);
     };
     wait_operation_locked(pa_context_get_sink_info_by_name(context_, query.default_sink.c_str(), on_sink, &query));
   } else {
     auto on_source = [](pa_context*, const pa_source_info* info, int eol, void* data) {
       auto* q = static_cast<DeviceQuery*>(data);
-      if (eol == 0 && info != nullptr) {
-        q->source_name = info->name;
-        q->spec = info->sample_spec;
-        q->found = true;
-      }
+      run_traced(kCallbackThread, [&] {
+        if (eol == 0 && info != nullptr) {
+          q->source_name = info->name;
+          q->spec = info->sample_spec;
+          q->found = true;
+        }
+      });
       pa_threaded_mainloop_signal(q->loop, 0);
     };
     const std::string& name = device.empty() ? query.default_source : device;
@@ -298,8 +341,8 @@ bool PulseCapture::create_stream_locked() {
     fail(std::string("cannot create a record stream: ") + pa_strerror(pa_context_errno(context_)));
     return false;
   }
-  pa_stream_set_state_callback(stream_, &PulseCapture::on_stream_state, this);
-  pa_stream_set_read_callback(stream_, &PulseCapture::on_read, this);
+  pa_stream_set_state_callback(stream_, &PulseCapture::guarded_stream_state, this);
+  pa_stream_set_read_callback(stream_, &PulseCapture::guarded_read, this);
 
   pa_buffer_attr attr;
   attr.maxlength = static_cast<uint32_t>(-1);

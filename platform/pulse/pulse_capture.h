@@ -11,6 +11,7 @@
 //
 // Threading: open/start/cork/flush/close from one thread at a time; `read` from one reader thread.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -86,6 +87,9 @@ class PulseCapture {
   // Bound of the queue between the server and the reader: about 2 s of 32-bit stereo at 48 kHz.
   static constexpr size_t kQueueLimit = 48000 * 8 * 2;
 
+  // Makes the next delivery of sound throw on libpulse's thread (tests only).
+  static void set_test_read_fault(bool on) { test_read_fault_ = on; }
+
  private:
   bool connect_locked(int timeout_ms);
   bool find_device_locked(SoundSource source, const SampleFormat& wanted, const std::string& device);
@@ -100,6 +104,12 @@ class PulseCapture {
   static void on_context_state(pa_context* c, void* self);
   static void on_stream_state(pa_stream* s, void* self);
   static void on_read(pa_stream* s, size_t bytes, void* self);
+  // What libpulse calls: the callbacks above, run so that nothing is thrown into its C code.
+  template <typename Callback>
+  static void guard_callback(void* self, Callback&& callback);
+  static void guarded_context_state(pa_context* c, void* self);
+  static void guarded_stream_state(pa_stream* s, void* self);
+  static void guarded_read(pa_stream* s, size_t bytes, void* self);
 
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
@@ -127,6 +137,8 @@ class PulseCapture {
   bool failed_ = false;
   bool server_unreachable_ = false;
   uint64_t dropped_ = 0;
+
+  static inline std::atomic<bool> test_read_fault_{false};
 };
 
 }  // namespace qx::platform

@@ -8,9 +8,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
+
+#include "platform/process_end.h"
+#include "platform/trace_sink.h"
 
 namespace qx::utils {
 namespace {
@@ -57,6 +62,51 @@ TEST(ConsoleControlTest, SignalReachesTheCallbackOnTheWatcherThenEndsTheProcess)
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   ::close(report[0]);
+}
+
+// A fault of the stop callback or of the clean-up on the watcher's thread is traced, and the
+// signal still ends the process as asked (not std::terminate's abort).
+TEST(ConsoleControlTest, AFaultOnTheWatcherIsTracedAndTheSignalStillTakesItsCourse) {
+  struct Case {
+    const char* where;
+    bool stop_throws;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"the stop callback", true, "the stop failed"},
+      {"the clean-up", false, "the clean-up failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    int trace[2];
+    ASSERT_EQ(::pipe(trace), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+      ::close(trace[0]);
+      const int out = trace[1];
+      qx::platform::set_trace_hook([out](std::string_view text) { (void)!::write(out, text.data(), text.size()); });
+      if (!c.stop_throws) qx::platform::at_process_end([] { throw std::runtime_error("the clean-up failed"); });
+      run_with_console_handler(
+          [] {
+            ::kill(::getpid(), SIGTERM);
+            ::usleep(5000000);  // the signal's default action ends us meanwhile
+          },
+          [&] {
+            if (c.stop_throws) throw std::runtime_error("the stop failed");
+          });
+      ::_exit(0);
+    }
+    ::close(trace[1]);
+    std::string text;
+    char piece[256];
+    for (ssize_t n; (n = ::read(trace[0], piece, sizeof piece)) > 0;) text.append(piece, static_cast<size_t>(n));
+    ::close(trace[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_NE(text.find(std::string("PALVO::THREAD::SignalWatcher failed: ") + c.what + "\n"), std::string::npos)
+        << text;
+  }
 }
 
 TEST(ConsoleControlTest, TitleGoesToATerminalOnly) {

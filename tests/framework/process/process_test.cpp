@@ -4,12 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <future>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,6 +171,24 @@ TEST_F(ProcessTest, AWatchedProgramHandsOnItsExitStatus) {
     ASSERT_TRUE(WIFEXITED(s)) << c.command.back();
     EXPECT_EQ(WEXITSTATUS(s), c.exit_code) << c.command.back();
   }
+}
+
+// A watcher that throws is traced as the reaper's fault and goes no further; the program is
+// reaped all the same.
+TEST_F(ProcessTest, AWatcherThatThrowsIsTracedAndTheProgramStillReaped) {
+  palvo::test::TraceCapture trace;
+  auto told = std::make_shared<std::atomic<int>>(0);
+  ASSERT_EQ(run_process_watched(PALVO_PROCESS_PROBE, {},
+                                [told](int) {
+                                  ++*told;
+                                  throw std::runtime_error("the watcher failed");
+                                }),
+            0);
+  const std::string line = "PALVO::THREAD::ChildReaper failed: the watcher failed\n";
+  for (int i = 0; i < 1000 && trace.text().find(line) == std::string::npos; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_NE(trace.text().find(line), std::string::npos) << trace.text();
+  EXPECT_EQ(told->load(), 1);
+  EXPECT_TRUE(gone(read_record(record_).pid));
 }
 
 TEST_F(ProcessTest, KillOnJobCloseEndsTheChildWithItsStarter) {

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -233,6 +235,58 @@ TEST(VeldParser, StreamReportsEachChildOfTheDocumentElementWhenItCloses) {
   EXPECT_EQ(recorder.events[recorder.events.size() - 2], "child <e/>\n");
   EXPECT_EQ(recorder.root->get_attribute("a"), "1");
   EXPECT_TRUE(recorder.root->children().empty()) << "the stream attaches nothing to the root itself";
+}
+
+// A listener that throws from one of its reports, after taking over what it was given.
+class FailingListener : public Recorder {
+ public:
+  explicit FailingListener(std::string fails_in) : fails_in_(std::move(fails_in)) {}
+  void on_stream_start(XML_Node* node) override {
+    Recorder::on_stream_start(node);
+    fail_if("start");
+  }
+  void on_stream_end() override {
+    Recorder::on_stream_end();
+    fail_if("end");
+  }
+  void on_child_complete(XML_Node* child) override {
+    Recorder::on_child_complete(child);
+    fail_if("child");
+  }
+  void on_text(XML_CDATA* text) override {
+    Recorder::on_text(text);
+    fail_if("text");
+  }
+
+ private:
+  void fail_if(const char* report) {
+    if (fails_in_ == report) throw std::runtime_error("the listener failed");
+  }
+  std::string fails_in_;
+};
+
+// What a listener throws cannot cross the parser's C code: the document is refused, and the
+// fault is traced rather than lost.
+TEST(VeldParser, AListenerThatThrowsIsTracedAndTheDocumentRefused) {
+  const struct {
+    const char* report;
+    const char* handler;
+  } cases[] = {
+      {"start", "the start of an element"},
+      {"text", "a text"},
+      {"child", "the end of an element"},
+      {"end", "the end of an element"},
+  };
+  const std::string doc = "<r>t<c/></r>";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.report);
+    palvo::test::TraceCapture trace;
+    FailingListener listener(c.report);
+    XML_Stream stream(&listener);
+    EXPECT_FALSE(stream.feed(doc.data(), static_cast<int>(doc.size())));
+    EXPECT_EQ(trace.text(), std::string("Veld::XML_Stream: ") + c.handler +
+                                " failed, the document is refused: the listener failed\n");
+  }
 }
 
 TEST(VeldParser, ParseFileSkipsLeadingBytesAndLeavesTheStreamOpen) {

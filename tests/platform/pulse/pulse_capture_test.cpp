@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_env.h"
 #include "tests/support/timing.h"
 #include "tests/support/tone.h"
 
@@ -166,6 +167,26 @@ TEST(PulseCapture, AStreamStaysOnItsSourceWhenTheSourceGoes) {
   EXPECT_EQ(n, -1);
   EXPECT_TRUE(capture.failed());
   EXPECT_FALSE(capture.server_unreachable());
+}
+
+// A fault where libpulse calls back is traced and fails the stream, as a source that went away
+// does, instead of ending the program.
+TEST(PulseCapture, AFaultOnTheServersThreadFailsTheStreamLoudly) {
+  palvo::test::TraceCapture trace;
+  PulseCapture capture;
+  ASSERT_TRUE(capture.open(SoundSource::DefaultSource, SampleFormat{2, 44100, 16})) << capture.error();
+  PulseCapture::set_test_read_fault(true);
+  ASSERT_TRUE(capture.set_corked(false));
+  std::vector<CapturedChunk> chunks;
+  int n = 0;
+  for (int i = 0; i < 100 && (n = capture.read(chunks, 100)) >= 0; ++i) {
+  }
+  PulseCapture::set_test_read_fault(false);
+  EXPECT_EQ(n, -1);
+  EXPECT_TRUE(capture.failed());
+  EXPECT_NE(trace.text().find("PALVO::THREAD::PulseCapture failed: a fault of the sound delivery (test hook)\n"),
+            std::string::npos)
+      << trace.text();
 }
 
 TEST(PulseCapture, AFailedOpenTellsWhetherTheServerAnswered) {

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -85,6 +87,39 @@ TEST(KeyObserver, TheFocusedWindowStillGetsTheKeys) {
     if (!received) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(received);
+}
+
+// A fault on the observer's thread, in the owner's handler or where the X library calls back,
+// is traced and ends the observing; the program goes on.
+TEST(KeyObserver, AFaultEndsTheObservingLoudly) {
+  struct Case {
+    const char* where;
+    bool handler_throws;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"the owner's handler", true, "the handler failed"},
+      {"the record callback", false, "a fault of the record callback (test hook)"},
+  };
+  PrivateXServer server;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    palvo::test::TraceCapture trace;
+    SeenKeys seen;
+    KeyObserver observer([&](unsigned long keysym) {
+      if (c.handler_throws) throw std::runtime_error("the handler failed");
+      seen.sink()(keysym);
+    });
+    ASSERT_TRUE(observer.running());
+    KeyObserver::set_test_record_fault(!c.handler_throws);
+    ASSERT_EQ(std::system("xdotool key F9"), 0);
+    for (int i = 0; i < 300 && observer.running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(observer.running());
+    EXPECT_NE(trace.text().find(std::string("PALVO::THREAD::KeyObserver failed: ") + c.what + "\n"), std::string::npos)
+        << trace.text();
+    EXPECT_TRUE(seen.wait_for(0).empty());
+  }
+  KeyObserver::set_test_record_fault(false);
 }
 
 TEST(KeyObserver, WithoutRecordOneTraceLineAndNoThread) {

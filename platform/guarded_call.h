@@ -1,0 +1,31 @@
+#pragma once
+// Code that nothing may be thrown out of (a thread's body, a callback from a C library) runs
+// guarded: what it throws is caught and traced as "PALVO::THREAD::<name> failed: <what>", and
+// the caller learns that it failed and tells the owner. framework/system/guarded_thread.h builds
+// the program's threads on this; platform/ uses it directly.
+
+#include <string>
+#include <utility>
+
+namespace qx::platform {
+
+// What the exception being handled says. Only inside a catch block.
+std::string current_exception_text();
+
+// Traces the exception being handled as the fault of `name` and returns what it said. Only
+// inside a catch block.
+std::string trace_fault(const char* name);
+
+// Runs `body`; a throw is traced under `name`. Returns whether the body ended normally.
+template <typename Body>
+bool run_traced(const char* name, Body&& body) {
+  try {
+    std::forward<Body>(body)();
+    return true;
+  } catch (...) {
+    trace_fault(name);
+    return false;
+  }
+}
+
+}  // namespace qx::platform
