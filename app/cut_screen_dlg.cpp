@@ -1,15 +1,17 @@
 #include "app/cut_screen_dlg.h"
 
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
 #include <QRegion>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
+#include "app/screen_pixels.h"
 #include "platform/x11/compositing.h"
+#include "platform/x11/screen_layout.h"
 #include "platform/x11/x_display.h"
 
 namespace {
@@ -58,11 +60,16 @@ void CutScreenDlg::init() {
   layout->setContentsMargins(1, 1, 1, 1);
   setMouseTracking(true);
   set_editable(true);
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    screen_width = screen->geometry().width();
-    screen_height = screen->geometry().height();
-  }
-  setMinimumSize(kMinimumWidth, kMinimumHeight);
+  qx::platform::x11::XDisplay display;
+  const qx::platform::x11::ScreenArea root = qx::platform::x11::root_area(display.get());
+  set_screen_size(QSize(root.width, root.height));
+}
+
+void CutScreenDlg::set_screen_size(QSize pixels) {
+  screen_width = pixels.width();
+  screen_height = pixels.height();
+  // The smallest frame is counted in screen pixels, whatever the toolkit's scale.
+  setMinimumSize(covering_size(QSize(kMinimumWidth, kMinimumHeight), screen_scale_of(this).ratio));
 }
 
 void CutScreenDlg::set_border_color(const QColor& color) {
@@ -110,9 +117,10 @@ void CutScreenDlg::update_shape() {
     clearMask();
     return;
   }
+  // The ring is at most the border's 4 screen pixels wide, so nothing of it reaches the grab.
+  const int ring = std::max(1, static_cast<int>(kVisibleBorder / devicePixelRatioF()));
   const QRect whole = rect();
-  setMask(QRegion(whole).subtracted(
-      QRegion(whole.adjusted(kVisibleBorder, kVisibleBorder, -kVisibleBorder, -kVisibleBorder))));
+  setMask(QRegion(whole).subtracted(QRegion(whole.adjusted(ring, ring, -ring, -ring))));
 }
 
 void CutScreenDlg::update_cursor(QPoint local) {
@@ -121,16 +129,18 @@ void CutScreenDlg::update_cursor(QPoint local) {
   if (zone != FrameZone::Nowhere) setCursor(zone_cursor(zone));
 }
 
+// A drag or a resize goes by the screen's pixels, in which the frame stays on the screen.
 void CutScreenDlg::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && editable) {
     const FrameZone zone = frame_hit_zone(event->x(), event->y(), width(), height(), true);
+    const QPoint pointer = global_to_screen_pixels(event->screenPos());
     if (is_resize_zone(zone)) {
       resize_zone = zone;
-      resize_start = geometry();
-      resize_press = event->globalPos();
+      resize_start = screen_pixels_of(this);
+      resize_press = pointer;
     } else if (zone == FrameZone::Client) {
       dragging = true;
-      drag_offset = event->globalPos() - pos();
+      drag_offset = pointer - screen_pixels_of(this).topLeft();
     }
   }
   QWidget::mousePressEvent(event);
@@ -146,15 +156,15 @@ void CutScreenDlg::mouseReleaseEvent(QMouseEvent* event) {
 
 void CutScreenDlg::mouseMoveEvent(QMouseEvent* event) {
   const QSize screen(screen_width, screen_height);
+  const QPoint pointer = global_to_screen_pixels(event->screenPos());
   if (editable && dragging) {
-    const QPoint p = clamp_frame_position(event->globalPos() - drag_offset, size(), screen);
-    move(p);
-    emit signal_move(p);
+    move_to_screen_pixel(this, clamp_frame_position(pointer - drag_offset, screen_pixels_of(this).size(), screen));
+    emit signal_move(pos());
     return;
   }
   if (editable && is_resize_zone(resize_zone)) {
-    setGeometry(resize_frame(resize_start, resize_zone, event->globalPos() - resize_press,
-                             minimumSize(), screen));
+    place_on_screen_pixels(this, resize_frame(resize_start, resize_zone, pointer - resize_press,
+                                              QSize(kMinimumWidth, kMinimumHeight), screen));
     return;
   }
   update_cursor(event->pos());
@@ -163,10 +173,15 @@ void CutScreenDlg::mouseMoveEvent(QMouseEvent* event) {
 
 void CutScreenDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  // Painted in the screen's own pixels: the border is its outer 4 of them at any scale, the
+  // 4 the grab leaves out, and the picture lies pixel for pixel.
+  const qreal ratio = devicePixelRatioF();
+  painter.scale(1 / ratio, 1 / ratio);
+  const QRect pixels(QPoint(0, 0), size() * ratio);
   const bool backdrop = editable && !imp_->backdrop.isNull();
   if (backdrop) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawPixmap(rect(), imp_->backdrop, geometry().translated(-imp_->backdrop_origin));
+    painter.drawPixmap(pixels, imp_->backdrop, screen_pixels_of(this).translated(-imp_->backdrop_origin));
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   }
   painter.setPen(QPen(QBrush(imp_->border_color), kBorderWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
@@ -175,7 +190,7 @@ void CutScreenDlg::paintEvent(QPaintEvent*) {
   painter.setBrush(editable && !backdrop ? QBrush(QColor(255, 255, 255, 1)) : QBrush(Qt::NoBrush));
   // The whole frame, whatever part needs repainting: drawing the update rectangle would put
   // border lines across the inside on a partial repaint.
-  painter.drawRect(rect());
+  painter.drawRect(pixels);
 }
 
 // The picture inside follows the place.

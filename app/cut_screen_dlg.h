@@ -1,8 +1,8 @@
 #pragma once
-// The capture frame: a borderless, see-through, always-on-top window whose coloured border marks
-// the recorded area. While editable it can be dragged and resized (by its 8-pixel edge band)
-// within the primary screen; otherwise every click passes through it and only its border ring
-// is part of the window, so a grab of its inside never contains it.
+// The capture frame: a borderless, see-through, always-on-top window whose coloured border (its
+// outer 4 screen pixels) marks the recorded area. While editable it can be dragged and resized (by
+// its 8-pixel edge band) within the whole X screen; otherwise every click passes through it and
+// only its border ring is part of the window, so a grab of its inside never contains it.
 
 #include <QColor>
 #include <QPixmap>
@@ -23,7 +23,11 @@ class CutScreenDlg : public QWidget {
   void set_border_color(const QColor& color);
   void set_editable(bool editable);
   bool is_editable() const { return editable; }
-  // The screen's picture taken when the area was chosen, and the screen position of its corner.
+  // The size of the whole X screen in its own pixels, within which the frame is dragged and
+  // resized (the root window's when the frame is built).
+  void set_screen_size(QSize pixels);
+  // The screen's picture taken when the area was chosen (one picture pixel for each screen
+  // pixel), and the screen position of its corner in X pixels.
   // Without a compositing manager a see-through window shows black, so while the frame is
   // editable its inside shows the part of this picture that lies below it.
   void set_backdrop(const QPixmap& picture, QPoint origin);
@@ -50,11 +54,11 @@ class CutScreenDlg : public QWidget {
 
   std::shared_ptr<Imp> imp_;
   bool dragging = false;
-  QPoint drag_offset;
+  QPoint drag_offset;  // in X pixels
   bool editable = true;
-  int screen_width = 0;
+  int screen_width = 0;  // the whole X screen, in its pixels
   int screen_height = 0;
-  // a resize by the edge band in progress
+  // a resize by the edge band in progress; in X pixels
   FrameZone resize_zone = FrameZone::Nowhere;
   QRect resize_start;
   QPoint resize_press;

@@ -98,9 +98,7 @@ void Korvel::init_ui() {
 
   imp_->control_bar = new controlbar(imp_->cut_screen_dlg);
 
-  const QRect screen = imp_->screen != nullptr ? imp_->screen->geometry() : QRect();
-  m_nScreenWidth = screen.width();
-  m_nScreenHeight = screen.height();
+  read_screen_layout();
 }
 
 void Korvel::init_combo_boxes() {

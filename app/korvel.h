@@ -133,11 +133,12 @@ class Korvel : public QMainWindow {
 
   // Choosing the area.
   void update_magnifier();
-  bool hover_window_at(QPoint pos, bool place_frame);
+  bool hover_window_at(QPoint pixel, bool place_frame);
+  void show_band(const QRect& area);
   void end_selection_layer();
   void show_selection_frame();
   void hide_selection_frame();
-  QPoint screen_origin() const;
+  void read_screen_layout();
   void load_setting();
   void save_setting();
   void stop_recording_now();

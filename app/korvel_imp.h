@@ -15,6 +15,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/cap_rubber_band.h"
 #include "app/controlbar.h"
@@ -59,6 +60,12 @@ struct Korvel::Imp {
   bool folder_error_shown = false;
   QPixmap zoom_pixmap;
   QPixmap band_pixmap;
+  // The X screen as the last selection found it, in its own pixels: the whole of it, its
+  // monitors, and the pointer over it; and the band's rectangle, which a click or the drag picks.
+  QRect whole_screen;
+  std::vector<QRect> monitors;
+  QPoint pointer;
+  QRect band_area;
 
   HotkeySetting begin_key;
   HotkeySetting pause_key;

@@ -8,6 +8,7 @@
 
 #include "app/capture_reports.h"
 #include "app/korvel_imp.h"
+#include "app/screen_pixels.h"
 #include "engine/output_naming.h"
 #include "framework/files/file_helpers.h"
 #include "framework/settings/reg_edit.h"
@@ -39,15 +40,17 @@ void Korvel::slot_begin_area_capture() {
     return;
   }
   CutScreenDlg* frame = imp_->cut_screen_dlg;
-  if (!frame_large_enough(frame->width(), frame->height())) {
+  // What the frame covers in the screen's own pixels, which the grab counts.
+  const QRect framed = screen_pixels_of(frame);
+  if (!frame_large_enough(framed.width(), framed.height())) {
     refuse_start(capture_error_message(ERROR_AREA_TOO_SMALL), ERROR_AREA_TOO_SMALL);
     return;
   }
 
   imp_->state = CAPTURE_RECORDING;
   imp_->control_bar->set_mode(kBarRecording);
-  m_nCapWidth = capture_extent(frame->width());
-  m_nCapHeight = capture_extent(frame->height());
+  m_nCapWidth = capture_extent(framed.width());
+  m_nCapHeight = capture_extent(framed.height());
 
   SettingData setting;
   setting.save_dir = qx::utils::utf8_to_wstring(folder);
@@ -60,8 +63,7 @@ void Korvel::slot_begin_area_capture() {
   std::wstring name;
   make_output_file_name(name, setting.file_type);
   if (name.empty()) name = L"1.flv";
-  const QPoint origin = frame->pos();
-  const GrabTarget target{origin.x() + kFrameBorder, origin.y() + kFrameBorder, m_nCapWidth, m_nCapHeight,
+  const GrabTarget target{framed.x() + kFrameBorder, framed.y() + kFrameBorder, m_nCapWidth, m_nCapHeight,
                           qx::utils::path_join(folder, qx::utils::wstring_to_utf8(name))};
   imp_->last_file = qx::utils::utf8_to_wstring(target.path);
   imp_->last_dir = setting.save_dir;

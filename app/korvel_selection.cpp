@@ -2,16 +2,15 @@
 // pointer lit up, a dragged rectangle, the magnifier, and the capture frame with its control bar.
 
 #include <QApplication>
-#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QThread>
-#include <QWindow>
 
 #include "app/korvel_imp.h"
+#include "app/screen_pixels.h"
 #include "app/selection_geometry.h"
 #include "framework/common/debug_trace.h"
+#include "platform/x11/screen_layout.h"
 #include "platform/x11/top_level_windows.h"
 #include "platform/x11/x_display.h"
 
@@ -41,12 +40,31 @@ void wait_until_unmapped(Display* d, unsigned long window) {
 
 }  // namespace
 
+// The X screen in its own pixels: the whole of it (what the desktop picks), the monitors that
+// show it, and the pointer.
+void Korvel::read_screen_layout() {
+  namespace x11 = qx::platform::x11;
+  x11::XDisplay display;
+  const x11::ScreenArea root = x11::root_area(display.get());
+  imp_->whole_screen = QRect(root.x, root.y, root.width, root.height);
+  imp_->monitors.clear();
+  for (const x11::ScreenArea& m : x11::monitor_areas(display.get()))
+    imp_->monitors.push_back(QRect(m.x, m.y, m.width, m.height));
+  if (imp_->monitors.empty()) imp_->monitors.push_back(imp_->whole_screen);
+  int x = 0, y = 0;
+  if (x11::pointer_position(display.get(), x, y)) imp_->pointer = QPoint(x, y);
+  m_nScreenWidth = root.width;
+  m_nScreenHeight = root.height;
+  imp_->cut_screen_dlg->set_screen_size(imp_->whole_screen.size());
+}
+
 void Korvel::slot_capture() {
   hide();
   show_info_bar(kInfoBarHidden);
 
   windows_.clear();
-  const QRect screen = imp_->screen != nullptr ? imp_->screen->geometry() : QRect();
+  read_screen_layout();
+  const QRect screen = imp_->whole_screen;
   qx::platform::x11::XDisplay display;
   wait_until_unmapped(display.get(), internalWinId());
   for (const qx::platform::x11::TopLevelWindow& w : qx::platform::x11::list_top_level_windows(display.get(), own_windows()))
@@ -61,18 +79,24 @@ void Korvel::slot_select_area() {
   if (imp_->screenshot_label == nullptr) imp_->screenshot_label = new QLabel();
   if (imp_->screen == nullptr) return;
 
-  const QRect screen = imp_->screen->geometry();
-  imp_->screenshot = imp_->screen->grabWindow(0, 0, 0, screen.width(), screen.height());
+  const QRect screen = imp_->whole_screen;
+  imp_->screenshot = grab_screen_pixels(screen);
+  // Kept out of the window manager's hands: it would put a full-screen window on one monitor,
+  // and the layer covers every monitor of the screen.
+  imp_->screenshot_label->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                         Qt::X11BypassWindowManagerHint);
+  place_on_screen_pixels(imp_->screenshot_label, screen);
+  // One pixel of the picture on each pixel of the screen, whatever the toolkit's scale.
+  imp_->screenshot.setDevicePixelRatio(screen_scale_at(screen.center()).ratio);
   imp_->screenshot_label->setPixmap(imp_->screenshot);
-  imp_->screenshot_label->setGeometry(screen);
-  imp_->screenshot_label->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-  imp_->screenshot_label->showFullScreen();
-  imp_->overlay_label->setFixedSize(screen.size());
+  imp_->screenshot_label->show();
+  imp_->overlay_label->setFixedSize(imp_->screenshot_label->size());
   imp_->overlay_label->show();
   // Escape must reach the layer with or without a window manager to give it the focus.
   imp_->screenshot_label->activateWindow();
   imp_->overlay_label->grabKeyboard();
-  update_magnifier();
+  // Before the pointer moves, the band and the magnifier tell what a click where it stands picks.
+  if (!hover_window_at(imp_->pointer, false)) update_magnifier();
 }
 
 void Korvel::end_selection_layer() {
@@ -82,30 +106,29 @@ void Korvel::end_selection_layer() {
   imp_->screenshot_label->hide();
 }
 
-// Moves the band onto the window under `pos`, and the hidden frame when `place_frame`; false when
-// there is none. The frame moves only when it is about to be shown: under a window manager a hidden
-// window's stream of moves can come back late and leave it at an old position.
-bool Korvel::hover_window_at(QPoint pos, bool place_frame) {
-  const WindowEntry* entry = hovered_window(windows_, pos);
+// Moves the band onto the window under the X pixel, and the hidden frame when `place_frame`; false
+// when there is none. The frame moves only when it is about to be shown: under a window manager a
+// hidden window's stream of moves can come back late and leave it at an old position.
+bool Korvel::hover_window_at(QPoint pixel, bool place_frame) {
+  const WindowEntry* entry = hovered_window(windows_, pixel);
   if (entry == nullptr) return false;
   const ScreenRect& r = entry->rect;
   const QRect area(r.left, r.top, r.right - r.left, r.bottom - r.top);
-  imp_->rubber_band->setGeometry(area);
-  if (!imp_->screenshot.isNull()) {
-    imp_->band_pixmap = imp_->screenshot.copy(area);
-    imp_->rubber_band->setPixmap(imp_->band_pixmap);
-    imp_->rubber_band->show();
-  }
-  if (place_frame) {
-    imp_->cut_screen_dlg->resize(area.size());
-    imp_->cut_screen_dlg->move(area.topLeft() + screen_origin());
-  }
+  show_band(area);
+  if (place_frame) place_on_screen_pixels(imp_->cut_screen_dlg, area);
   update_magnifier();
   return true;
 }
 
-QPoint Korvel::screen_origin() const {
-  return imp_->screen != nullptr ? imp_->screen->geometry().topLeft() : QPoint();
+// The band over those X pixels of the frozen screen, with their picture inside.
+void Korvel::show_band(const QRect& area) {
+  imp_->band_area = area;
+  imp_->rubber_band->setGeometry(screen_pixels_to_widget(imp_->overlay_label, area));
+  if (!imp_->screenshot.isNull()) {
+    imp_->band_pixmap = imp_->screenshot.copy(area.translated(-imp_->whole_screen.topLeft()));
+    imp_->rubber_band->setPixmap(imp_->band_pixmap);
+  }
+  imp_->rubber_band->show();
 }
 
 bool Korvel::eventFilter(QObject* watched, QEvent* event) {
@@ -121,35 +144,33 @@ bool Korvel::eventFilter(QObject* watched, QEvent* event) {
     if (on_screenshot) return QMainWindow::eventFilter(watched, event);
 
     auto* mouse = static_cast<QMouseEvent*>(event);
+    // Points of the layer are taken in X pixels, as the window list and the grab count them.
+    const auto pointer_pixel = [&] {
+      imp_->pointer = widget_to_screen_pixels(imp_->overlay_label, mouse->localPos());
+      return imp_->pointer;
+    };
     switch (event->type()) {
       case QEvent::MouseButtonPress:
         if (mouse->button() != Qt::LeftButton) break;
         imp_->selecting = true;
-        imp_->press_point = mouse->pos();
+        imp_->press_point = pointer_pixel();
         return true;
 
-      case QEvent::MouseMove:
+      case QEvent::MouseMove: {
+        const QPoint pixel = pointer_pixel();
         if (!imp_->selecting) {
-          hover_window_at(mouse->pos(), false);
+          hover_window_at(pixel, false);
           return false;
         }
-        {
-          const QRect area = drag_rectangle(imp_->press_point, mouse->pos());
-          imp_->rubber_band->setGeometry(area);
-          imp_->rubber_band->show();
-          const QPixmap shown = imp_->screenshot_label->pixmap(Qt::ReturnByValue);
-          if (!shown.isNull()) {
-            imp_->band_pixmap = shown.copy(area);
-            imp_->rubber_band->setPixmap(imp_->band_pixmap);
-          }
-          update_magnifier();
-        }
+        show_band(drag_rectangle(imp_->press_point, pixel));
+        update_magnifier();
         return true;
+      }
 
       case QEvent::MouseButtonRelease: {
         if (mouse->button() != Qt::LeftButton) break;
         imp_->selecting = false;
-        imp_->release_point = mouse->pos();
+        imp_->release_point = pointer_pixel();
         if (imp_->release_point == imp_->press_point) {
           // A click takes the window under it, even when the pointer never moved before.
           if (hover_window_at(imp_->release_point, true)) slot_confirm_select_area();
@@ -158,9 +179,9 @@ bool Korvel::eventFilter(QObject* watched, QEvent* event) {
         const QRect area = drag_rectangle(imp_->press_point, imp_->release_point);
         imp_->press_point = area.topLeft();
         imp_->release_point = area.topLeft() + QPoint(area.width(), area.height());
-        imp_->cut_screen_dlg->resize(area.size());
-        imp_->cut_screen_dlg->move(area.topLeft() + screen_origin());
+        place_on_screen_pixels(imp_->cut_screen_dlg, area);
         windows_.clear();
+        imp_->band_area = QRect();
         imp_->rubber_band->setGeometry(QRect(0, 0, 0, 0));
         imp_->rubber_band->repaint();
         imp_->screenshot_label->clear();
@@ -181,12 +202,15 @@ bool Korvel::eventFilter(QObject* watched, QEvent* event) {
 void Korvel::update_magnifier() {
   const QPixmap shown = imp_->screenshot_label->pixmap(Qt::ReturnByValue);
   if (shown.isNull()) return;
-  const QPoint pointer = QCursor::pos() - screen_origin();
-  imp_->zoom_pixmap = magnifier_piece(shown, pointer);
+  const QPoint pointer = imp_->pointer;
+  imp_->zoom_pixmap = magnifier_piece(shown, pointer - imp_->whole_screen.topLeft());
   if (imp_->zoom_pixmap.isNull()) return;
   imp_->magnifier->set_zoom_pixmap(imp_->zoom_pixmap.copy());
-  imp_->magnifier->set_resolution(imp_->rubber_band->width(), imp_->rubber_band->height());
-  imp_->magnifier->move(magnifier_box_position(pointer, imp_->screenshot_label->size()));
+  imp_->magnifier->set_resolution(imp_->band_area.width(), imp_->band_area.height());
+  // Beside the pointer on the monitor under it, in the layer's own units.
+  const QRect monitor = screen_pixels_to_widget(imp_->overlay_label, monitor_at(imp_->monitors, pointer));
+  const QPoint at = screen_pixels_to_widget(imp_->overlay_label, QRect(pointer, QSize(1, 1))).topLeft();
+  imp_->magnifier->move(monitor.topLeft() + magnifier_box_position(at - monitor.topLeft(), monitor.size()));
   if (imp_->magnifier->isHidden()) imp_->magnifier->show();
   imp_->magnifier->raise();
   imp_->screenshot_label->repaint();
@@ -198,7 +222,7 @@ void Korvel::show_selection_frame() {
   // it first placed it, not on the chosen area.
   imp_->cut_screen_dlg->setWindowFlags(imp_->cut_screen_dlg->windowFlags() | Qt::WindowStaysOnTopHint |
                                        Qt::X11BypassWindowManagerHint);
-  imp_->cut_screen_dlg->set_backdrop(imp_->screenshot, screen_origin());
+  imp_->cut_screen_dlg->set_backdrop(imp_->screenshot, imp_->whole_screen.topLeft());
   imp_->cut_screen_dlg->show();
   // Unmanaged as well: a window manager keeps the windows it manages under the unmanaged ones
   // (openbox stacks them below a window of its own), so a managed bar would lie under the frame,
@@ -230,9 +254,9 @@ void Korvel::slot_cancel_select_area() {
   imp_->state = CAPTURE_IDLE;
 }
 
-void Korvel::slot_move_screendlg(QPoint pt) {
-  const QPoint origin = screen_origin();
-  const QPoint bar = control_bar_position(pt - origin, imp_->cut_screen_dlg->size(), imp_->control_bar->size(),
-                                          QSize(m_nScreenWidth, m_nScreenHeight));
-  imp_->control_bar->move(bar + origin);
+// The frame's place is read from the frame itself, in X pixels, beside the monitors.
+void Korvel::slot_move_screendlg(QPoint /*pt*/) {
+  const QRect frame = screen_pixels_of(imp_->cut_screen_dlg);
+  const QSize bar = imp_->control_bar->size() * screen_scale_of(imp_->cut_screen_dlg).ratio;
+  move_to_screen_pixel(imp_->control_bar, control_bar_position(frame, bar, imp_->monitors));
 }

@@ -39,8 +39,11 @@ QPixmap magnifier_piece(const QPixmap& screenshot, QPoint cursor) {
   piece.fill(Qt::black);
   const QRect available = wanted.intersected(screenshot.rect());
   if (!available.isEmpty()) {
+    // Pixel for pixel, whatever scale the screenshot is shown at.
+    QPixmap part = screenshot.copy(available);
+    part.setDevicePixelRatio(1);
     QPainter painter(&piece);
-    painter.drawPixmap(available.topLeft() - wanted.topLeft(), screenshot, available);
+    painter.drawPixmap(available.topLeft() - wanted.topLeft(), part);
   }
   return piece;
 }

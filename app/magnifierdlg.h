@@ -29,9 +29,9 @@ class magnifierdlg : public QWidget {
   std::shared_ptr<Imp> imp_;
 };
 
-// The 40 x 30 piece of the screenshot centred on the cursor's pixel (which lands at 20, 15);
-// whatever lies beyond the screenshot is black, so the piece is never stretched. Null when the
-// screenshot is null.
+// The 40 x 30 pixels of the screenshot centred on the cursor's pixel (which lands at 20, 15), the
+// cursor given in the screenshot's pixels; whatever lies beyond the screenshot is black, so the
+// piece is never stretched. Null when the screenshot is null.
 QPixmap magnifier_piece(const QPixmap& screenshot, QPoint cursor);
 
 // Where the box stands for a cursor on a screen of that size: right of and below the cursor,

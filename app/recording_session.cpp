@@ -5,10 +5,8 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
-#include <QScreen>
 
 #include <cerrno>
 #include <cstdlib>
@@ -23,6 +21,7 @@ extern "C" {
 }
 
 #include "app/capture_reports.h"
+#include "app/screen_pixels.h"
 #include "engine/capture_events.h"
 #include "engine/cursor_drawing.h"
 #include "engine/encoder.h"
@@ -305,9 +304,7 @@ void RecordingSession::grab_area_by_screen() {
   // Only between the start and the stop of a recording: the thread's frame exists then.
   if (!capture_thread_ || stop_) return;
   const GrabTarget target = target_;
-  QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  const QPixmap picture = screen->grabWindow(0, target.x, target.y, target.width, target.height);
+  const QPixmap picture = grab_screen_pixels(QRect(target.x, target.y, target.width, target.height));
   if (picture.isNull()) {
     qDebug() << "Area grab Screen failed!";
     return;

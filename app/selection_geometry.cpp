@@ -39,3 +39,25 @@ QPoint control_bar_position(QPoint frame_pos, QSize frame, QSize bar, QSize scre
   return QPoint(std::clamp(x, 0, std::max(0, screen.width() - bar.width())),
                 std::clamp(y, 0, std::max(0, screen_height - bh)));
 }
+
+QPoint control_bar_position(const QRect& frame, QSize bar, const std::vector<QRect>& monitors) {
+  QRect monitor;
+  long long shown = -1;
+  for (const QRect& m : monitors) {
+    const QRect part = frame.intersected(m);
+    const long long area = part.isEmpty() ? 0 : static_cast<long long>(part.width()) * part.height();
+    if (area > shown) {
+      shown = area;
+      monitor = m;
+    }
+  }
+  if (monitors.empty()) return frame.topLeft();
+  const QRect part = shown > 0 ? frame.intersected(monitor) : frame;
+  return monitor.topLeft() + control_bar_position(part.topLeft() - monitor.topLeft(), part.size(), bar, monitor.size());
+}
+
+QRect monitor_at(const std::vector<QRect>& monitors, QPoint point) {
+  for (const QRect& m : monitors)
+    if (m.contains(point)) return m;
+  return monitors.empty() ? QRect() : monitors.front();
+}

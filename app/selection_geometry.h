@@ -1,7 +1,7 @@
 #pragma once
 // The rules of choosing an area before a recording, apart from the widgets: which listed window
 // lies under the pointer, the rectangle a drag spans, and where the control bar stands beside
-// the capture frame. Coordinates are those of the primary screen (its top-left is 0, 0).
+// the capture frame. Coordinates are the X screen's own pixels (its top-left is 0, 0).
 
 #include <QPoint>
 #include <QRect>
@@ -28,9 +28,9 @@ struct WindowEntry {
   ScreenRect rect;
 };
 
-// A rectangle in root coordinates moved onto the primary screen (`screen` is the screen's
-// geometry in root coordinates) and cut to it: left and top not below 0, right and bottom not
-// beyond the screen's width and height. A window wholly off the screen becomes empty.
+// A rectangle in root coordinates moved onto `screen` (its rectangle in root coordinates) and cut
+// to it: left and top not below 0, right and bottom not beyond the screen's width and height. A
+// window wholly off the screen becomes empty.
 ScreenRect clamp_to_screen(const ScreenRect& root_rect, const QRect& screen);
 
 // The first entry, topmost first, whose rectangle holds the point (left and top inclusive,
@@ -44,3 +44,13 @@ QRect drag_rectangle(QPoint press, QPoint release);
 // there is no room below; inside its top when the frame fills the screen's height. Always on the
 // screen: a frame narrower than the bar at a side edge moves the bar in from that edge.
 QPoint control_bar_position(QPoint frame_pos, QSize frame, QSize bar, QSize screen);
+
+// The same on a screen shown by several monitors: the bar keeps to the monitor that shows the
+// most of the frame (the first of equals, the primary first), placed by the rules above for the
+// part of the frame that monitor shows, so it never straddles two monitors nor lies where none
+// shows it. At least one monitor.
+QPoint control_bar_position(const QRect& frame, QSize bar, const std::vector<QRect>& monitors);
+
+// The monitor that shows the point; the first one when none does. An empty rectangle without
+// monitors.
+QRect monitor_at(const std::vector<QRect>& monitors, QPoint point);

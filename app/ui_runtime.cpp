@@ -10,8 +10,10 @@
 #include "framework/common/debug_trace.h"
 
 void prepare_ui_runtime() {
-  // The grab rectangles come from widget geometry, so one Qt pixel must be one screen pixel.
-  QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
+  // On a high-DPI screen (a large Xft.dpi, QT_SCALE_FACTOR) the toolkit scales every window with
+  // its fonts, so the fixed-size forms keep their texts whole. Its pixels are then not the screen's:
+  // what meets X goes through app/screen_pixels.h.
+  QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
   // Every window is painted by the raster engine; the toolkit's GLX integration would still load
   // a GL driver at the first window (a software one takes about 50 MB) only to learn what it can do.
   if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");

@@ -1,7 +1,7 @@
 #pragma once
-// What the process sets up around its QApplication: before it, Qt pixels equal X pixels (no
-// high-DPI scaling) and the compiled-in skin resources are registered; after it, Qt's own texts
-// speak the window's language.
+// What the process sets up around its QApplication: before it, the toolkit's high-DPI scaling
+// (its pixels then differ from the screen's: app/screen_pixels.h) and the compiled-in skin
+// resources are registered; after it, Qt's own texts speak the window's language.
 
 void prepare_ui_runtime();
 

@@ -12,8 +12,7 @@
 
 #include "app/cap_rubber_band.h"
 #include "app/magnifierdlg.h"
-#include "tests/app/korvel_fixture.h"
-#include "tests/app/desktop_helpers.h"
+#include "tests/app/selection_fixture.h"
 #include "tests/support/private_window_manager.h"
 
 namespace palvo::test {
@@ -22,13 +21,12 @@ namespace {
 const QColor kBand(0x3F, 0xA7, 0xFF);
 constexpr unsigned long kForeignRgb = 0xFF00FF;
 
-class AreaSelection : public KorvelTest, public ::testing::WithParamInterface<bool> {
+class AreaSelection : public AreaChoosing, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
-    KorvelTest::SetUp();
+    AreaChoosing::SetUp();
     if (GetParam()) manager_ = std::make_unique<PrivateWindowManager>();
-    x_.reset(XOpenDisplay(nullptr));
-    ASSERT_NE(x_, nullptr);
+    open_x();
     Korvel& window = open_window();
     // Out of the way of the foreign window.
     window.move(1280 - window.width(), 720 - window.height());
@@ -38,63 +36,12 @@ class AreaSelection : public KorvelTest, public ::testing::WithParamInterface<bo
   }
   void TearDown() override {
     foreign_.reset();
-    x_.reset();
-    KorvelTest::TearDown();
+    AreaChoosing::TearDown();
     manager_.reset();
-  }
-
-  // The full-screen still picture of a selection, when it is shown.
-  QLabel* screenshot_label() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && label->isVisible()) return label;
-    return nullptr;
-  }
-  // Presses the record button as the user does and waits for the frozen screen.
-  void start_selection() {
-    auto* record = named_child<QPushButton>(*window_, "pushButton_record");
-    ASSERT_TRUE(move_pointer(record->mapToGlobal(record->rect().center())));
-    QTest::qWait(100);
-    ASSERT_TRUE(xdotool("click 1"));
-    ASSERT_TRUE(wait_until([&] { return screenshot_label() != nullptr && !window_->isVisible(); }));
-    QTest::qWait(300);
-  }
-  // A click when both points are one, else a drag from one to the other, with the left button.
-  void choose_area(QPoint from, QPoint to) {
-    ASSERT_TRUE(move_pointer(from));
-    QTest::qWait(100);
-    if (from == to) {
-      ASSERT_TRUE(xdotool("click 1"));
-      return;
-    }
-    ASSERT_TRUE(xdotool("mousedown 1"));
-    QTest::qWait(100);
-    ASSERT_TRUE(move_pointer((from + to) / 2));
-    QTest::qWait(100);
-    ASSERT_TRUE(move_pointer(to));
-    QTest::qWait(100);
-    ASSERT_TRUE(xdotool("mouseup 1"));
-  }
-  // A click of the user's on one of the bar's buttons, once the frame and the bar lie where the
-  // program last put them. Both are placed while hidden and shown together; on a loaded machine the
-  // X server's notices of their earlier geometry can still be on their way, and each one moves them
-  // back for a moment in the toolkit (the bar follows the frame), so a click aimed then lands beside
-  // the button. A round trip to the server makes sure none is left.
-  void click_on_bar(QPushButton& button) {
-    const auto settled = [&] {
-      QGuiApplication::sync();
-      const Window frame_window = frame().winId();
-      return outer_rect_of(x_.get(), frame_window) == frame().geometry() &&
-             outer_rect_of(x_.get(), bar().winId()) == bar().geometry();
-    };
-    ASSERT_TRUE(wait_until(settled, 10000)) << "the frame or the bar lies apart from where the program put it";
-    ASSERT_TRUE(move_pointer(button.mapToGlobal(button.rect().center())));
-    QTest::qWait(100);
-    ASSERT_TRUE(xdotool("click 1"));
   }
 
   std::unique_ptr<PrivateWindowManager> manager_;
   std::unique_ptr<ForeignWindow> foreign_;
-  std::unique_ptr<Display, decltype(&XCloseDisplay)> x_{nullptr, XCloseDisplay};
 };
 
 TEST_P(AreaSelection, AClickOnAWindowPutsTheFrameOnItAndTheBarBelow) {
@@ -148,6 +95,38 @@ TEST_P(AreaSelection, ADragUpAndLeftGivesTheSameFrameAsDownAndRight) {
     EXPECT_EQ(window_->capture_state(), 100);
     EXPECT_EQ(screenshot_label(), nullptr);
     // Back to the main window for the next drag.
+    ASSERT_TRUE(QMetaObject::invokeMethod(window_.get(), "slot_cancel_select_area"));
+    ASSERT_TRUE(wait_until([&] { return window_->isVisible() && !frame().isVisible(); }));
+  }
+}
+
+// Before the pointer first moves over the frozen screen, the magnifier counts what a click where it
+// stands picks: the whole screen under the record button, on the first selection and on one after
+// another window was hovered.
+TEST_P(AreaSelection, TheReadoutBeforeThePointerMovesIsWhatAClickPicks) {
+  const std::string whole_screen = QStringLiteral("1280 \u00D7 720").toStdString();
+  const auto readout = [&] {
+    return screenshot_label()->findChild<QLabel*>(QStringLiteral("label_resolution"))->text().toStdString();
+  };
+  for (const bool after_hover : {false, true}) {
+    SCOPED_TRACE(after_hover ? "after a window was hovered" : "the first selection");
+    if (after_hover) {
+      start_selection();
+      const QRect window = foreign_->outer_rect();
+      ASSERT_TRUE(move_pointer(window.center()));
+      const std::string window_size =
+          (QString::number(window.width()) + QStringLiteral(" \u00D7 ") + QString::number(window.height()))
+              .toStdString();
+      ASSERT_TRUE(wait_until([&] { return readout() == window_size; })) << readout();
+      ASSERT_TRUE(xdotool("key Escape"));
+      ASSERT_TRUE(wait_until([&] { return window_->isVisible(); }, 10000));
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    }
+    start_selection();
+    EXPECT_EQ(readout(), whole_screen);
+    ASSERT_TRUE(xdotool("click 1"));
+    ASSERT_TRUE(wait_until([&] { return frame().isVisible() && bar().isVisible(); }));
+    EXPECT_EQ(frame().geometry(), QRect(0, 0, 1280, 720));
     ASSERT_TRUE(QMetaObject::invokeMethod(window_.get(), "slot_cancel_select_area"));
     ASSERT_TRUE(wait_until([&] { return window_->isVisible() && !frame().isVisible(); }));
   }

@@ -3,6 +3,7 @@
 // one colour created on a connection of its own (so the recorder sees a foreign window), the
 // rectangle it takes on the screen with its frame, and xdotool for the pointer and the keys.
 
+#include <QColor>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -50,6 +51,17 @@ inline std::string pointer_report(Display* d, Window bar, Window frame) {
   return "pointer at " + std::to_string(x) + "," + std::to_string(y) + " over " + over + "; the bar on the screen at " +
          std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
          std::to_string(r.height());
+}
+
+// The screen's pixel at (x, y) as the X server holds it, in its own pixels (a true-colour screen
+// of 8 bits a colour).
+inline QColor root_pixel(Display* d, int x, int y) {
+  XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return QColor();
+  const unsigned long pixel = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  return QColor(static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
+                static_cast<int>(pixel & 0xFF));
 }
 
 class ForeignWindow {

@@ -20,6 +20,7 @@
 #include "framework/text/text_convert.h"
 #include "framework/process/window_message.h"
 #include "tests/app/korvel_fixture.h"
+#include "tests/app/recorded_file.h"
 #include "tests/engine/media_end.h"
 #include "tests/support/private_sound_server.h"
 #include "tests/support/private_x_server.h"
@@ -30,39 +31,6 @@
 
 namespace palvo::test {
 namespace {
-
-// What ffprobe tells of a file in one run: "video.codec_name", "audio.sample_rate",
-// "format.duration" ...
-std::map<std::string, std::string> probe(const std::string& path) {
-  ProgramResult r = run_program({"ffprobe", "-v", "error", "-show_entries",
-                                 "stream=codec_type,codec_name,pix_fmt,width,height,r_frame_rate,sample_rate,channels:"
-                                 "format=duration",
-                                 "-of", "flat", path});
-  std::map<std::string, std::string> values;
-  std::map<std::string, std::string> stream_type;
-  std::vector<std::pair<std::string, std::string>> stream_values;
-  for (const std::string& line : split_lines(r.out)) {
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = line.substr(0, eq);
-    std::string value = line.substr(eq + 1);
-    if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.size() - 2);
-    if (key.rfind("format.", 0) == 0) {
-      values[key] = value;
-    } else if (key.rfind("streams.stream.", 0) == 0) {
-      const size_t dot = key.find('.', 15);
-      const std::string index = key.substr(15, dot - 15);
-      const std::string field = key.substr(dot + 1);
-      if (field == "codec_type") stream_type[index] = value;
-      stream_values.emplace_back(index + "." + field, value);
-    }
-  }
-  for (const auto& [key, value] : stream_values) {
-    const std::string index = key.substr(0, key.find('.'));
-    values[stream_type[index] + key.substr(index.size())] = value;
-  }
-  return values;
-}
 
 // The last packet time of each stream, by stream kind.
 std::map<std::string, double> last_packet_times(const std::string& path) {
@@ -79,19 +47,6 @@ std::map<std::string, double> last_packet_times(const std::string& path) {
 }
 
 double duration_of(const std::string& path) { return std::atof(probe(path)["format.duration"].c_str()); }
-
-// The decoded picture at `seconds` as RGB rows.
-QImage frame_at(const std::string& path, double seconds, int width, int height) {
-  ProgramResult r = run_program({"ffmpeg", "-v", "error", "-ss", std::to_string(seconds), "-i", path, "-frames:v",
-                                 "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
-  if (r.out.size() < static_cast<size_t>(width) * height * 3) return QImage();
-  return QImage(reinterpret_cast<const uchar*>(r.out.data()), width, height, width * 3, QImage::Format_RGB888).copy();
-}
-
-bool near(const QColor& a, const QColor& b, int tolerance = 40) {
-  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-         std::abs(a.blue() - b.blue()) <= tolerance;
-}
 
 std::string only_new_file(const std::set<std::string>& before, const std::set<std::string>& after) {
   std::vector<std::string> added;
@@ -201,15 +156,8 @@ TEST_P(KorvelRecordingChoices, WritesTheChosenFileWithPictureAndSound) {
 
   const QImage picture = frame_at(path, 1.0, 322, 242);
   ASSERT_FALSE(picture.isNull());
-  // Each quadrant's corner and centre: no border, no black edge, no control bar in the picture.
-  const int w = picture.width(), h = picture.height();
-  const struct {
-    int x, y, quadrant;
-  } spots[] = {{3, 3, 0},          {w / 4, h / 4, 0},         {w - 4, 3, 1},         {3 * w / 4, h / 4, 1},
-               {3, h - 4, 2},      {w / 4, 3 * h / 4, 2},     {w - 4, h - 4, 3},     {3 * w / 4, 3 * h / 4, 3}};
-  for (const auto& s : spots)
-    EXPECT_TRUE(near(picture.pixelColor(s.x, s.y), QuadrantWidget::colour(s.quadrant)))
-        << s.x << "," << s.y << " is " << picture.pixelColor(s.x, s.y).name().toStdString();
+  expect_quadrants(picture, {QuadrantWidget::colour(0), QuadrantWidget::colour(1), QuadrantWidget::colour(2),
+                             QuadrantWidget::colour(3)});
   // The pointer, parked at (60, 60) of the recorded area, is in the picture there.
   int not_red = 0;
   for (int y = 60; y < 76; ++y)

@@ -11,15 +11,31 @@
 #include <QScreen>
 #include <QTest>
 
+#include <string>
 #include <utility>
 
 #include "app/ui_runtime.h"
 #include "tests/support/private_x_server.h"
+#include "tests/support/x_screen_setup.h"
 
 namespace palvo::test {
 
+// The private X server of this process: the screen Xvfb is given and the X resources loaded
+// before the toolkit connects (as `xrdb` loads them). Tests that run in a process of their own
+// (tests/support/own_process.h) choose them before their first qt_test_app().
+struct TestDisplay {
+  std::string screen = "1280x720x24";
+  std::string resources;
+};
+inline TestDisplay& test_display() {
+  static TestDisplay display;
+  return display;
+}
+
 inline QApplication& qt_test_app() {
-  static PrivateXServer server;
+  static PrivateXServer server(test_display().screen.c_str());
+  static const bool resources_loaded = load_x_resources(server.display(), test_display().resources);
+  (void)resources_loaded;
   static int argc = 1;
   static char name[] = "app_tests";
   static char* argv[] = {name, nullptr};

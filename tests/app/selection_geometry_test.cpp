@@ -1,5 +1,5 @@
-// The rules of choosing an area, as tables: windows cut to the primary screen, the window under
-// the pointer, the rectangle of a drag, and where the control bar stands.
+// The rules of choosing an area, as tables: windows cut to the screen, the window under the
+// pointer, the rectangle of a drag, and where the control bar stands, on one monitor and on several.
 
 #include <gtest/gtest.h>
 
@@ -96,6 +96,32 @@ TEST(SelectionGeometry, TheControlBarStandsBelowAboveOrInsideTheFrame) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(control_bar_position(c.frame_pos, c.frame, bar, screen), c.want);
   }
+}
+
+// Monitors side by side, the right one less tall: the bar keeps to the monitor that shows most of
+// the frame and follows the rules for the part of the frame it shows.
+TEST(SelectionGeometry, OnMonitorsTheBarKeepsToTheOneShowingMostOfTheFrame) {
+  const std::vector<QRect> monitors = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 720)};
+  const QSize bar(200, 40);
+  struct Case {
+    const char* what;
+    QRect frame;
+    QPoint want;
+  };
+  const Case cases[] = {
+      {"on the left one: below, centred", {100, 100, 400, 300}, {200, 400}},
+      {"on the right one: below, centred", {2020, 100, 400, 300}, {2120, 400}},
+      {"touching the right one's bottom, room below on the screen: above", {2000, 500, 400, 220}, {2100, 460}},
+      {"the whole screen: inside the top of the first", {0, 0, 3200, 1080}, {860, 0}},
+      {"mostly on the right one: centred on its part there", {1820, 100, 400, 300}, {1970, 400}},
+      {"as tall as the right one: inside its top", {2200, 0, 400, 720}, {2300, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(control_bar_position(c.frame, bar, monitors), c.want);
+  }
+  // One monitor: the rules as they are for the screen.
+  EXPECT_EQ(control_bar_position(QRect(100, 780, 400, 300), bar, {QRect(0, 0, 1920, 1080)}), QPoint(200, 740));
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+#include "app/screen_pixels.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+ScreenScale scale_of(const QScreen* screen) {
+  if (screen == nullptr) return ScreenScale{};
+  const QRect geometry = screen->geometry();
+  const qreal ratio = screen->devicePixelRatio();
+  return ScreenScale{QRect(geometry.topLeft(), geometry.size() * ratio), ratio};
+}
+
+}  // namespace
+
+QPoint to_screen_pixels(QPointF point, const ScreenScale& screen) {
+  const QPointF origin = screen.pixels.topLeft();
+  return ((point - origin) * screen.ratio + origin).toPoint();
+}
+
+QRect to_screen_pixels(const QRect& rect, const ScreenScale& screen) {
+  return QRect(to_screen_pixels(QPointF(rect.topLeft()), screen), rect.size() * screen.ratio);
+}
+
+QRect from_screen_pixels(const QRect& pixels, const ScreenScale& screen) {
+  const QPoint origin = screen.pixels.topLeft();
+  return QRect((pixels.topLeft() - origin) / screen.ratio + origin, pixels.size() / screen.ratio);
+}
+
+ScreenScale screen_scale_at(QPoint pixel) {
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const ScreenScale scale = scale_of(screen);
+    if (scale.pixels.contains(pixel)) return scale;
+  }
+  return scale_of(QGuiApplication::primaryScreen());
+}
+
+ScreenScale screen_scale_under(QPointF global) {
+  const QScreen* screen = QGuiApplication::screenAt(global.toPoint());
+  return scale_of(screen != nullptr ? screen : QGuiApplication::primaryScreen());
+}
+
+ScreenScale screen_scale_of(const QWidget* widget) {
+  const QScreen* screen = widget->screen();
+  return scale_of(screen != nullptr ? screen : QGuiApplication::primaryScreen());
+}
+
+QPoint global_to_screen_pixels(QPointF global) {
+  return to_screen_pixels(global, screen_scale_under(global));
+}
+
+QPoint widget_to_screen_pixels(const QWidget* widget, QPointF local) {
+  const QWidget* window = widget->window();
+  const ScreenScale screen = screen_scale_of(window);
+  const QPointF in_window = local + QPointF(widget->mapTo(window, QPoint(0, 0)));
+  return screen_pixels_of(window).topLeft() + (in_window * screen.ratio).toPoint();
+}
+
+QRect screen_pixels_to_widget(const QWidget* widget, const QRect& pixels) {
+  const QWidget* window = widget->window();
+  const ScreenScale screen = screen_scale_of(window);
+  const QPoint in_window = (pixels.topLeft() - screen_pixels_of(window).topLeft()) / screen.ratio;
+  return QRect(in_window - widget->mapTo(window, QPoint(0, 0)), pixels.size() / screen.ratio);
+}
+
+QRect screen_pixels_of(const QWidget* window) {
+  return to_screen_pixels(window->geometry(), screen_scale_of(window));
+}
+
+// The toolkit puts a window on the screen that holds its centre, and converts with that screen.
+void place_on_screen_pixels(QWidget* window, const QRect& pixels) {
+  window->setGeometry(from_screen_pixels(pixels, screen_scale_at(pixels.center())));
+}
+
+void move_to_screen_pixel(QWidget* window, QPoint pixel) {
+  const QSize size = window->size() * screen_scale_at(pixel).ratio;
+  window->move(from_screen_pixels(QRect(pixel, size), screen_scale_at(QRect(pixel, size).center())).topLeft());
+}
+
+QSize covering_size(QSize pixels, qreal ratio) {
+  return QSize(static_cast<int>(std::ceil(pixels.width() / ratio)),
+               static_cast<int>(std::ceil(pixels.height() / ratio)));
+}
+
+QPixmap grab_screen_pixels(const QRect& pixels) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr || pixels.isEmpty()) return QPixmap();
+  // Window 0 is the root: the place is in root pixels, taken as the toolkit's and scaled by the
+  // screen's ratio.
+  if (screen->devicePixelRatio() == 1)
+    return screen->grabWindow(0, pixels.x(), pixels.y(), pixels.width(), pixels.height());
+  // At other ratios not every X pixel has a place of the toolkit's: the whole root is grabbed
+  // (a size of -1 reaches its edge in X pixels) and the pixels are cut from it.
+  QPixmap root = screen->grabWindow(0, 0, 0, -1, -1);
+  if (root.isNull()) return root;
+  root.setDevicePixelRatio(1);
+  return root.copy(pixels);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Where the toolkit's pixels meet the X screen's. The toolkit lays its windows out in
+// device-independent pixels, each of its screens scaled by its device pixel ratio (a
+// QT_SCALE_FACTOR, or the screen's DPI); the X server, its grabs, its window list and its pointer
+// count the screen's own pixels. A screen keeps its top-left corner in both units, and its size is
+// scaled. Every rectangle the recorder hands to X or takes from it goes through here, so what is
+// grabbed, listed and shown are the same pixels at any scale.
+
+#include <QPixmap>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+// One of the toolkit's screens: its rectangle in X pixels and its device pixel ratio.
+struct ScreenScale {
+  QRect pixels;
+  qreal ratio = 1;
+};
+
+// The conversions the toolkit makes for a window on `screen`, both ways, rounded as it rounds.
+QPoint to_screen_pixels(QPointF point, const ScreenScale& screen);
+QRect to_screen_pixels(const QRect& rect, const ScreenScale& screen);
+QRect from_screen_pixels(const QRect& pixels, const ScreenScale& screen);
+
+// The toolkit's screen that shows the X pixel (the primary one when none does).
+ScreenScale screen_scale_at(QPoint pixel);
+// The toolkit's screen under a point in its own global coordinates (the primary one when none).
+ScreenScale screen_scale_under(QPointF global);
+// The screen of the widget's window.
+ScreenScale screen_scale_of(const QWidget* widget);
+
+// A point in the toolkit's global coordinates, as an X pixel.
+QPoint global_to_screen_pixels(QPointF global);
+// A point in the widget's own coordinates, as an X pixel.
+QPoint widget_to_screen_pixels(const QWidget* widget, QPointF local);
+// A rectangle of X pixels in the widget's own coordinates.
+QRect screen_pixels_to_widget(const QWidget* widget, const QRect& pixels);
+
+// The X pixels a top-level window covers.
+QRect screen_pixels_of(const QWidget* window);
+// Puts a top-level window on those X pixels (as closely as its screen's ratio allows: at a ratio
+// of 2 a window begins and ends on even pixels).
+void place_on_screen_pixels(QWidget* window, const QRect& pixels);
+// Moves a top-level window, its size unchanged, so that its top-left lies on that X pixel.
+void move_to_screen_pixel(QWidget* window, QPoint pixel);
+// The size in the toolkit's pixels that covers at least `pixels` X pixels at that ratio.
+QSize covering_size(QSize pixels, qreal ratio);
+
+// Those X pixels of the screen, through the toolkit, one picture pixel for each (ratio 1). Null
+// when no screen can be grabbed.
+QPixmap grab_screen_pixels(const QRect& pixels);
