@@ -25,7 +25,8 @@ function(palvo_fuzz_coverage target)
 endfunction()
 
 # The standard and GoogleTest headers that nearly every test file includes, compiled once per
-# test program instead of once per file.
+# test program instead of once per file. Only with clang, which reads a precompiled header as it
+# needs it: GCC reads all of it (some 80 MB) into every file, which costs about what it saves.
 set(PALVO_TEST_PRECOMPILED_HEADERS
     <gtest/gtest.h> <algorithm> <atomic> <chrono> <cstdint> <cstdlib> <cstring> <fstream> <functional>
     <map> <memory> <mutex> <sstream> <string> <thread> <utility> <vector>)
@@ -34,8 +35,8 @@ set(PALVO_TEST_PRECOMPILED_HEADERS
 function(palvo_test_precompiled_headers target)
   get_target_property(sources ${target} SOURCES)
   list(LENGTH sources count)
-  if(count GREATER 1)
-    target_precompile_headers(${target} PRIVATE ${PALVO_TEST_PRECOMPILED_HEADERS} ${ARGN})
+  if(count GREATER 1 AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_precompile_headers(${target} PRIVATE ${PALVO_TEST_PRECOMPILED_HEADERS})
   endif()
 endfunction()
 
