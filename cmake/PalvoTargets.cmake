@@ -13,6 +13,31 @@ function(palvo_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  palvo_fuzz_coverage(${name})
+endfunction()
+
+# The fuzz targets steer by the coverage of the code they reach: the libraries and the targets
+# themselves carry it, the tests (which the fuzzer never runs) do not.
+function(palvo_fuzz_coverage target)
+  if(PALVO_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
+# The standard and GoogleTest headers that nearly every test file includes, compiled once per
+# test program instead of once per file. Only with clang, which reads a precompiled header as it
+# needs it: GCC reads all of it (some 80 MB) into every file, which costs about what it saves.
+set(PALVO_TEST_PRECOMPILED_HEADERS
+    <gtest/gtest.h> <algorithm> <atomic> <chrono> <cstdint> <cstdlib> <cstring> <fstream> <functional>
+    <map> <memory> <mutex> <sstream> <string> <thread> <utility> <vector>)
+
+# Test programs of more than one file share their precompiled headers.
+function(palvo_test_precompiled_headers target)
+  get_target_property(sources ${target} SOURCES)
+  list(LENGTH sources count)
+  if(count GREATER 1 AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_precompile_headers(${target} PRIVATE ${PALVO_TEST_PRECOMPILED_HEADERS})
+  endif()
 endfunction()
 
 # One test executable per test folder: every *_test.cpp in it. Each GoogleTest case becomes a
@@ -27,6 +52,7 @@ function(palvo_test_suite name)
   set(exe ${name}_tests)
   add_executable(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE ${ARG_LIBS} palvo_testsupport)
+  palvo_test_precompiled_headers(${exe})
   # One label per suite (test discovery cannot carry lists in properties).
   set(properties LABELS ${ARG_LABELS} TIMEOUT 300)
   if(ARG_ENV)

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # tool chain
   build-essential cmake ninja-build pkg-config git python3
-  clang-14 libclang-rt-14-dev llvm-14
+  clang-14 libclang-rt-14-dev llvm-14 lld-14
   libgtest-dev libgmock-dev libbenchmark-dev
   # Qt 5
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
@@ -19,7 +19,7 @@ packages=(
   # OpenCV core and imgproc
   libopencv-core-dev libopencv-imgproc-dev
   # Boost: only the parts in use (asio, any, property_tree are header-only)
-  libboost-dev libboost-system-dev libboost-thread-dev libboost-chrono-dev libboost-filesystem-dev libboost-date-time-dev
+  libboost-dev libboost-system-dev libboost-thread-dev libboost-chrono-dev
   # network, data formats
   libcurl4-openssl-dev libjsoncpp-dev libexpat1-dev libzip-dev openssl libssl-dev
   # sound

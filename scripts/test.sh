@@ -43,20 +43,49 @@ ctest --test-dir build/sanitize --output-on-failure -j "$jobs" || status=1
 echo "== tests: thread sanitizer (engine)"
 TSAN_OPTIONS="halt_on_error=1:suppressions=$root/scripts/tsan-suppressions.txt" ctest --test-dir build/tsan -L engine --output-on-failure -j "$jobs" || status=1
 
-echo "== fuzz targets (${fuzz_seconds}s each)"
-for target in build/sanitize/fuzz/*_fuzz; do
-  [ -x "$target" ] || continue
+echo "== fuzz targets (${fuzz_seconds}s each, $jobs at a time)"
+# libFuzzer runs on one thread, so the targets run side by side, one per core. Each writes its
+# verdict to a file of its own; the verdicts are read in target order once all have ended.
+fuzz_work=$(mktemp -d)
+fuzz_one() {
+  local target=$1 name corpus work
   name=$(basename "$target")
   corpus="fuzz/corpus/${name%_fuzz}"
-  work=$(mktemp -d)
-  [ -d "$corpus" ] && cp -r "$corpus/." "$work/"
-  if "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$work" >"$work.log" 2>&1; then
+  work="$fuzz_work/$name"
+  mkdir -p "$work/corpus"
+  [ -d "$corpus" ] && cp -r "$corpus/." "$work/corpus/"
+  if "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$work/corpus" >"$work/log" 2>&1; then
+    echo ok >"$work/verdict"
+  else
+    echo FAILED >"$work/verdict"
+  fi
+}
+fuzz_targets=()
+for target in build/sanitize/fuzz/*_fuzz; do
+  [ -x "$target" ] && fuzz_targets+=("$target")
+done
+# The test services run as jobs of this shell too: only the fuzzers' own processes are counted.
+fuzzing=()
+for target in "${fuzz_targets[@]}"; do
+  while [ "${#fuzzing[@]}" -ge "$jobs" ]; do
+    wait -n "${fuzzing[@]}" || true
+    running=()
+    for pid in "${fuzzing[@]}"; do kill -0 "$pid" 2>/dev/null && running+=("$pid"); done
+    fuzzing=("${running[@]}")
+  done
+  fuzz_one "$target" &
+  fuzzing+=($!)
+done
+[ "${#fuzzing[@]}" -eq 0 ] || wait "${fuzzing[@]}" || true
+for target in "${fuzz_targets[@]}"; do
+  name=$(basename "$target")
+  if [ "$(cat "$fuzz_work/$name/verdict" 2>/dev/null)" = ok ]; then
     echo "fuzz $name: ok"
   else
-    echo "fuzz $name: FAILED"; tail -n 40 "$work.log"; status=1
+    echo "fuzz $name: FAILED"; tail -n 40 "$fuzz_work/$name/log"; status=1
   fi
-  rm -rf "$work" "$work.log"
 done
+rm -rf "$fuzz_work"
 
 services_stop
 trap - EXIT

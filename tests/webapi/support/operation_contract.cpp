@@ -44,15 +44,19 @@ void expect_failure_by_default(const Row& row, const Outcome& out, int code) {
 
 Row::Builder::operator Row() const {
   Row row = row_;
+  // The checks share one snapshot of the row: gtest copies every row once per property, and
+  // copies nested in copies made a contract suite's start-up slow under the sanitizers.
   if (!row.check_payload && record_payload_check_ &&
       (row.payload == Payload::record_copy || row.payload == Payload::record_pointer)) {
     const auto check = record_payload_check_;
-    const Row described = row;
-    row.check_payload = [check, described](const Outcome& out, boost::any& payload) { check(described, out, payload); };
+    const auto described = std::make_shared<const Row>(row);
+    row.check_payload = [check, described](const Outcome& out, boost::any& payload) {
+      check(*described, out, payload);
+    };
   }
   if (!row.check_failure) {
-    const Row described = row;
-    row.check_failure = [described](const Outcome& out, int code) { expect_failure_by_default(described, out, code); };
+    const auto described = std::make_shared<const Row>(row);
+    row.check_failure = [described](const Outcome& out, int code) { expect_failure_by_default(*described, out, code); };
   }
   return row;
 }
