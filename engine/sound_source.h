@@ -71,10 +71,11 @@ class CBaseSound {
   bool open_stream(const qx::platform::SampleFormat& wanted);
   // The body of every reader thread: waits at the pause gate and for captured sound, each for a
   // bounded time so a stop is seen promptly, and hands each chunk to `hand_over`. While paused,
-  // captured sound is drained and dropped, and the server's backlog is flushed at the resume, so
-  // nothing of a paused stretch is delivered; a pause that begins during a read keeps only what
-  // was captured before the read began. A failed stream makes the source lost until its
-  // device opens again.
+  // captured sound is drained and dropped; a pause that begins during a read keeps only what was
+  // captured before the read began. Nothing is flushed at the resume, which threw away sound
+  // captured after it: sound is dropped by its capture time, here what ended before the reader
+  // saw the gate open, and the rest where it is placed on the recording's timeline. A failed
+  // stream makes the source lost until its device opens again.
   void run_reader();
   virtual void hand_over(const qx::platform::CapturedChunk& chunk) = 0;
   // Starts delivery (`started`) or stops it; the reader restores it on a reopened stream.
@@ -108,7 +109,8 @@ class CBaseSound {
   SoundDataCallback callback_ = nullptr;
   void* user_ = nullptr;
   std::thread reader_;
-  bool paused_ = false;  // reader thread only
+  bool paused_ = false;          // reader thread only
+  int64_t resumed_at_ = INT64_MIN;  // reader thread only: when it last saw the gate open again
   int64_t next_attempt_ns_ = 0;  // reader thread only
   std::string device_;  // the device first opened; empty until then
   qx::platform::SampleFormat stream_format_;

@@ -4,7 +4,8 @@
 // "other" where a 440 Hz tone plays, the default sink; its monitor is the default source. With a
 // microphone it also has the source "mic" carrying 1000 Hz, made as the test services make theirs,
 // and that is the default source. Permanent low-latency listeners keep the idle null sinks from
-// holding their first sound back (scripts/test-services.sh).
+// holding their first sound back (scripts/test-services.sh); without them the sources idle between
+// listeners, as a real microphone does.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,27 @@
 extern char** environ;
 
 namespace palvo::test {
+
+// Puts PULSE_SERVER back as it was when this was made: for a test or a benchmark that points the
+// process at a sound server of its own.
+class SavedSoundServerChoice {
+ public:
+  SavedSoundServerChoice() : set_(std::getenv("PULSE_SERVER") != nullptr) {
+    if (set_) value_ = std::getenv("PULSE_SERVER");
+  }
+  ~SavedSoundServerChoice() {
+    if (set_)
+      ::setenv("PULSE_SERVER", value_.c_str(), 1);
+    else
+      ::unsetenv("PULSE_SERVER");
+  }
+  SavedSoundServerChoice(const SavedSoundServerChoice&) = delete;
+  SavedSoundServerChoice& operator=(const SavedSoundServerChoice&) = delete;
+
+ private:
+  bool set_;
+  std::string value_;
+};
 
 class PrivateSoundServer {
  public:
@@ -33,8 +56,9 @@ class PrivateSoundServer {
   // The value for PULSE_SERVER.
   std::string address() const { return "unix:" + folder_ + "/native"; }
 
-  // Starts the server; true once it answers and has its defaults.
-  bool start(bool with_microphone = false) {
+  // Starts the server; true once it answers and has its defaults. `keep_awake` false leaves out the
+  // permanent listeners.
+  bool start(bool with_microphone = false, bool keep_awake = true) {
     const std::string runtime = folder_ + "/runtime";
     ::mkdir(runtime.c_str(), 0700);
     std::vector<std::string> args = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
@@ -55,6 +79,7 @@ class PrivateSoundServer {
     }
     const std::string source = with_microphone ? "mic" : "other.monitor";
     if (pactl({"set-default-sink", "other"}) != 0 || pactl({"set-default-source", source}) != 0) return false;
+    if (!keep_awake) return true;
     // The microphone's listener sits on its master, so it stays where it is when "mic" goes.
     std::vector<std::string> listened = {"other.monitor"};
     if (with_microphone) listened.push_back("micsink.monitor");

@@ -68,15 +68,7 @@ class SoundLoss : public SoundRecordingTest {
 // Recordings from a sound server of the test's own.
 class SoundServerLoss : public SoundLoss {
  protected:
-  void SetUp() override {
-    SoundLoss::SetUp();
-    saved_ = std::getenv("PULSE_SERVER") != nullptr ? std::getenv("PULSE_SERVER") : "";
-  }
-  void TearDown() override {
-    ::setenv("PULSE_SERVER", saved_.c_str(), 1);
-    SoundLoss::TearDown();
-  }
-  std::string saved_;
+  SavedSoundServerChoice saved_;
 };
 
 struct MicrophoneCase {
