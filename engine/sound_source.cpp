@@ -173,15 +173,24 @@ void CBaseSound::become_lost() {
   lost_ = true;
   was_lost_ = true;
   next_attempt_ns_ = steady_now_ns() + int64_t{kReconnectIntervalMs} * 1000000;
+  {
+    // Only a source that comes back from now on wakes this one.
+    std::lock_guard<std::mutex> returned(return_lock_);
+    returns_seen_ = returns_;
+  }
   wake_drain();
 }
 
 void CBaseSound::try_reconnect() {
   const int64_t now = steady_now_ns();
-  if (now < next_attempt_ns_) {
-    const int64_t wait_ms = std::min<int64_t>((next_attempt_ns_ - now) / 1000000 + 1, kPollMs);
-    std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
-    return;
+  {
+    std::unique_lock<std::mutex> guard(return_lock_);
+    if (now < next_attempt_ns_ && returns_ == returns_seen_) {
+      const int64_t wait_ms = std::min<int64_t>((next_attempt_ns_ - now) / 1000000 + 1, kPollMs);
+      return_seen_.wait_for(guard, std::chrono::milliseconds(wait_ms), [this] { return returns_ != returns_seen_; });
+      return;
+    }
+    returns_seen_ = returns_;
   }
   next_attempt_ns_ = now + int64_t{kReconnectIntervalMs} * 1000000;
   std::lock_guard<std::mutex> guard(stream_lock_);
@@ -195,6 +204,11 @@ void CBaseSound::try_reconnect() {
   server_unreachable_ = false;
   if (delivering_) capture_.set_corked(false);
   lost_ = false;
+  {
+    std::lock_guard<std::mutex> returned(return_lock_);
+    returns_seen_ = ++returns_;
+  }
+  return_seen_.notify_all();
   debug_trace("PALVO::Encoder::sound source %s is back\n", device_.c_str());
 }
 

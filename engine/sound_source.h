@@ -100,7 +100,8 @@ class CBaseSound {
   // One pass of the reader: the pause gate, then every chunk waiting. -1 when the stream failed.
   int next_chunks(std::vector<qx::platform::CapturedChunk>& chunks);
   void become_lost();
-  // Tries to open the device again once the interval has passed; waits a slice otherwise.
+  // Tries to open the device again once the interval has passed, or at once when another source
+  // got its device back; waits a slice otherwise.
   void try_reconnect();
   void note_handed_over(int64_t until_ns);
   void wake_drain();
@@ -119,6 +120,13 @@ class CBaseSound {
   std::atomic<bool> was_lost_{false};
   std::atomic<bool> failed_{false};
   static inline std::atomic<bool> test_reader_fault_{false};
+
+  // A source that gets its device back wakes the other lost ones to try at once: the sound
+  // server is likely back for them too, and the sources return together.
+  static inline std::mutex return_lock_;
+  static inline std::condition_variable return_seen_;
+  static inline uint64_t returns_ = 0;  // under return_lock_
+  uint64_t returns_seen_ = 0;           // reader thread only
 
   std::mutex drain_lock_;
   std::condition_variable drain_changed_;
