@@ -45,7 +45,9 @@ TEST_P(ToneAfterResume, EachChosenToneIsThereFromTheStartAndFromTheResume) {
   const std::string path = dir_.file(std::string(c.name) + ".flv");
   begin(path, c.sound_type);
   const auto started = Clock::now();
-  sleep_ms(1200);
+  // An idle source may deliver nothing for up to two seconds (the null sink's idle block): the
+  // pause comes after that.
+  sleep_ms(c.keep_awake ? 1200 : 2500);
   capture_events().pause->reset();
   engine().mark_pause();
   const double paused_at = std::chrono::duration<double>(Clock::now() - started).count();
@@ -57,12 +59,12 @@ TEST_P(ToneAfterResume, EachChosenToneIsThereFromTheStartAndFromTheResume) {
   ASSERT_EQ(engine().write_error, 0);
   const std::vector<int16_t> samples = decode_audio(path);
   const double seconds = static_cast<double>(samples.size()) / 2 / 44100;
-  EXPECT_NEAR(seconds, 2.4, 0.3) << "the pause is not part of the recording";
+  EXPECT_NEAR(seconds, paused_at + 1.2, 0.3) << "the pause is not part of the recording";
   // Measured up to the last tenth of a second, which the stop may cut into a window. A source
   // that idled delivers nothing while it wakes: the server holds back the first half second or
   // more of it from any new listener, so there the measure begins shortly before the pause. The
   // recording's own streams keep the sources awake through the pause.
-  const double from = c.keep_awake ? 0 : std::max(0.0, paused_at - 0.3);
+  const double from = c.keep_awake ? 0 : std::max(0.0, paused_at - 0.2);
   const std::vector<int16_t> measured(samples.begin() + static_cast<std::ptrdiff_t>(from * 44100) * 2,
                                       samples.begin() + static_cast<std::ptrdiff_t>(std::max(from, seconds - 0.1) * 44100) * 2);
   std::vector<double> tones = {1000};
