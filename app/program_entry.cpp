@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr char kInstanceName[] = "PalvoKorvelCapture";
 // How long a session end waits for the running recording's file to be finished.
 constexpr auto kShutdownWait = std::chrono::seconds(30);
 
@@ -117,6 +116,7 @@ int run_korvel(int argc, char** argv) {
   prepare_ui_runtime();
   auto app = std::make_unique<QApplication>(argc, argv);
   install_qt_translations();
+  install_window_manager_mends();
   std::unique_ptr<Korvel> window;
   const int result = run_until_quit_or_signal(app.get(), [&window] {
     window = std::make_unique<Korvel>();

@@ -153,7 +153,7 @@ void RecordingSession::record(const SettingData& settingData) {
 
   {
     std::lock_guard<std::mutex> lock(frame_lock_);
-    m_pFrame.reset(alloc_encoder_frame(target.width, target.height));
+    m_pFrame = alloc_encoder_frame(target.width, target.height);
   }
 
   // The control bar's clock counts from the moment frames can flow.

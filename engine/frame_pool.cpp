@@ -44,7 +44,7 @@ FramePtr FramePool::take() {
       ++allocated_;
     }
   }
-  if (!frame) return FramePtr(alloc_encoder_frame(width, height));
+  if (!frame) return alloc_encoder_frame(width, height);
   // A picture still referenced elsewhere (an encoder that kept it) is not written over: the
   // frame gets a buffer of its own then.
   if (av_frame_make_writable(frame.get()) < 0) return nullptr;

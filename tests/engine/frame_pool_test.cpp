@@ -78,7 +78,7 @@ TEST(FramePool, OtherSizesAndFramesBeyondTheSpareBoundAreLetGo) {
   pool.configure(32, 16);
   pool.recycle(std::move(old_size));
   EXPECT_EQ(pool.spare(), 0);
-  FramePtr foreign(alloc_encoder_frame(64, 48));
+  FramePtr foreign = alloc_encoder_frame(64, 48);
   pool.recycle(std::move(foreign));
   EXPECT_EQ(pool.spare(), 0);
   FramePtr fresh = pool.take();
