@@ -72,7 +72,8 @@ EOF
     PULSE_SERVER=$3 PALVO_TRACE_FILE=$home/trace.txt "${pinned[@]}" "$korvel" >"$home/korvel.log" 2>&1 &
   korvel_pid=$!
   pids+=($korvel_pid)
-  for _ in $(seq 100); do xdotool search --name PalvoKorvelCapture >/dev/null 2>&1 && break; sleep 0.1; done
+  # A loaded machine takes a while to show the window of a large screen.
+  for _ in $(seq 300); do xdotool search --name PalvoKorvelCapture >/dev/null 2>&1 && break; sleep 0.1; done
   sleep 1
 }
 

@@ -141,7 +141,7 @@ run_korvel() {  # sound(yes/no) round
   cp "$(ls "$home"/out/*.flv 2>/dev/null | head -1 || true)" "$file" 2>/dev/null || : >"$file"
   cp "$home/trace.txt" "${file%.flv}.trace" 2>/dev/null || true
   timing=$(sed -n 's/.*grab timing: [0-9]* requests, \([0-9]*\) late (> [0-9]* ms), worst \([0-9.]*\) ms.*/\1 \2/p' \
-    "$home/trace.txt" | tail -1)
+    "$home/trace.txt" 2>/dev/null | tail -1 || true)
   # shellcheck disable=SC2046
   record_result korvel "$1" "$2" "$cpu" "$rss" $(file_figures "$file") "$stop_ms" $timing
 }
