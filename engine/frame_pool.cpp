@@ -12,6 +12,16 @@ void FramePool::configure(int width, int height) {
   spare_.clear();
 }
 
+void FramePool::release() {
+  std::vector<FramePtr> spare;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    width_ = 0;
+    height_ = 0;
+    spare.swap(spare_);
+  }
+}
+
 void FramePool::prepare(int count) {
   std::vector<FramePtr> frames;
   for (int i = 0; i < count; ++i) {
