@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "app/elapsed_clock.h"
+#include "app/frameless_window.h"
 #include "app/korvel.h"
 #include "engine/capture_events.h"
 #include "framework/common/named_event.h"
@@ -23,8 +24,7 @@ struct controlbar::Imp {
   // The queued time texts of the running count arrive here; replaced at every start and dropped
   // at every stop, so texts a finished count sent late are discarded with it.
   std::unique_ptr<QObject> count_receiver;
-  bool dragging = false;
-  QPoint drag_offset;
+  WindowDrag drag;
 };
 
 QString format_elapsed_time(int s) {
@@ -71,7 +71,7 @@ void controlbar::init_connections() {
   }
 }
 
-void controlbar::set_mode(int mode) {
+void controlbar::set_mode(ControlBarMode mode) {
   struct Buttons {
     bool ok, cancel, pause, stop, resume;
   };
@@ -142,19 +142,16 @@ void controlbar::slot_continue() {
 }
 
 void controlbar::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && event->x() < kTimeAreaWidth) {
-    imp_->dragging = true;
-    imp_->drag_offset = event->globalPos() - pos();
-  }
+  imp_->drag.press(*this, *event, event->x() < kTimeAreaWidth);
   QWidget::mousePressEvent(event);
 }
 
 void controlbar::mouseMoveEvent(QMouseEvent* event) {
-  if (imp_->dragging) move(event->globalPos() - imp_->drag_offset);
+  imp_->drag.follow(*this, *event);
   QWidget::mouseMoveEvent(event);
 }
 
 void controlbar::mouseReleaseEvent(QMouseEvent* event) {
-  imp_->dragging = false;
+  imp_->drag.end();
   QWidget::mouseReleaseEvent(event);
 }

@@ -11,8 +11,8 @@
 
 #include "app/controlbar_form.h"
 
-// The bar's modes, as set_mode takes them.
-enum ControlBarMode { kBarChoosing = 0, kBarRecording = 1, kBarPaused = 2, kBarStopped = 3 };
+// The bar's modes, as set_mode takes them. Of int, so that any value is one set_mode can refuse.
+enum ControlBarMode : int { kBarChoosing = 0, kBarRecording = 1, kBarPaused = 2, kBarStopped = 3 };
 
 class controlbar : public QWidget {
   Q_OBJECT
@@ -23,7 +23,7 @@ class controlbar : public QWidget {
 
   // kBarChoosing confirm or cancel the area, kBarRecording pause or stop, kBarPaused continue or
   // stop, kBarStopped no buttons; then shows the bar. Other values change no button.
-  void set_mode(int mode);
+  void set_mode(ControlBarMode mode);
   void set_time_text(const QString& text);
   // Starts the elapsed-time count from 0; the main window calls it once the recording runs.
   void start_counting();

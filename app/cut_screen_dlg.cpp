@@ -88,7 +88,7 @@ void CutScreenDlg::set_backdrop(const QPixmap& picture, QPoint origin) {
 void CutScreenDlg::set_editable(bool value) {
   editable = value;
   if (!editable) {
-    dragging = false;
+    drag_.end();
     resize_zone = FrameZone::Nowhere;
   }
   setCursor(editable ? Qt::SizeAllCursor : Qt::ArrowCursor);
@@ -139,8 +139,7 @@ void CutScreenDlg::mousePressEvent(QMouseEvent* event) {
       resize_start = screen_pixels_of(this);
       resize_press = pointer;
     } else if (zone == FrameZone::Client) {
-      dragging = true;
-      drag_offset = pointer - screen_pixels_of(this).topLeft();
+      drag_.begin(pointer, screen_pixels_of(this).topLeft());
     }
   }
   QWidget::mousePressEvent(event);
@@ -148,7 +147,7 @@ void CutScreenDlg::mousePressEvent(QMouseEvent* event) {
 
 void CutScreenDlg::mouseReleaseEvent(QMouseEvent* event) {
   if (editable) {
-    dragging = false;
+    drag_.end();
     resize_zone = FrameZone::Nowhere;
   }
   QWidget::mouseReleaseEvent(event);
@@ -157,8 +156,9 @@ void CutScreenDlg::mouseReleaseEvent(QMouseEvent* event) {
 void CutScreenDlg::mouseMoveEvent(QMouseEvent* event) {
   const QSize screen(screen_width, screen_height);
   const QPoint pointer = global_to_screen_pixels(event->screenPos());
-  if (editable && dragging) {
-    move_to_screen_pixel(this, clamp_frame_position(pointer - drag_offset, screen_pixels_of(this).size(), screen));
+  if (editable && drag_.active()) {
+    move_to_screen_pixel(this,
+                         clamp_frame_position(drag_.corner_at(pointer), screen_pixels_of(this).size(), screen));
     emit signal_move(pos());
     return;
   }

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/frame_geometry.h"
+#include "app/frameless_window.h"
 
 class CutScreenDlg : public QWidget {
   Q_OBJECT
@@ -53,8 +54,7 @@ class CutScreenDlg : public QWidget {
   void update_cursor(QPoint local);
 
   std::shared_ptr<Imp> imp_;
-  bool dragging = false;
-  QPoint drag_offset;  // in X pixels
+  WindowDrag drag_;  // in X pixels
   bool editable = true;
   int screen_width = 0;  // the whole X screen, in its pixels
   int screen_height = 0;

@@ -12,9 +12,9 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/elided_text.h"
+#include "app/frameless_window.h"
 #include "app/skin_style.h"
 #include "framework/identity/peer_block.h"
 #include "framework/system/guarded_thread.h"
@@ -55,8 +55,7 @@ QByteArray feedback_json(const std::string& question_id, const QString& descript
 }
 
 struct FeedbackDlg::Imp {
-  bool dragging = false;
-  QPoint drag_offset;
+  WindowDrag drag;
 };
 
 FeedbackDlg::FeedbackDlg(QWidget* parent) : QWidget(parent), imp_(std::make_shared<Imp>()) {
@@ -189,28 +188,21 @@ void FeedbackDlg::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.fillRect(QRect(kShadow, kShadow, width() - 2 * kShadow, height() - 2 * kShadow), Qt::white);
-  for (int i = 0; i < kShadow; ++i) {
-    const int inset = kShadow - i;
-    painter.setPen(QColor(0, 0, 0, static_cast<int>(150 - 50 * std::sqrt(static_cast<double>(i)))));
-    painter.drawRect(inset, inset, width() - 2 * inset, height() - 2 * inset);
-  }
+  paint_window_shadow(painter, size(), kShadow);
   QWidget::paintEvent(event);
 }
 
 void FeedbackDlg::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && event->pos().y() <= kTitleHeight) {
-    imp_->dragging = true;
-    imp_->drag_offset = event->globalPos() - pos();
-  }
+  imp_->drag.press(*this, *event, event->pos().y() <= kTitleHeight);
   QWidget::mousePressEvent(event);
 }
 
 void FeedbackDlg::mouseMoveEvent(QMouseEvent* event) {
-  if (imp_->dragging) move(event->globalPos() - imp_->drag_offset);
+  imp_->drag.follow(*this, *event);
   QWidget::mouseMoveEvent(event);
 }
 
 void FeedbackDlg::mouseReleaseEvent(QMouseEvent* event) {
-  imp_->dragging = false;
+  imp_->drag.end();
   QWidget::mouseReleaseEvent(event);
 }

@@ -8,8 +8,6 @@
 #include <QPainter>
 #include <QVariant>
 
-#include <cmath>
-
 #include "app/capture_reports.h"
 #include "app/keyboard_hook.h"
 #include "app/korvel_imp.h"
@@ -25,9 +23,8 @@ Korvel* g_main_window = nullptr;
 
 namespace {
 
-constexpr char kInstanceName[] = "PalvoKorvelCapture";
-constexpr char kIdleIcon[] = ":/Korvel/skin/右下角2.png";
 constexpr int kDragStripHeight = 38;
+constexpr int kShadow = 8;  // the form's margin
 
 }  // namespace
 
@@ -131,8 +128,9 @@ void Korvel::init_connections() {
   connect(this, &Korvel::sig_stop_capture, this, &Korvel::slot_stop_capture);
   connect(this, &Korvel::sig_continue_capture, this, &Korvel::slot_continue_capture);
   connect(this, &Korvel::sig_shortcut_change, this, &Korvel::slot_refresh_shortcut);
-  // Queued, not blocking: a thread that emits it never waits for a GUI thread that may be
-  // joining it.
+  // Nothing of ours emits it any more (the session's listener posts its errors to the GUI thread);
+  // it stays because the window's list of signals is fixed. Queued, so that an emit from any
+  // thread would never wait for a GUI thread that may be joining that thread.
   connect(this, &Korvel::sig_show_error_widget, this, &Korvel::show_error_widget, Qt::QueuedConnection);
   connect(imp_->cut_screen_dlg, &CutScreenDlg::signal_move, this, &Korvel::slot_move_screendlg);
   // Every choice is written as it is made: a kill or a crash (whose handler starts the program
@@ -189,29 +187,22 @@ std::wstring Korvel::last_file() const { return imp_->last_file; }
 void Korvel::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, true);
-  for (int i = 0; i < 8; ++i) {
-    const int inset = 8 - i;
-    painter.setPen(QColor(0, 0, 0, static_cast<int>(150 - 50 * std::sqrt(static_cast<double>(i)))));
-    painter.drawRect(inset, inset, width() - 2 * inset, height() - 2 * inset);
-  }
+  paint_window_shadow(painter, size(), kShadow);
   QMainWindow::paintEvent(event);
 }
 
 void Korvel::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && event->y() <= kDragStripHeight) {
-    imp_->dragging = true;
-    imp_->drag_offset = event->globalPos() - pos();
-  }
+  imp_->drag.press(*this, *event, event->y() <= kDragStripHeight);
   QMainWindow::mousePressEvent(event);
 }
 
 void Korvel::mouseMoveEvent(QMouseEvent* event) {
-  if (imp_->dragging) move(event->globalPos() - imp_->drag_offset);
+  imp_->drag.follow(*this, *event);
   QMainWindow::mouseMoveEvent(event);
 }
 
 void Korvel::mouseReleaseEvent(QMouseEvent* event) {
-  imp_->dragging = false;
+  imp_->drag.end();
   QMainWindow::mouseReleaseEvent(event);
 }
 

@@ -29,6 +29,10 @@ struct DeviceEntry {
 
 class FeedbackDlg;
 
+// The program's name: the main window's title, the one-instance lock and the socket through which
+// a second start brings the running window to the front.
+inline constexpr char kInstanceName[] = "PalvoKorvelCapture";
+
 // The looks of the tray and the controls, as set_tray_mode takes them.
 enum TrayMode { kTrayRecording = 101, kTrayIdle = 103 };
 // The info bar under the window, as show_info_bar takes it.

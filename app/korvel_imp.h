@@ -20,12 +20,15 @@
 #include "app/cap_rubber_band.h"
 #include "app/controlbar.h"
 #include "app/cut_screen_dlg.h"
+#include "app/frameless_window.h"
 #include "app/korvel.h"
 #include "app/magnifierdlg.h"
-#include "app/modal_close_guard.h"
 #include "app/recording_session.h"
-#include "app/window_place_notices.h"
 #include "platform/window_socket.h"
+
+// The tray's pictures: nothing being recorded, and a recording running.
+inline constexpr char kIdleIcon[] = ":/Korvel/skin/右下角2.png";
+inline constexpr char kRecordingIcon[] = ":/Korvel/skin/右下角.png";
 
 struct HotkeySetting {
   QString text;
@@ -49,9 +52,8 @@ struct Korvel::Imp {
   QPixmap screenshot;
   QPoint press_point;
   QPoint release_point;
-  QPoint drag_offset;
   bool selecting = false;
-  bool dragging = false;
+  WindowDrag drag;
   std::wstring last_file;
   std::wstring last_dir;
   int state = CAPTURE_IDLE;
@@ -76,11 +78,6 @@ struct Korvel::Imp {
 
   std::unique_ptr<qx::platform::WindowMessageListener> messages;
   QSocketNotifier* message_notifier = nullptr;
-
-  // Mends of the toolkit's window handling under a window manager: the windows' places after they
-  // are shown again, and no X error when a modal window closes.
-  WindowPlaceNotices place_notices;
-  ModalCloseGuard modal_close_guard;
 
   ~Imp() {
     // screenshot_label has no parent: its children (overlay, band, magnifier) go with it.

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr char kIdleIcon[] = ":/Korvel/skin/右下角2.png";
-constexpr char kRecordingIcon[] = ":/Korvel/skin/右下角.png";
 const QColor kRecordingBorder(0x3C, 0xFF, 0x00);
 const QColor kPausedBorder(0xFF, 0x00, 0x00);
 // After the file's name when a sound source was cut off during the recording.

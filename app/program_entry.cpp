@@ -21,6 +21,7 @@
 #include "framework/process/window_message.h"
 #include "crash/crash_handler.h"
 #include "engine/ffmpeg_log.h"
+#include "platform/heap_memory.h"
 #include "platform/runtime_folder.h"
 
 // Last: Xlib's macros (Status, None ...) clash with Qt's names.
@@ -28,9 +29,10 @@
 
 namespace {
 
-constexpr char kInstanceName[] = "PalvoKorvelCapture";
 // How long a session end waits for the running recording's file to be finished.
 constexpr auto kShutdownWait = std::chrono::seconds(30);
+// Blocks this large or larger are mapped on their own (heap_memory.h).
+constexpr std::size_t kOwnPagesBytes = 1024 * 1024;
 
 // Set once a stop signal takes the close path: the signal then ends the process, not the end of
 // the event loop that the close path brings about.
@@ -112,11 +114,15 @@ int run_korvel(int argc, char** argv) {
   report_boot_origin(boot_origin_of(argc, argv));
 
   send_ffmpeg_log_to_trace();
+  // A picture (3 MB at 1920x1080), the encoder's frames and the sound buffers get pages of their
+  // own: a stopped recording gives them back to the system instead of leaving them in the heap.
+  qx::platform::map_blocks_from(kOwnPagesBytes);
   // The recording thread talks to the X server on a connection of its own beside Qt's.
   XInitThreads();
   prepare_ui_runtime();
   auto app = std::make_unique<QApplication>(argc, argv);
   install_qt_translations();
+  install_window_manager_mends();
   std::unique_ptr<Korvel> window;
   const int result = run_until_quit_or_signal(app.get(), [&window] {
     window = std::make_unique<Korvel>();

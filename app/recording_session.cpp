@@ -30,6 +30,7 @@ extern "C" {
 #include "framework/files/file_helpers.h"
 #include "framework/system/guarded_thread.h"
 #include "framework/system/system_helpers.h"
+#include "platform/heap_memory.h"
 #include "platform/x11/screen_grabber.h"
 #include "platform/x11/xfixes_cursor.h"
 
@@ -81,6 +82,8 @@ bool RecordingSession::stop() {
   capture_thread_.reset();
   // The engine's threads have ended with the grab thread: nothing calls the handler any more.
   qx::common::Singleton<CEncoder>::instance()->set_ended_early_handler(nullptr);
+  // What the recording's threads freed stays in their arenas until it is handed back.
+  qx::platform::give_back_free_heap();
   return true;
 }
 
@@ -153,7 +156,7 @@ void RecordingSession::record(const SettingData& settingData) {
 
   {
     std::lock_guard<std::mutex> lock(frame_lock_);
-    m_pFrame.reset(alloc_encoder_frame(target.width, target.height));
+    m_pFrame = alloc_encoder_frame(target.width, target.height);
   }
 
   // The control bar's clock counts from the moment frames can flow.

@@ -7,7 +7,29 @@
 #include <QTranslator>
 #include <QtGlobal>
 
+#include <memory>
+
+#include "app/modal_close_guard.h"
+#include "app/window_place_notices.h"
 #include "framework/common/debug_trace.h"
+
+namespace {
+
+struct WindowManagerMends {
+  WindowPlaceNotices place_notices;
+  ModalCloseGuard modal_close_guard;
+};
+
+std::unique_ptr<WindowManagerMends>& window_manager_mends() {
+  static std::unique_ptr<WindowManagerMends> mends;
+  return mends;
+}
+
+// Called as the application object begins to go, while its X connection is still there: the
+// guard may have to let the server go.
+void drop_window_manager_mends() { window_manager_mends().reset(); }
+
+}  // namespace
 
 void prepare_ui_runtime() {
   // On a high-DPI screen (a large Xft.dpi, QT_SCALE_FACTOR) the toolkit scales every window with
@@ -44,4 +66,10 @@ void install_qt_translations() {
   debug_trace("PALVO::UI::qtbase_zh_CN.qm is in neither %s nor %s: Qt's own dialogs stay in English\n",
               qUtf8Printable(folders[0]), qUtf8Printable(folders[1]));
   delete translator;
+}
+
+void install_window_manager_mends() {
+  if (window_manager_mends() != nullptr || QCoreApplication::instance() == nullptr) return;
+  window_manager_mends() = std::make_unique<WindowManagerMends>();
+  qAddPostRoutine(&drop_window_manager_mends);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A recording of the synthetic desktop through the engine, for the benchmarks: a producer thread
-// plays the recording thread (grab request, pause gate, paint, cursor, convert, push). With
-// `audio` set the recording has sound; `pause` and `resume` work the gate as the main window does.
+// plays the session's grab thread (app/recording_session.cpp: grab request, pause gate, paint,
+// cursor, convert into a frame of the engine's, hand it over). With `audio` set the recording has
+// sound; `pause` and `resume` work the gate as the session does.
 
 #include <sys/stat.h>
 #include <time.h>
@@ -13,6 +14,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -23,6 +25,7 @@ extern "C" {
 #include "engine/capture_events.h"
 #include "engine/cursor_drawing.h"
 #include "engine/encoder.h"
+#include "engine/ffmpeg_handles.h"
 #include "engine/frame_conversion.h"
 #include "engine/recording_format.h"
 #include "framework/common/named_event.h"
@@ -96,23 +99,28 @@ struct DesktopRecording {
       cv::Mat image(height, width, CV_8UC4);
       const DesktopPainter painter(width, height);
       const cv::Mat cursor = make_cursor();
-      AVFrame* frame = alloc_encoder_frame(width, height);
       while (!stop) {
         if (!grab->wait(20) || !pause_gate->wait(20)) continue;
         auto now = std::chrono::steady_clock::now();
         if (pushed > 0) request_gaps_ms.push_back(std::chrono::duration<double, std::milli>(now - request_time).count());
         request_time = now;
+        // Straight into a frame of the engine's, which the push takes over.
+        FramePtr frame = encoder.frame_to_fill();
         painter.paint(image, pushed);
         blend_cursor(&cursor, &image, (pushed * 5) % (width - 20), (pushed * 3) % (height - 30));
         if (repaint) repaint(image, pushed);
-        iplimage_to_avframe(&image, &frame, AV_PIX_FMT_YUV420P);
-        encoder.push_frame(frame);
-        if (on_frame) on_frame(frame);
+        AVFrame* target = frame.get();
+        if (!frame || iplimage_to_avframe(&image, &target, AV_PIX_FMT_YUV420P) != 0) {
+          // The clock must not wait for a frame that will not come.
+          ready->set();
+          continue;
+        }
+        if (on_frame) on_frame(frame.get());
+        encoder.push_frame(std::move(frame));
         ++pushed;
         if (frames > 0 && pushed >= frames) break;
       }
       ready->set();
-      av_frame_free(&frame);
       producer_cpu_s = thread_cpu_seconds() - cpu_start;
     });
     if (frames > 0) {
@@ -133,7 +141,7 @@ struct DesktopRecording {
 
   double stop_latency_ms = 0;
 
-  // While run is recording: close the gate and tell the engine, as the main window does; open it.
+  // While run is recording: close the gate and tell the engine, as the session does; open it.
   void pause() {
     pause_gate->reset();
     qx::common::Singleton<CEncoder>::instance()->mark_pause();

@@ -19,7 +19,8 @@ static void BM_CursorAndConversion(benchmark::State& state) {
   cv::Mat image(height, width, CV_8UC4);
   DesktopPainter(width, height).paint(image, 0);
   const cv::Mat cursor = make_cursor();
-  AVFrame* frame = alloc_encoder_frame(width, height);
+  const FramePtr owned = alloc_encoder_frame(width, height);
+  AVFrame* frame = owned.get();
   int n = 0;
   for (auto _ : state) {
     blend_cursor(&cursor, &image, (n * 5) % (width - 20), (n * 3) % (height - 30));
@@ -34,7 +35,6 @@ static void BM_CursorAndConversion(benchmark::State& state) {
                   std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data), static_cast<std::streamsize>(image.total() * 4));
   }
-  av_frame_free(&frame);
 }
 BENCHMARK(BM_CursorAndConversion)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 

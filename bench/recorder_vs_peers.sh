@@ -2,8 +2,9 @@
 # korvel beside two Linux screen recorders on the same moving screen: `ffmpeg -f x11grab` and
 # SimpleScreenRecorder (installed from Debian when missing).
 #
-# Set-up: a private Xvfb of 1920x1080 whose whole screen shows moving content (ffplay playing
-# FFmpeg's testsrc2 pattern full screen), a private PulseAudio whose default sink plays a 440 Hz
+# Set-up: a private Xvfb (1920x1080 unless PALVO_BENCH_SCREEN says otherwise) whose whole screen
+# shows moving content (ffplay playing FFmpeg's testsrc2 pattern full screen, PALVO_BENCH_PICTURE
+# its size; bench/recorder_desktop.sh), a private PulseAudio whose default sink plays a 440 Hz
 # tone (the recorders take its monitor), three rounds with the recorders interleaved, each
 # recording 20 s (PALVO_BENCH_SECONDS) at 25 frames a second with libx264 veryfast CRF 22 into
 # FLV, first the picture alone, then with the computer's sound as AAC.
@@ -26,7 +27,8 @@
 # also the stop-to-finished-file time and the frame clock's grab timing (grabs late by more than
 # 20 ms, the worst lateness). The x264 options of each file (its SEI) are compared, threads aside.
 #
-# Knobs (environment): PALVO_BENCH_SECONDS and PALVO_BENCH_ROUNDS as above; PALVO_BENCH_RECORDERS
+# Knobs (environment): PALVO_BENCH_SECONDS and PALVO_BENCH_ROUNDS as above; PALVO_BENCH_SCREEN
+# (e.g. 3840x2160) and PALVO_BENCH_PICTURE (e.g. 3200x1800) the screen and its pattern; PALVO_BENCH_RECORDERS
 # (default "korvel ffmpeg ssr") and PALVO_BENCH_SOUND (default "no yes") choose the runs;
 # PALVO_BENCH_BUSY=N runs N busy loops for the whole bench, pinned with the recorders (and their
 # sound server) to the first N cores, so that every recorder shares each of its cores with a loop.
@@ -39,6 +41,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build/release}
+# shellcheck source=bench/recorder_desktop.sh
+source "$root/bench/recorder_desktop.sh"
 korvel=$build/app/korvel
 seconds=${PALVO_BENCH_SECONDS:-20}
 rounds=${PALVO_BENCH_ROUNDS:-3}
@@ -84,37 +88,10 @@ cleanup() {
 trap cleanup EXIT
 [ -z "${PALVO_BENCH_KEEP:-}" ] || trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; echo "kept $work"' EXIT
 
-# --- the screen and its moving content
-for n in $(seq 140 199); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break; done
-display=":$n"
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-SDL_AUDIODRIVER=dummy ffplay -v quiet -nostats -an -fs -f lavfi -i "testsrc2=size=1920x1080:rate=25" &
-pids+=($!)
-
-# --- the sound server: a null sink with a 440 Hz tone, its monitor recorded
-mkdir -m 700 -p "$work/pulse" "$work/pulse/runtime"
-XDG_RUNTIME_DIR=$work/pulse/runtime HOME=$work/pulse "${pinned[@]}" \
-  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no --system=no \
-  -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
-  -L "module-null-sink sink_name=rec rate=44100 format=s16le" \
-  -L "module-sine sink=rec frequency=440" >"$work/pulse.log" 2>&1 &
-pids+=($!)
-sound_server=unix:$work/pulse/native
-for _ in $(seq 100); do PULSE_SERVER=$sound_server pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-PULSE_SERVER=$sound_server pactl set-default-sink rec
-# The idle null sink answers new listeners late; a steady low-latency listener keeps it awake.
-PULSE_SERVER=$sound_server parec -d rec.monitor --latency-msec=10 >/dev/null 2>&1 &
-pids+=($!)
+# --- the screen, its moving content and the sound server
+bench_start_screen
+bench_start_sound_server
 sleep 2
-
-# --- measuring a process
-# CPU seconds (all threads) of a process so far.
-cpu_of() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.3f\n", ($14 + $15) / hz }' "/proc/$1/stat"; }
-peak_rss_mib() { awk '/VmHWM/ { printf "%.0f\n", $2 / 1024 }' "/proc/$1/status"; }
-now() { date +%s.%N; }
 
 # frames (as frames/the frames its span holds), gaps over 60 ms, audio minus video duration (ms)
 # of a file: "frames/span gaps diff".
@@ -147,52 +124,15 @@ record_result() {  # recorder sound round cpu rss frames gaps diff [stop_ms late
 # --- korvel
 run_korvel() {  # sound(yes/no) round
   local home=$work/korvel-home
-  rm -rf "$home"
-  mkdir -p "$home/.local/share/palvo" "$home/.config/palvo" "$home/out" "$home/runtime"
-  chmod 700 "$home/runtime"
-  cat >"$home/.local/share/palvo/setting.ini" <<EOF
-[General]
-desktop_path=$home/out/
-desktop_quality=2
-desktop_filetype=0
-desktop_sound=0
-EOF
-  printf 'desktop_site_url=http://127.0.0.1:9/\nusage_report_url=http://127.0.0.1:9/\ncrash_report_url=http://127.0.0.1:9/\n' \
-    >"$home/.config/palvo/services.ini"
   local server=$sound_server
   [ "$1" = yes ] || server=unix:/nonexistent
-  HOME=$home XDG_RUNTIME_DIR=$home/runtime XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config \
-    PULSE_SERVER=$server PALVO_TRACE_FILE=$home/trace.txt "${pinned[@]}" "$korvel" >"$home/korvel.log" 2>&1 &
-  local pid=$!
-  pids+=($pid)
-  for _ in $(seq 100); do xdotool search --name PalvoKorvelCapture >/dev/null 2>&1 && break; sleep 0.1; done
-  sleep 1
-  local window
-  window=$(xdotool search --name PalvoKorvelCapture | head -1)
-  local wx wy
-  eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y)=' | sed 's/^/w/')"
-  xdotool mousemove $((wX + 120)) $((wY + 80)) click 1  # the record button
-  sleep 1.5
-  xdotool mousemove 960 540
-  sleep 0.5
-  xdotool click 1  # the whole screen
-  sleep 1
-  local cpu0
-  cpu0=$(cpu_of "$pid")
-  xdotool key F9
-  for _ in $(seq 200); do grep -q "grab_thread start" "$home/trace.txt" 2>/dev/null && break; sleep 0.05; done
+  korvel_launch "$home" 0 "$server"
+  local pid=$korvel_pid
+  korvel_record_whole_screen "$home"
   sleep "$seconds"
-  local stop_at
-  stop_at=$(now)
-  xdotool key F11
-  # A slow stop is measured to its end, up to a minute.
-  local give_up=$((EPOCHSECONDS + 60))
-  while ! grep -q "the file time is" "$home/trace.txt" 2>/dev/null && [ "$EPOCHSECONDS" -lt "$give_up" ]; do
-    sleep 0.01
-  done
-  local stop_ms cpu rss
-  stop_ms=$(awk -v a="$stop_at" -v b="$(now)" 'BEGIN { printf "%.0f", (b - a) * 1000 }')
-  cpu=$(awk -v a="$cpu0" -v b="$(cpu_of "$pid")" 'BEGIN { printf "%.2f", b - a }')
+  korvel_stop "$home"
+  local cpu rss
+  cpu=$(awk -v a="$korvel_cpu0" -v b="$(cpu_of "$pid")" 'BEGIN { printf "%.2f", b - a }')
   rss=$(peak_rss_mib "$pid")
   kill "$pid"
   wait "$pid" 2>/dev/null || true
@@ -201,7 +141,7 @@ EOF
   cp "$(ls "$home"/out/*.flv 2>/dev/null | head -1 || true)" "$file" 2>/dev/null || : >"$file"
   cp "$home/trace.txt" "${file%.flv}.trace" 2>/dev/null || true
   timing=$(sed -n 's/.*grab timing: [0-9]* requests, \([0-9]*\) late (> [0-9]* ms), worst \([0-9.]*\) ms.*/\1 \2/p' \
-    "$home/trace.txt" | tail -1)
+    "$home/trace.txt" 2>/dev/null | tail -1 || true)
   # shellcheck disable=SC2046
   record_result korvel "$1" "$2" "$cpu" "$rss" $(file_figures "$file") "$stop_ms" $timing
 }
@@ -215,7 +155,7 @@ run_ffmpeg() {  # sound round
     sound_out=(-c:a aac -b:a 176400 -ar 44100 -ac 2)
   fi
   PULSE_SERVER=$sound_server "${pinned[@]}" ffmpeg -v error -nostdin -y -thread_queue_size 64 -f x11grab -framerate 25 \
-    -video_size 1920x1080 -i "$display" "${sound_in[@]}" -c:v libx264 -pix_fmt yuv420p -preset veryfast -crf 22 \
+    -video_size "$bench_screen" -i "$display" "${sound_in[@]}" -c:v libx264 -pix_fmt yuv420p -preset veryfast -crf 22 \
     "${sound_out[@]}" \
     -t "$seconds" "$out" &
   local pid=$!
@@ -252,8 +192,8 @@ video_record_cursor=true
 video_scale=false
 video_x=0
 video_y=0
-video_w=1920
-video_h=1080
+video_w=$bench_screen_width
+video_h=$bench_screen_height
 
 [output]
 add_timestamp=false
@@ -348,7 +288,7 @@ column_of() { awk -v r="$1" -v s="$2" -v c="$3" '$1 == r && $2 == s { print $c }
 range_of() { awk -v r="$1" -v s="$2" -v c="$3" '$1 == r && $2 == s { print $c }' "$results" | sort -g | sed -n '1p;$p' | paste -sd- -; }
 
 echo
-echo "== medians of $rounds rounds, ${seconds} s at 25 fps"
+echo "== medians of $rounds rounds, ${seconds} s at 25 fps, screen $bench_screen, pattern $bench_picture"
 printf "| %-8s | %10s | %13s | %13s | %-13s | %-11s | %-14s | %-9s | %-15s |\n" recorder "CPU s video" "CPU s w/ AAC" \
   "peak RSS MiB" "frames" "gaps > 60 ms" "audio-video ms" "stop ms" "late grabs/worst"
 for r in $recorders; do

@@ -1,7 +1,7 @@
 #include "engine/cursor_drawing.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -18,10 +18,6 @@ bool holds(const CursorBitmap& bitmap, int width, int rows, int bits_per_pixel) 
          bitmap.bits.size() >= static_cast<size_t>(bitmap.row_stride) * static_cast<size_t>(rows);
 }
 
-uint32_t* alloc_pixels(int width, int height) {
-  return static_cast<uint32_t*>(std::malloc(static_cast<size_t>(width) * static_cast<size_t>(height) * 4));
-}
-
 uint32_t bgra(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
   uint32_t pixel;
   const uint8_t bytes[4] = {b, g, r, a};
@@ -29,17 +25,16 @@ uint32_t bgra(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
   return pixel;
 }
 
-uint32_t* colour_cursor(const CursorIconInfo& info, int* width, int* height) {
+std::vector<uint32_t> colour_cursor(const CursorIconInfo& info, int* width, int* height) {
   const CursorBitmap& colour = info.color;
   const int w = colour.width;
   const int h = colour.height;
-  if (!holds(colour, w, h, 32)) return nullptr;
-  uint32_t* pixels = alloc_pixels(w, h);
-  if (pixels == nullptr) return nullptr;
+  if (!holds(colour, w, h, 32)) return {};
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
   bool any_alpha = false;
   for (int y = 0; y < h; ++y) {
     const uint8_t* row = colour.bits.data() + static_cast<size_t>(y) * static_cast<size_t>(colour.row_stride);
-    std::memcpy(pixels + static_cast<size_t>(y) * static_cast<size_t>(w), row, static_cast<size_t>(w) * 4);
+    std::memcpy(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(w), row, static_cast<size_t>(w) * 4);
     for (int x = 0; x < w && !any_alpha; ++x) any_alpha = row[x * 4 + 3] != 0;
   }
   if (!any_alpha) {
@@ -47,7 +42,7 @@ uint32_t* colour_cursor(const CursorIconInfo& info, int* width, int* height) {
     const bool has_mask = holds(info.mask, w, h, 1);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
-        uint8_t* p = reinterpret_cast<uint8_t*>(pixels + static_cast<size_t>(y) * static_cast<size_t>(w) + x);
+        uint8_t* p = reinterpret_cast<uint8_t*>(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(w) + x);
         p[3] = has_mask ? mask_bit(info.mask, x, y, false) : 255;
       }
   }
@@ -56,14 +51,13 @@ uint32_t* colour_cursor(const CursorIconInfo& info, int* width, int* height) {
   return pixels;
 }
 
-uint32_t* monochrome_cursor(const CursorIconInfo& info, int* width, int* height) {
+std::vector<uint32_t> monochrome_cursor(const CursorIconInfo& info, int* width, int* height) {
   const CursorBitmap& mask = info.mask;
   const int w = mask.width;
   const int h = mask.height / 2;
-  if (h <= 0 || !holds(mask, w, h * 2, 1)) return nullptr;
-  uint32_t* pixels = alloc_pixels(w, h);
-  if (pixels == nullptr) return nullptr;
-  zero_fill(pixels, static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  if (h <= 0 || !holds(mask, w, h * 2, 1)) return {};
+  // Transparent where neither rule below paints.
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const bool and_bit = mask_bit(mask, x, y, true) != 0;
@@ -88,10 +82,8 @@ uint8_t mask_bit(const CursorBitmap& bitmap, int x, int y, bool flag) {
   return set == flag ? 255 : 0;
 }
 
-void zero_fill(void* buffer, size_t bytes) { std::memset(buffer, 0, bytes); }
-
-uint32_t* cursor_to_rgba(const CursorIconInfo& info, int* width, int* height) {
-  if (width == nullptr || height == nullptr) return nullptr;
+std::vector<uint32_t> cursor_to_rgba(const CursorIconInfo& info, int* width, int* height) {
+  if (width == nullptr || height == nullptr) return {};
   return info.color.empty() ? monochrome_cursor(info, width, height) : colour_cursor(info, width, height);
 }
 
@@ -113,15 +105,15 @@ bool draw_screen_cursor(const CursorIconInfo& info, int origin_x, int origin_y, 
   if (image == nullptr || image->empty() || !info.showing || info.color.empty()) return false;
   int cw = 0;
   int ch = 0;
-  uint32_t* pixels = cursor_to_rgba(info, &cw, &ch);
-  if (pixels == nullptr) return false;
+  // Owned here: the drawing below can throw, and the recording goes on with the next frame.
+  std::vector<uint32_t> pixels = cursor_to_rgba(info, &cw, &ch);
+  if (pixels.empty()) return false;
   const int x = info.x - origin_x;
   const int y = info.y - origin_y;
   const bool inside = !(make_rect(x, y, cw, ch) & make_rect(0, 0, image->cols, image->rows)).empty();
   if (inside) {
-    cv::Mat cursor(ch, cw, CV_8UC4, pixels);
+    cv::Mat cursor(ch, cw, CV_8UC4, pixels.data());
     blend_cursor(&cursor, image, x, y);
   }
-  std::free(pixels);
   return inside;
 }

@@ -87,7 +87,8 @@ class CEncoder {
   const std::string& output_path() const { return path; }
   void start();
   // A frame of the configured size to grab into and hand back with push_frame; frames are reused
-  // from recording to encoder and back. Null before init or when memory runs out.
+  // from recording to encoder and back. Null outside a recording (before start, after stop) or
+  // when memory runs out.
   FramePtr frame_to_fill();
   // Takes the frame (YUV 4:2:0 of the configured size) over without a copy.
   void push_frame(FramePtr frame);

@@ -488,6 +488,15 @@ void CEncoder::reset() {
   release_output(false);
   flush_queue();
   qx::common::Singleton<CAudioMixer>::instance()->close();
+  // Nothing of a recording's size stays between recordings: its pictures and its sound buffers
+  // are made again at the next start.
+  FramePtr pending;
+  {
+    std::lock_guard<std::mutex> lock(pending_mutex);
+    pending = std::move(pending_frame);
+  }
+  frame_pool_.release();
+  std::vector<uint8_t>().swap(taken_);
 }
 
 void CEncoder::flush_queue() {
@@ -497,5 +506,5 @@ void CEncoder::flush_queue() {
       "ff_count is %d   lllllllllllllllllllll \n",
       static_cast<int>(queue.size()), frame_count, frames_copied.load(), frames_queued.load(), frames_pushed.load());
   queue.clear();
-  raw_audio.clear();
+  std::vector<uint8_t>().swap(raw_audio);
 }

@@ -81,14 +81,14 @@ int bgra_to_avframe(const uint8_t* bits, int image_width, int image_height, int 
   return 0;
 }
 
-AVFrame* alloc_encoder_frame(int width, int height) {
+FramePtr alloc_encoder_frame(int width, int height) {
   FramePtr frame(av_frame_alloc());
   if (!frame) return nullptr;
   frame->width = width;
   frame->height = height;
   frame->format = AV_PIX_FMT_YUV420P;
   if (av_frame_get_buffer(frame.get(), 32) < 0) return nullptr;
-  return frame.release();
+  return frame;
 }
 
 cv::Rect make_rect(int x, int y, int width, int height) { return cv::Rect(x, y, width, height); }

@@ -31,8 +31,8 @@ int qimage_to_avframe(const Image* image, AVFrame** frame, int pix_fmt, int widt
 }
 
 // The recording's one encoder frame: YUV 4:2:0 of that size with its own 32-byte aligned
-// buffer, or null. Freed with av_frame_free.
-AVFrame* alloc_encoder_frame(int width, int height);
+// buffer, or null.
+FramePtr alloc_encoder_frame(int width, int height);
 
 cv::Rect make_rect(int x, int y, int width, int height);
 

@@ -12,6 +12,16 @@ void FramePool::configure(int width, int height) {
   spare_.clear();
 }
 
+void FramePool::release() {
+  std::vector<FramePtr> spare;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    width_ = 0;
+    height_ = 0;
+    spare.swap(spare_);
+  }
+}
+
 void FramePool::prepare(int count) {
   std::vector<FramePtr> frames;
   for (int i = 0; i < count; ++i) {
@@ -44,7 +54,7 @@ FramePtr FramePool::take() {
       ++allocated_;
     }
   }
-  if (!frame) return FramePtr(alloc_encoder_frame(width, height));
+  if (!frame) return alloc_encoder_frame(width, height);
   // A picture still referenced elsewhere (an encoder that kept it) is not written over: the
   // frame gets a buffer of its own then.
   if (av_frame_make_writable(frame.get()) < 0) return nullptr;

@@ -20,6 +20,9 @@ class FramePool {
   // Hands a frame back for later takes; frames of another size, and more than the pool keeps
   // spare, are freed.
   void recycle(FramePtr frame);
+  // Lets every frame go: the spare ones now, those still in use when they come back. Takes
+  // give nothing until the next `configure`; allocated() keeps its count.
+  void release();
   // Frames made since `configure`, and frames waiting to be taken.
   int allocated() const;
   int spare() const;

@@ -102,13 +102,13 @@ TEST_F(BarFixture, ModesShowTheirButtons) {
   const char* const names[] = {"pushButton_ok", "pushButton_cancel", "pushButton_pause", "pushButton_stop",
                                "pushButton_continue"};
   const struct {
-    int mode;
+    ControlBarMode mode;
     bool shown[5];
   } cases[] = {
-      {0, {true, true, false, false, false}},
-      {1, {false, false, true, true, false}},
-      {2, {false, false, false, true, true}},
-      {3, {false, false, false, false, false}},
+      {kBarChoosing, {true, true, false, false, false}},
+      {kBarRecording, {false, false, true, true, false}},
+      {kBarPaused, {false, false, false, true, true}},
+      {kBarStopped, {false, false, false, false, false}},
   };
   for (const auto& c : cases) {
     bar->set_mode(c.mode);
@@ -119,14 +119,14 @@ TEST_F(BarFixture, ModesShowTheirButtons) {
       EXPECT_EQ(button->isVisible(), c.shown[i]) << "mode " << c.mode << " " << names[i];
     }
   }
-  // mode 2: stop on the left place, continue on the right
-  bar->set_mode(2);
+  // paused: stop on the left place, continue on the right
+  bar->set_mode(kBarPaused);
   EXPECT_EQ(bar->findChild<QPushButton*>(QStringLiteral("pushButton_stop"))->parentWidget()->objectName(),
             QStringLiteral("widget_2"));
   EXPECT_EQ(bar->findChild<QPushButton*>(QStringLiteral("pushButton_continue"))->parentWidget()->objectName(),
             QStringLiteral("widget_3"));
   // another value leaves the buttons as they are
-  bar->set_mode(7);
+  bar->set_mode(static_cast<ControlBarMode>(7));
   EXPECT_TRUE(bar->findChild<QPushButton*>(QStringLiteral("pushButton_continue"))->isVisible());
   EXPECT_EQ(bar->size(), QSize(218, 48));
 }
@@ -234,7 +234,7 @@ TEST_F(BarFixture, DestroyingTheBarWhileItsClockWaitsAtTheGateIsClean) {
 
 TEST_F(BarFixture, OnlyThePressOnTheTimeDragsTheBar) {
   bar->move(300, 300);
-  bar->set_mode(1);
+  bar->set_mode(kBarRecording);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(bar.get()));
   auto press_and_move = [&](QPoint local, QPoint by) {
     const QPoint start = bar->mapToGlobal(local);

@@ -41,7 +41,10 @@ inline QApplication& qt_test_app() {
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
     prepare_ui_runtime();
-    return new QApplication(argc, argv);
+    auto* made = new QApplication(argc, argv);
+    // As the program has them, from its first window on.
+    install_window_manager_mends();
+    return made;
   }();
   return *app;
 }

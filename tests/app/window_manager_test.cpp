@@ -9,9 +9,11 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDialog>
+#include <QDir>
 #include <QTimer>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,6 +160,37 @@ TEST_F(RestoreFromTray, ListsOpenAtTheirBoxesAndTheFeedbackWindowOverTheMainWind
   }
 }
 
+// Opens a chooser `rounds` times; each time the pointer goes onto it once it is shown, and a
+// moment later it is closed. False when one did not open.
+bool close_choosers_under_the_pointer(const std::function<void()>& open, int rounds) {
+  for (int round = 0; round < rounds; ++round) {
+    int polls = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      auto* chooser = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (chooser == nullptr || chooser->windowHandle() == nullptr || !chooser->windowHandle()->isExposed()) return;
+      if (polls++ == 0) {
+        QCursor::setPos(chooser->geometry().center());
+        return;
+      }
+      closer.stop();
+      chooser->reject();
+    });
+    closer.start(20);
+    open();
+    if (polls < 2) return false;
+  }
+  return true;
+}
+
+// The X errors that came back from the requests made so far.
+std::vector<std::string> errors_so_far() {
+  // Errors come back after their requests: one more round trip brings any that are left.
+  QGuiApplication::sync();
+  QTest::qWait(200);
+  return XErrorWatch::errors();
+}
+
 // A modal window that goes away makes the toolkit look for the window under the pointer, from
 // the root down; the frame the window manager is taking down at that moment could be asked about
 // after it was gone, a BadWindow error on stderr. The choosers are closed with the pointer on them,
@@ -167,30 +200,22 @@ TEST_F(UnderWindowManager, ClosingTheFileChoosersLeavesNoXError) {
   XErrorWatch watch;
   for (const char* slot : {"slot_select_folder", "slot_upload_file_dir"}) {
     SCOPED_TRACE(slot);
-    for (int round = 0; round < 40; ++round) {
-      int polls = 0;
-      QTimer closer;
-      QObject::connect(&closer, &QTimer::timeout, [&] {
-        auto* chooser = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (chooser == nullptr || chooser->windowHandle() == nullptr || !chooser->windowHandle()->isExposed()) return;
-        // First the pointer onto it, then the close a moment later.
-        if (polls++ == 0) {
-          QCursor::setPos(chooser->geometry().center());
-          return;
-        }
-        closer.stop();
-        chooser->reject();
-      });
-      closer.start(20);
-      ASSERT_TRUE(QMetaObject::invokeMethod(&window, slot));
-      ASSERT_GE(polls, 2) << "the chooser did not open";
-    }
+    ASSERT_TRUE(close_choosers_under_the_pointer([&] { QMetaObject::invokeMethod(&window, slot); }, 40))
+        << "the chooser did not open";
   }
-  // Errors come back after their requests: one more round trip brings any that are left.
-  QGuiApplication::sync();
-  QTest::qWait(200);
-  EXPECT_TRUE(XErrorWatch::errors().empty())
-      << XErrorWatch::errors().size() << " X errors, the first: " << XErrorWatch::errors().front();
+  const std::vector<std::string> errors = errors_so_far();
+  EXPECT_TRUE(errors.empty()) << errors.size() << " X errors, the first: " << errors.front();
+}
+
+// The mends are the application's from its start: a chooser closed before any main window exists
+// leaves no X error either.
+TEST_F(UnderWindowManager, AChooserClosedBeforeTheMainWindowExistsLeavesNoXError) {
+  XErrorWatch watch;
+  ASSERT_TRUE(close_choosers_under_the_pointer(
+      [] { saved_file_chooser().folder(QStringLiteral("保存路径"), QDir::homePath()); }, 40))
+      << "the chooser did not open";
+  const std::vector<std::string> errors = errors_so_far();
+  EXPECT_TRUE(errors.empty()) << errors.size() << " X errors, the first: " << errors.front();
 }
 
 }  // namespace

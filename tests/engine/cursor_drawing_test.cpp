@@ -1,7 +1,7 @@
 // The cursor's bitmaps into pixels, and the cursor drawn into a picture.
 
-#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/cursor_drawing.h"
 #include "platform/x11/xfixes_cursor.h"
@@ -37,13 +37,13 @@ CursorBitmap colour(int width, int height, int bits_per_pixel, uint8_t alpha) {
 }
 
 struct Pixels {
-  uint32_t* block = nullptr;
+  std::vector<uint32_t> block;
   int width = 0;
   int height = 0;
   explicit Pixels(const CursorIconInfo& info) { block = cursor_to_rgba(info, &width, &height); }
-  ~Pixels() { std::free(block); }
+  // Checked: a block shorter than width x height throws here.
   const uint8_t* at(int x, int y) const {
-    return reinterpret_cast<const uint8_t*>(block + static_cast<size_t>(y) * static_cast<size_t>(width) + x);
+    return reinterpret_cast<const uint8_t*>(&block.at(static_cast<size_t>(y) * static_cast<size_t>(width) + x));
   }
 };
 
@@ -54,7 +54,7 @@ TEST(CursorToRgba, ColourCursorsKeepOrTakeTheirAlpha) {
   with_alpha.color.bits[4 * 5 + 3] = 128;  // one pixel with alpha: every alpha is the cursor's own
   with_alpha.mask = one_bit(16, 16);
   Pixels kept(with_alpha);
-  ASSERT_NE(kept.block, nullptr);
+  ASSERT_FALSE(kept.block.empty());
   EXPECT_EQ(kept.width, 16);
   EXPECT_EQ(kept.height, 16);
   EXPECT_EQ(kept.at(5, 0)[3], 128);
@@ -66,7 +66,7 @@ TEST(CursorToRgba, ColourCursorsKeepOrTakeTheirAlpha) {
   no_alpha.mask = one_bit(16, 16);
   set_bit(no_alpha.mask, 3, 2);  // mask 1: transparent
   Pixels masked(no_alpha);
-  ASSERT_NE(masked.block, nullptr);
+  ASSERT_FALSE(masked.block.empty());
   EXPECT_EQ(masked.at(3, 2)[3], 0);
   EXPECT_EQ(masked.at(4, 2)[3], 255);
   EXPECT_EQ(masked.at(3, 3)[3], 255);
@@ -75,7 +75,7 @@ TEST(CursorToRgba, ColourCursorsKeepOrTakeTheirAlpha) {
   shallow.color = colour(16, 16, 24, 0);
   shallow.mask = one_bit(16, 16);
   Pixels refused(shallow);
-  EXPECT_EQ(refused.block, nullptr) << "24 bits per pixel";
+  EXPECT_TRUE(refused.block.empty()) << "24 bits per pixel";
 }
 
 TEST(CursorToRgba, MonochromeCursorsFollowTheirAndAndXorRows) {
@@ -88,7 +88,7 @@ TEST(CursorToRgba, MonochromeCursorsFollowTheirAndAndXorRows) {
   set_bit(info.mask, 2, 32);
   set_bit(info.mask, 3, 0);
   Pixels p(info);
-  ASSERT_NE(p.block, nullptr);
+  ASSERT_FALSE(p.block.empty());
   EXPECT_EQ(p.width, 32);
   EXPECT_EQ(p.height, 32);
   const uint8_t white[4] = {255, 255, 255, 255}, black[4] = {0, 0, 0, 255}, clear[4] = {0, 0, 0, 0};
@@ -105,9 +105,10 @@ TEST(CursorToRgba, MaskBitsAreAddressedByRowStride) {
   ASSERT_EQ(info.mask.row_stride, 4);
   set_bit(info.mask, 0, 1);  // AND 1, XOR 0: transparent
   Pixels p(info);
-  ASSERT_NE(p.block, nullptr);
+  ASSERT_FALSE(p.block.empty());
   EXPECT_EQ(p.width, 20);
   EXPECT_EQ(p.height, 20);
+  EXPECT_EQ(p.block.size(), 20u * 20u);
   EXPECT_EQ(p.at(0, 1)[3], 0);
   for (int x : {4, 19}) EXPECT_EQ(p.at(x, 0)[3], 255) << x;  // where a continuous run would look
   EXPECT_EQ(p.at(1, 1)[3], 255);
@@ -118,7 +119,7 @@ TEST(CursorToRgba, ShortBitmapsGiveNothing) {
   info.mask = one_bit(32, 64);
   info.mask.bits.resize(10);
   Pixels p(info);
-  EXPECT_EQ(p.block, nullptr);
+  EXPECT_TRUE(p.block.empty());
 }
 
 class BlendCursor : public ::testing::Test {
@@ -217,8 +218,8 @@ TEST(CursorFromTheServer, TheRealPointerIsDrawnIntoAPicture) {
   CursorIconInfo info;
   ASSERT_TRUE(reader.read(info));
   Pixels pixels(info);
-  ASSERT_NE(pixels.block, nullptr);
-  cv::Mat cursor(pixels.height, pixels.width, CV_8UC4, pixels.block);
+  ASSERT_FALSE(pixels.block.empty());
+  cv::Mat cursor(pixels.height, pixels.width, CV_8UC4, pixels.block.data());
   cv::Mat image(pixels.height + 20, pixels.width + 20, CV_8UC4, cv::Scalar(0, 0, 0, 0));
   EXPECT_EQ(blend_cursor(&cursor, &image, 10, 10), 1);
   EXPECT_GT(cv::countNonZero(image.reshape(1)), 0) << "nothing of the cursor was drawn";

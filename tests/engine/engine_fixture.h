@@ -201,10 +201,7 @@ class Producer {
   enum Picture { kLevels, kNoise };
   Producer(int width, int height, Picture picture = kLevels)
       : picture_(picture), frame_(alloc_encoder_frame(width, height)) {}
-  ~Producer() {
-    finish();
-    av_frame_free(&frame_);
-  }
+  ~Producer() { finish(); }
   // copying: pushes its own frame for the engine to copy, as the toolkit grab does.
   void start(bool copying = false) {
     copying_ = copying;
@@ -240,8 +237,8 @@ class Producer {
       if (stop_) break;
       if (int stall = stall_ms_.exchange(0); stall > 0) std::this_thread::sleep_for(std::chrono::milliseconds(stall));
       if (copying_) {
-        paint(frame_);
-        encoder.push_frame(static_cast<const AVFrame*>(frame_));
+        paint(frame_.get());
+        encoder.push_frame(static_cast<const AVFrame*>(frame_.get()));
       } else {
         // As the recording thread: straight into a frame of the engine's, which takes it over.
         FramePtr frame = encoder.frame_to_fill();
@@ -283,7 +280,7 @@ class Producer {
 
   const Picture picture_;
   uint64_t noise_state_ = 1;
-  AVFrame* frame_ = nullptr;
+  const FramePtr frame_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<int> stall_ms_{0};

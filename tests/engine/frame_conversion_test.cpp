@@ -94,7 +94,8 @@ TEST(FrameConversion, StaysWithinALevelOfTheFfmpegCommand) {
     ASSERT_EQ(cli.status, 0);
     const std::string expected = read_all(expected_path);
 
-    AVFrame* frame = alloc_encoder_frame(c.width, c.height);
+    const FramePtr owned = alloc_encoder_frame(c.width, c.height);
+    AVFrame* frame = owned.get();
     ASSERT_EQ(iplimage_to_avframe(&image, &frame, AV_PIX_FMT_YUV420P), 0);
     const std::string y = plane_of(frame, 0);
     const std::string u = plane_of(frame, 1);
@@ -127,12 +128,12 @@ TEST(FrameConversion, StaysWithinALevelOfTheFfmpegCommand) {
     if (c.width % 2 == 0 && c.height % 2 == 0) {
       EXPECT_LE(off_from_command / (2.0 * u.size()), 3.0) << "chroma far from the command's on average";
     }
-    av_frame_free(&frame);
   }
 }
 
 TEST(FrameConversion, RefusesWhatDoesNotFitTheFrame) {
-  AVFrame* frame = alloc_encoder_frame(64, 48);
+  const FramePtr owned = alloc_encoder_frame(64, 48);
+  AVFrame* frame = owned.get();
   std::memset(frame->data[0], 7, static_cast<size_t>(frame->linesize[0]) * 48);
   cv::Mat fits = test_picture(64, 48);
   cv::Mat larger = test_picture(128, 96);
@@ -156,7 +157,6 @@ TEST(FrameConversion, RefusesWhatDoesNotFitTheFrame) {
     EXPECT_EQ(frame->data[0][0], 7) << c.label << ": the frame was written";
   }
   EXPECT_EQ(iplimage_to_avframe(&fits, &frame, AV_PIX_FMT_YUV420P), 0);
-  av_frame_free(&frame);
 }
 
 // A picture object with the interface of a 32-bit QImage, over an OpenCV buffer.
@@ -171,7 +171,8 @@ struct RowsImage {
 
 TEST(FrameConversion, ScalesAPictureAndNeverFreesTheCallersFrame) {
   RowsImage picture{cv::Mat(96, 128, CV_8UC4, cv::Scalar(255, 255, 255, 255))};
-  AVFrame* frame = alloc_encoder_frame(64, 48);
+  const FramePtr owned = alloc_encoder_frame(64, 48);
+  AVFrame* frame = owned.get();
   AVFrame* const original = frame;
   ASSERT_EQ(qimage_to_avframe(&picture, &frame, AV_PIX_FMT_YUV420P, 64, 48), 0);
   EXPECT_EQ(frame, original);
@@ -182,7 +183,6 @@ TEST(FrameConversion, ScalesAPictureAndNeverFreesTheCallersFrame) {
   EXPECT_EQ(qimage_to_avframe(&picture, &frame, AV_PIX_FMT_YUV420P, 128, 96), -1) << "frame of another size";
   EXPECT_EQ(qimage_to_avframe(&picture, &frame, AV_PIX_FMT_YUV420P, 0, 48), -1);
   EXPECT_EQ(frame, original) << "the caller's frame stays the caller's";
-  av_frame_free(&frame);
 }
 
 // Server pixel layouts: the ones the conversion reads get their FFmpeg format, the others none.

@@ -78,7 +78,7 @@ TEST(FramePool, OtherSizesAndFramesBeyondTheSpareBoundAreLetGo) {
   pool.configure(32, 16);
   pool.recycle(std::move(old_size));
   EXPECT_EQ(pool.spare(), 0);
-  FramePtr foreign(alloc_encoder_frame(64, 48));
+  FramePtr foreign = alloc_encoder_frame(64, 48);
   pool.recycle(std::move(foreign));
   EXPECT_EQ(pool.spare(), 0);
   FramePtr fresh = pool.take();
@@ -90,6 +90,42 @@ TEST(FramePool, OtherSizesAndFramesBeyondTheSpareBoundAreLetGo) {
   for (size_t i = 0; i < FramePool::kMaxSpare + 5; ++i) many.push_back(pool.take());
   for (FramePtr& frame : many) pool.recycle(std::move(frame));
   EXPECT_EQ(pool.spare(), static_cast<int>(FramePool::kMaxSpare));
+}
+
+// Between recordings the pool holds no picture: the spare frames go at once, a frame still in use
+// goes when it comes back, and takes give nothing until the pool is configured again.
+TEST(FramePool, ReleaseLetsEveryPictureGo) {
+  FramePool pool;
+  pool.configure(64, 48);
+  pool.prepare(3);
+  FramePtr in_use = pool.take();
+  ASSERT_TRUE(in_use);
+  // Watches on the pictures: a buffer the pool still holds counts two references.
+  std::vector<FramePtr> watches;
+  std::vector<FramePtr> spare;
+  for (int i = 0; i < 2; ++i) spare.push_back(pool.take());
+  for (const FramePtr* frame : {&in_use, &spare[0], &spare[1]}) {
+    ASSERT_TRUE(*frame);
+    watches.emplace_back(av_frame_alloc());
+    ASSERT_EQ(av_frame_ref(watches.back().get(), frame->get()), 0);
+  }
+  for (FramePtr& frame : spare) pool.recycle(std::move(frame));
+  ASSERT_EQ(pool.spare(), 2);
+
+  pool.release();
+  EXPECT_EQ(pool.spare(), 0);
+  EXPECT_EQ(av_buffer_get_ref_count(watches[1]->buf[0]), 1) << "a spare picture outlived the release";
+  EXPECT_EQ(av_buffer_get_ref_count(watches[2]->buf[0]), 1) << "a spare picture outlived the release";
+  EXPECT_EQ(pool.take(), nullptr);
+  pool.recycle(std::move(in_use));
+  EXPECT_EQ(pool.spare(), 0);
+  EXPECT_EQ(av_buffer_get_ref_count(watches[0]->buf[0]), 1) << "a frame that came back after the release was kept";
+  EXPECT_EQ(pool.allocated(), 3) << "the count of the last recording stays readable";
+
+  pool.configure(64, 48);
+  FramePtr fresh = pool.take();
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->width, 64);
 }
 
 }  // namespace

@@ -107,6 +107,7 @@ TEST_F(Recording, TwoSteadySecondsGiveFiftyFramesWithRisingStamps) {
     expect_every_frame_uniform(path, times.size());
     // Frames go round from grab to encoder and back: only a backlog makes new ones.
     EXPECT_LE(engine().frames_allocated(), engine().queue_high_water + 4);
+    EXPECT_EQ(engine().frame_to_fill(), nullptr) << "the stop lets the recording's pictures go";
   }
 }
 

@@ -1,0 +1,39 @@
+#pragma once
+// What our borderless windows do in place of a window manager's frame: they move with the pointer
+// dragged from a grip of their own, and the main window and the feedback window paint their own
+// shadow.
+
+#include <QPoint>
+#include <QSize>
+
+class QMouseEvent;
+class QPainter;
+class QWidget;
+
+// A window dragged by the pointer: its corner keeps the offset from the pointer it had at the
+// press. Points may be of any one unit; the capture frame, which lives in X screen pixels
+// (app/screen_pixels.h), feeds them its own and places itself.
+class WindowDrag {
+ public:
+  void begin(QPoint pointer, QPoint corner) {
+    active_ = true;
+    offset_ = pointer - corner;
+  }
+  void end() { active_ = false; }
+  bool active() const { return active_; }
+  // Where the corner goes with the pointer there.
+  QPoint corner_at(QPoint pointer) const { return pointer - offset_; }
+
+  // For a window placed in the toolkit's pixels: a left press on the grip begins a drag, the
+  // window follows the pointer's moves while it lasts, a release ends it.
+  void press(const QWidget& window, const QMouseEvent& event, bool on_grip);
+  void follow(QWidget& window, const QMouseEvent& event) const;
+
+ private:
+  bool active_ = false;
+  QPoint offset_;
+};
+
+// The shadow of a borderless window of `size`: `depth` one-pixel rings inside its edge, darker
+// towards the window.
+void paint_window_shadow(QPainter& painter, QSize size, int depth);

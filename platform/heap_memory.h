@@ -1,0 +1,18 @@
+#pragma once
+// The C library's heap: how it holds large blocks, and giving back what it holds free.
+
+#include <cstddef>
+
+namespace qx::platform {
+
+// Blocks of at least `bytes` get pages of their own, which go back to the system when freed.
+// Without it the allocator raises its own threshold after the first large block it frees, and
+// pictures freed later stay in its arenas, where the next recording's pattern of blocks rarely
+// fits them again.
+void map_blocks_from(std::size_t bytes);
+
+// Hands the free pages of every arena back to the system: an ended thread's arena keeps what
+// was freed in it otherwise. False when there was nothing to give back.
+bool give_back_free_heap();
+
+}  // namespace qx::platform
