@@ -19,7 +19,10 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build/release}
+# shellcheck source=bench/recorder_desktop.sh
+source "$root/bench/recorder_desktop.sh"
 korvel=$build/app/korvel
+pinned=()
 runs=${PALVO_BENCH_RUNS:-10}
 sound=${PALVO_BENCH_SOUND:-microphone}
 keepers=${PALVO_BENCH_KEEPERS:-yes}
@@ -29,7 +32,7 @@ case $sound in
   both) sound_index=2 tones="1000 440" ;;
   *) echo "PALVO_BENCH_SOUND is microphone or both" >&2; exit 2 ;;
 esac
-for tool in xdotool ffmpeg Xvfb pulseaudio pactl parec xdpyinfo; do
+for tool in xdotool ffmpeg ffplay Xvfb pulseaudio pactl parec xdpyinfo; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh)" >&2; exit 2; }
 done
 
@@ -44,11 +47,7 @@ cleanup() {
 trap cleanup EXIT
 [ -z "${PALVO_BENCH_KEEP:-}" ] || trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; echo "kept $work"' EXIT
 
-for n in $(seq 140 199); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break; done
-Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=":$n"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+bench_start_screen
 
 mkdir -m 700 -p "$work/pulse" "$work/pulse/runtime"
 XDG_RUNTIME_DIR=$work/pulse/runtime HOME=$work/pulse \
@@ -90,42 +89,15 @@ results=$work/results.txt
 : >"$results"
 for run in $(seq 1 "$runs"); do
   home=$work/home
-  rm -rf "$home"
-  mkdir -p "$home/.local/share/palvo" "$home/.config/palvo" "$home/out" "$home/runtime"
-  chmod 700 "$home/runtime"
-  cat >"$home/.local/share/palvo/setting.ini" <<EOF
-[General]
-desktop_path=$home/out/
-desktop_quality=2
-desktop_filetype=0
-desktop_sound=$sound_index
-EOF
-  printf 'desktop_site_url=http://127.0.0.1:9/\nusage_report_url=http://127.0.0.1:9/\ncrash_report_url=http://127.0.0.1:9/\n' \
-    >"$home/.config/palvo/services.ini"
-  HOME=$home XDG_RUNTIME_DIR=$home/runtime XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config \
-    PALVO_TRACE_FILE=$home/trace.txt "$korvel" >"$home/korvel.log" 2>&1 &
-  pid=$!
-  pids+=($pid)
-  for _ in $(seq 100); do xdotool search --name PalvoKorvelCapture >/dev/null 2>&1 && break; sleep 0.1; done
-  sleep 1
-  window=$(xdotool search --name PalvoKorvelCapture | head -1)
-  eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y)=' | sed 's/^/w/')"
-  xdotool mousemove $((wX + 120)) $((wY + 80)) click 1  # the record button
-  sleep 1.5
-  xdotool mousemove 640 360
-  sleep 0.5
-  xdotool click 1  # the whole screen
-  sleep 1
-  xdotool key F9
-  for _ in $(seq 200); do grep -q "grab_thread start" "$home/trace.txt" 2>/dev/null && break; sleep 0.05; done
+  korvel_launch "$home" 0 "$PULSE_SERVER" "$sound_index"
+  pid=$korvel_pid
+  korvel_record_whole_screen "$home"
   sleep 4
   xdotool key F10
   sleep 3
   xdotool key F9
   sleep 4
-  xdotool key F11
-  give_up=$((EPOCHSECONDS + 60))
-  while ! grep -q "the file time is" "$home/trace.txt" 2>/dev/null && [ "$EPOCHSECONDS" -lt "$give_up" ]; do sleep 0.05; done
+  korvel_stop "$home"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   file=$(ls "$home"/out/*.flv 2>/dev/null | head -1 || true)
