@@ -7,7 +7,8 @@
 // Both readers have one shape: each pass takes everything the server has delivered. A source
 // stays on the device it was first opened on. When that device or the whole sound server goes
 // away, the source is lost: it delivers nothing and tries to open the same device again about
-// once a second, so the recording gets its sound back when the device or the server returns.
+// once a second, and at once when another source gets its device back, so the recording gets its
+// sound back, from all its sources together, when the device or the server returns.
 
 #include <atomic>
 #include <condition_variable>
