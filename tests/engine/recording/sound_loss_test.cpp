@@ -213,8 +213,11 @@ TEST_F(SoundServerLoss, AfterARestartBothSourcesComeBackTogether) {
   sleep_ms(300);
   // Kept awake, so the server hands both sources' sound over as soon as they connect.
   ASSERT_TRUE(server.start(true));
-  // The sources try again about once a second.
-  sleep_ms(1500);
+  // The sources try again about once a second; a slow machine takes longer.
+  const auto deadline = Clock::now() + std::chrono::seconds(15);
+  while (engine().sound_interrupted() && Clock::now() < deadline) sleep_ms(20);
+  EXPECT_FALSE(engine().sound_interrupted()) << "the sources are back";
+  sleep_ms(1000);
   end();
 
   const std::vector<int16_t> samples = checked_track(path);
