@@ -40,11 +40,17 @@ function(palvo_test_precompiled_headers target)
   endif()
 endfunction()
 
-# One test executable per test folder: every *_test.cpp in it. Each GoogleTest case becomes a
-# CTest test carrying the given labels, so `ctest -L <label>` picks a layer.
-# Usage: palvo_test_suite(common LIBS palvo_common LABELS common [ENV VAR=value])
+# One test executable per test folder: every *_test.cpp in it, carrying the given labels, so
+# `ctest -L <label>` picks a layer. The program runs whole, split into SHARDS processes by
+# GoogleTest's own sharding: under the sanitizers a process start costs seconds, which a CTest
+# test per case paid over a thousand times. PER_CASE gives every case a process of its own, for
+# suites whose cases signal their process group, take over process-wide state for good or need
+# the first start of a process. COST, the seconds one of its CTest tests takes under the
+# sanitizers, lets the long ones start first.
+# Usage: palvo_test_suite(common LIBS palvo_common LABELS common [ENV VAR=value] [SHARDS n]
+#                         [COST seconds] [PER_CASE])
 function(palvo_test_suite name)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "PER_CASE" "SHARDS;COST" "LIBS;LABELS;ENV" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT sources)
     return()
@@ -53,14 +59,61 @@ function(palvo_test_suite name)
   add_executable(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE ${ARG_LIBS} palvo_testsupport)
   palvo_test_precompiled_headers(${exe})
+  if(ARG_PER_CASE)
+    palvo_test_cases(${exe} LABELS ${ARG_LABELS} ENV ${ARG_ENV} COST ${ARG_COST})
+  else()
+    palvo_test_program(${exe} LABELS ${ARG_LABELS} ENV ${ARG_ENV} SHARDS ${ARG_SHARDS} COST ${ARG_COST})
+  endif()
+endfunction()
+
+# A CTest test per GoogleTest case, each in its own process.
+# Usage: palvo_test_cases(exe LABELS label [ENV VAR=value] [COST seconds] [RUN_SERIAL])
+function(palvo_test_cases exe)
+  cmake_parse_arguments(ARG "RUN_SERIAL" "COST" "LABELS;ENV" ${ARGN})
   # One label per suite (test discovery cannot carry lists in properties).
   set(properties LABELS ${ARG_LABELS} TIMEOUT 300)
   if(ARG_ENV)
     list(APPEND properties ENVIRONMENT "${ARG_ENV}")
+  endif()
+  if(ARG_COST)
+    list(APPEND properties COST ${ARG_COST})
+  endif()
+  if(ARG_RUN_SERIAL)
+    list(APPEND properties RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES
     PROPERTIES ${properties})
+endfunction()
+
+# The whole test program as SHARDS CTest tests (default 1), named <exe> or <exe>-<i>-of-<n>.
+# GoogleTest's output names every case, so a failing one still shows which case failed. A
+# shard's time limit covers all its cases on a loaded two-core machine, where the sanitizer and
+# thread-sanitizer builds run several times slower than alone.
+function(palvo_test_program exe)
+  cmake_parse_arguments(ARG "" "SHARDS;COST" "LABELS;ENV" ${ARGN})
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    if(ARG_SHARDS EQUAL 1)
+      set(test ${exe})
+      set(environment ${ARG_ENV})
+    else()
+      math(EXPR number "${index} + 1")
+      set(test ${exe}-${number}-of-${ARG_SHARDS})
+      set(environment GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${index} ${ARG_ENV})
+    endif()
+    add_test(NAME ${test} COMMAND ${exe})
+    set_tests_properties(${test} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 1200)
+    if(environment)
+      set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}")
+    endif()
+    if(ARG_COST)
+      set_tests_properties(${test} PROPERTIES COST ${ARG_COST})
+    endif()
+  endforeach()
 endfunction()

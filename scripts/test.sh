@@ -7,22 +7,42 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
+# Each stage's minutes, printed at the end: what CI time goes to.
+stage_names=()
+stage_seconds=()
+stage_started=$SECONDS
+stage_name="install"
+stage() {
+  stage_names+=("$stage_name")
+  stage_seconds+=($((SECONDS - stage_started)))
+  stage_name=$1
+  stage_started=$SECONDS
+  [ -z "$1" ] || echo "== $1"
+}
+stage_times() {
+  stage ""
+  local i
+  for i in "${!stage_names[@]}"; do
+    printf 'time %-32s %3d:%02d\n' "${stage_names[$i]}" $((stage_seconds[i] / 60)) $((stage_seconds[i] % 60))
+  done
+}
+
 scripts/install-deps.sh
 
 jobs=$(nproc)
 fuzz_seconds=${PALVO_FUZZ_SECONDS:-20}
 
-echo "== build: release"
+stage "build: release"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$jobs"
 
-echo "== build: sanitizers"
+stage "build: sanitizers"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DPALVO_SANITIZE=ON -DPALVO_GUI=OFF -DPALVO_BENCH=OFF -DPALVO_FUZZ=ON >/dev/null
 cmake --build build/sanitize -j "$jobs"
 
-echo "== build: thread sanitizer (engine tests only)"
+stage "build: thread sanitizer (engine tests only)"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DPALVO_TSAN=ON -DPALVO_GUI=OFF -DPALVO_BENCH=OFF >/dev/null
@@ -36,14 +56,14 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 status=0
-echo "== tests: release"
+stage "tests: release"
 ctest --test-dir build/release --output-on-failure -j "$jobs" || status=1
-echo "== tests: sanitizers"
+stage "tests: sanitizers"
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs" || status=1
-echo "== tests: thread sanitizer (engine)"
+stage "tests: thread sanitizer (engine)"
 TSAN_OPTIONS="halt_on_error=1:suppressions=$root/scripts/tsan-suppressions.txt" ctest --test-dir build/tsan -L engine --output-on-failure -j "$jobs" || status=1
 
-echo "== fuzz targets (${fuzz_seconds}s each, $jobs at a time)"
+stage "fuzz targets (${fuzz_seconds}s each, $jobs at a time)"
 # libFuzzer runs on one thread, so the targets run side by side, one per core. Each writes its
 # verdict to a file of its own; the verdicts are read in target order once all have ended.
 fuzz_work=$(mktemp -d)
@@ -89,5 +109,6 @@ rm -rf "$fuzz_work"
 
 services_stop
 trap - EXIT
+stage_times
 if [ "$status" -eq 0 ]; then echo "all tests passed"; else echo "some tests failed"; fi
 exit "$status"

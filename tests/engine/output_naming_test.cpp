@@ -1,5 +1,6 @@
 // Output names from the local time, and the disk probe file.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,15 +73,35 @@ TEST(OutputNaming, WideTextBecomesUtf8) {
   EXPECT_STREQ(wide_to_ansi(L"").get(), "");
 }
 
+// Works in a folder and gives the process back its working folder however the test ends: later
+// tests in the same process must not find themselves in a removed folder.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::string& folder)
+      : saved_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), entered_(::chdir(folder.c_str()) == 0) {}
+  ~WorkingFolder() {
+    if (saved_ < 0) return;
+    (void)!::fchdir(saved_);
+    ::close(saved_);
+  }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+  bool entered() const { return saved_ >= 0 && entered_; }
+
+ private:
+  int saved_;
+  bool entered_;
+};
+
 TEST(OutputNaming, TheProbeFileIsMadeOnce) {
   TempDir dir;
-  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  WorkingFolder inside(dir.path());
+  ASSERT_TRUE(inside.entered());
   EXPECT_EQ(preallocate_probe_file(), 0);
   EXPECT_EQ(preallocate_probe_file(), -1) << "the second call finds the file";
   struct stat st {};
   ASSERT_EQ(::stat(dir.file("7F3F3062-9A48-4054-B8B7-3633A9EBCE43").c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 102400000);
-  ASSERT_EQ(::chdir("/"), 0);
 }
 
 }  // namespace

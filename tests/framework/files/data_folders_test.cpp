@@ -50,6 +50,7 @@ TEST(DataFoldersTest, UserDataFolderReadsUserDirsOrFallsBackToDocuments) {
 
 TEST(DataFoldersTest, TempFileTextIsCappedAndCannotEscapeTheTempFolder) {
   palvo::test::TempDir temp;
+  palvo::test::ScopedEnv keep_tmpdir("TMPDIR");
   ::setenv("TMPDIR", temp.path().c_str(), 1);
   EXPECT_EQ(get_temp_path(), temp.path() + "/");
   std::ofstream(temp.file("long.txt")) << std::string(2000, 'a');
