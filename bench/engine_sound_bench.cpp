@@ -12,10 +12,18 @@
 //    microphone is taken from it after 5 s (argument 0: it stays, the baseline).
 //    The process's resident memory is read every second: at 5 s, at the end, and its slope over
 //    the last 20 s (as flat as the baseline means nothing piles up behind the input that stopped).
+//  - BM_EngineToneAfterResume: PALVO_BENCH_RUNS (default 10) FLV recordings on a sound server of
+//    the benchmark's own, each 4 s, a pause of 3 s, 4 s more: the microphone alone (argument 0)
+//    or mixed with the computer's sound (1), with the server's permanent listeners (keepers, 1)
+//    or with sources that idle between listeners (0). Per run, the longest absence of each tone
+//    in 0.1 s windows, from the start up to the pause and from the pause on; worst and median
+//    over the runs, and how many runs lacked a tone for more than 0.1 s.
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -226,8 +234,7 @@ void BM_EngineMemoryWhenTheMicrophoneGoes(benchmark::State& state) {
   constexpr int kLossAt = 5;
   const std::string out = temp_path("engine_sound_loss.mp4");
   const bool loss = state.range(0) != 0;
-  const char* shared_server = std::getenv("PULSE_SERVER");
-  const std::string saved_server = shared_server != nullptr ? shared_server : "";
+  const palvo::test::SavedSoundServerChoice saved_server;
   for (auto _ : state) {
     palvo::test::TempDir server_dir;
     palvo::test::PrivateSoundServer server(server_dir.path());
@@ -258,12 +265,92 @@ void BM_EngineMemoryWhenTheMicrophoneGoes(benchmark::State& state) {
       state.counters["audio_s"] = media.audio_s;
     }
   }
-  if (saved_server.empty())
-    ::unsetenv("PULSE_SERVER");
-  else
-    ::setenv("PULSE_SERVER", saved_server.c_str(), 1);
   std::remove(out.c_str());
 }
 BENCHMARK(BM_EngineMemoryWhenTheMicrophoneGoes)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Longest absence (seconds) of a tone in [from, to) seconds of a recorded first channel.
+double absence_in(const RecordedMedia& media, double frequency, double from, double to) {
+  const auto index = [&](double t) {
+    const double at = std::max(0.0, (t - media.sound_start) * media.sample_rate);
+    return std::min(media.sound.size(), static_cast<size_t>(at));
+  };
+  const std::vector<int16_t> part(media.sound.begin() + static_cast<std::ptrdiff_t>(index(from)),
+                                  media.sound.begin() + static_cast<std::ptrdiff_t>(std::max(index(from), index(to))));
+  return palvo::test::longest_absence(part, 1, media.sample_rate, frequency, 0.2, media.sample_rate / 10);
+}
+
+double median_of(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void BM_EngineToneAfterResume(benchmark::State& state) {
+  const bool mixed = state.range(0) != 0;
+  const bool keep_awake = state.range(1) != 0;
+  const char* runs_text = std::getenv("PALVO_BENCH_RUNS");
+  const int runs = runs_text != nullptr ? std::max(1, std::atoi(runs_text)) : 10;
+  const std::string out = temp_path("engine_tone_after_resume.flv");
+  const palvo::test::SavedSoundServerChoice saved_server;
+  for (auto _ : state) {
+    palvo::test::TempDir server_dir;
+    palvo::test::PrivateSoundServer server(server_dir.path());
+    ::setenv("PULSE_SERVER", server.address().c_str(), 1);
+    if (!server.start(true, keep_awake)) {
+      state.SkipWithError("the benchmark's own sound server did not start");
+      break;
+    }
+    std::vector<double> tones = {1000};
+    if (mixed) tones.push_back(440);
+    std::map<double, std::vector<double>> at_start, after_pause;
+    for (int run = 0; run < runs; ++run) {
+      DesktopRecording recording;
+      recording.audio = stereo_sound(mixed ? SOUND_BOTH : SOUND_MICROPHONE);
+      double pause_at = 0;
+      recording.run(out, 640, 360, 0, 0, {}, [&] {
+        const auto started = std::chrono::steady_clock::now();
+        sleep_seconds(4.0);
+        pause_at = seconds_since(started, std::chrono::steady_clock::now());
+        recording.pause();
+        sleep_seconds(3.0);
+        recording.resume();
+        sleep_seconds(4.0);
+      });
+      RecordedMedia media;
+      if (!read_recorded_media(out, true, media) || media.sound.empty()) {
+        state.SkipWithError("the recording has no sound");
+        break;
+      }
+      const double end = media.sound_start + static_cast<double>(media.sound.size()) / media.sample_rate;
+      std::fprintf(stderr, "run %d:", run);
+      for (double tone : tones) {
+        at_start[tone].push_back(absence_in(media, tone, 0, pause_at - 0.3));
+        after_pause[tone].push_back(absence_in(media, tone, pause_at - 0.3, end - 0.2));
+        std::fprintf(stderr, " %.0f Hz missing %.1f s at the start, %.1f s after the resume;", tone,
+                     at_start[tone].back(), after_pause[tone].back());
+      }
+      std::fprintf(stderr, "\n");
+    }
+    for (double tone : tones) {
+      const std::string name = std::to_string(static_cast<int>(tone));
+      const std::vector<double>& resumed = after_pause[tone];
+      state.counters["resume_worst_" + name + "_s"] = resumed.empty() ? 0 : *std::max_element(resumed.begin(), resumed.end());
+      state.counters["resume_median_" + name + "_s"] = median_of(resumed);
+      state.counters["resume_runs_over_0.1s_" + name] =
+          static_cast<double>(std::count_if(resumed.begin(), resumed.end(), [](double g) { return g > 0.1 + 1e-9; }));
+      const std::vector<double>& begun = at_start[tone];
+      state.counters["start_worst_" + name + "_s"] = begun.empty() ? 0 : *std::max_element(begun.begin(), begun.end());
+    }
+    state.counters["runs"] = static_cast<double>(after_pause[1000].size());
+  }
+  std::remove(out.c_str());
+}
+BENCHMARK(BM_EngineToneAfterResume)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({"mixed", "keepers"})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -51,10 +51,11 @@ peak_rss_mib() { awk '/VmHWM/ { printf "%.0f\n", $2 / 1024 }' "/proc/$1/status";
 rss_mib() { awk '/VmRSS/ { printf "%.0f\n", $2 / 1024 }' "/proc/$1/status"; }
 now() { date +%s.%N; }
 
-# Starts korvel in a fresh home `$1` with normal quality and the computer's sound, recording to
-# FLV (file type 0) or MP4 (1) as `$2`, its sound from server `$3`, its services at a closed local
-# port. Sets `korvel_pid`; its trace goes to $1/trace.txt.
-korvel_launch() {  # home file_type sound_server
+# Starts korvel in a fresh home `$1` with normal quality and the computer's sound (or the sound
+# choice `$4`: 1 the microphone, 2 both), recording to FLV (file type 0) or MP4 (1) as `$2`, its
+# sound from server `$3`, its services at a closed local port. Sets `korvel_pid`; its trace goes
+# to $1/trace.txt.
+korvel_launch() {  # home file_type sound_server [sound]
   local home=$1
   rm -rf "$home"
   mkdir -p "$home/.local/share/palvo" "$home/.config/palvo" "$home/out" "$home/runtime"
@@ -64,7 +65,7 @@ korvel_launch() {  # home file_type sound_server
 desktop_path=$home/out/
 desktop_quality=2
 desktop_filetype=$2
-desktop_sound=0
+desktop_sound=${4:-0}
 EOF
   printf 'desktop_site_url=http://127.0.0.1:9/\nusage_report_url=http://127.0.0.1:9/\ncrash_report_url=http://127.0.0.1:9/\n' \
     >"$home/.config/palvo/services.ini"

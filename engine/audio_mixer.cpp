@@ -308,11 +308,21 @@ bool CAudioMixer::place(Source& source, const uint8_t* data, size_t length, int6
   const RecordingTimeline* timeline = timeline_.load();
   const size_t frame = static_cast<size_t>(frame_bytes());
   if (timeline == nullptr || frame == 0) return true;
-  int64_t recording_ns = 0;
-  // Captured while paused: not part of the recording.
-  if (!timeline->to_recording(capture_ns, &recording_ns)) return true;
-  const int64_t at = av_rescale(recording_ns, target_.sample_rate, 1000000000);
   size_t frames = length / frame;
+  int64_t recording_ns = 0;
+  if (!timeline->to_recording(capture_ns, &recording_ns)) {
+    // Begun in a pause: only what was captured after its end, if it has ended, is recorded.
+    const int64_t resumed = timeline->recorded_from(capture_ns);
+    if (resumed == INT64_MAX) return true;
+    const int64_t paused_part = av_rescale(resumed - capture_ns, target_.sample_rate, 1000000000);
+    if (paused_part >= static_cast<int64_t>(frames)) return true;
+    data += static_cast<size_t>(paused_part) * frame;
+    frames -= static_cast<size_t>(paused_part);
+    // Less than a sample apart: the first kept one counts as captured at the resume.
+    capture_ns = std::max(capture_ns + av_rescale(paused_part, 1000000000, target_.sample_rate), resumed);
+    if (!timeline->to_recording(capture_ns, &recording_ns)) return true;
+  }
+  const int64_t at = av_rescale(recording_ns, target_.sample_rate, 1000000000);
   std::lock_guard<std::mutex> guard(source.lock);
   const int64_t slack = source.placed ? av_rescale(kJoinToleranceNs, target_.sample_rate, 1000000000) : 0;
   source.placed = true;

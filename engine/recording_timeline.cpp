@@ -1,5 +1,7 @@
 #include "engine/recording_timeline.h"
 
+#include <cstdint>
+
 void RecordingTimeline::hold() {
   std::lock_guard<std::mutex> guard(lock_);
   held_ = true;
@@ -47,6 +49,14 @@ bool RecordingTimeline::to_recording(int64_t instant_ns, int64_t* recording_ns) 
   }
   *recording_ns = at - origin_ - paused_before;
   return running && !held_;
+}
+
+int64_t RecordingTimeline::recorded_from(int64_t instant_ns) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (held_ || (paused_ && instant_ns >= paused_at_)) return INT64_MAX;
+  for (const auto& [from, to] : pauses_)
+    if (instant_ns >= from && instant_ns < to) return to;
+  return instant_ns;
 }
 
 int64_t RecordingTimeline::recording_time(int64_t instant_ns) const {

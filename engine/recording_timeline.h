@@ -25,6 +25,9 @@ class RecordingTimeline {
   // then where the pause stands) or while held. An instant before the origin gives a negative
   // time.
   bool to_recording(int64_t instant_ns, int64_t* recording_ns) const;
+  // The first instant from `instant_ns` on that is part of the recording: the instant itself, or
+  // the end of the pause it falls in; INT64_MAX while that pause (or the hold) lasts.
+  int64_t recorded_from(int64_t instant_ns) const;
   // The recording time of an instant, pauses counted as standing still.
   int64_t recording_time(int64_t instant_ns) const;
   int64_t origin() const;

@@ -1,5 +1,7 @@
 #include "engine/sound_capture.h"
 
+#include <cstdlib>
+
 #include "framework/common/debug_trace.h"
 #include "framework/system/system_helpers.h"
 
@@ -68,14 +70,20 @@ void CSoundCapture::read_data() {
 }
 
 void CSoundCapture::hand_over(const qx::platform::CapturedChunk& chunk) {
-  if (pending_.empty()) pending_time_ = chunk.time_ns;
+  const qx::platform::SampleFormat format{static_cast<int>(channels_), static_cast<int>(sample_rate_),
+                                          static_cast<int>(bits_)};
+  // What is read is stamped with its own capture time, never counted on from earlier stamps: after
+  // a break (a pause, a source waking up, a stream opened again) counting on put the sound where
+  // it did not belong. A short rest held from before a break is dropped rather than glued on.
+  const int64_t pending_end = qx::platform::time_after(pending_time_, pending_.size(), format);
+  if (!pending_.empty() && std::llabs(chunk.time_ns - pending_end) > kBreakNs) pending_.clear();
+  const int64_t held_ns = qx::platform::time_after(0, pending_.size(), format);
+  pending_time_ = chunk.time_ns - held_ns;
   pending_.insert(pending_.end(), chunk.bytes.begin(), chunk.bytes.end());
   const size_t unit = static_cast<size_t>(unit_bytes_);
   const size_t whole = pending_.size() - pending_.size() % unit;
   if (whole == 0) return;
   deliver(pending_.data(), static_cast<int>(whole), pending_time_);
-  const qx::platform::SampleFormat format{static_cast<int>(channels_), static_cast<int>(sample_rate_),
-                                          static_cast<int>(bits_)};
   pending_time_ = qx::platform::time_after(pending_time_, whole, format);
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(whole));
 }

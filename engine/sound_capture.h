@@ -11,6 +11,8 @@ class CSoundCapture : public CBaseSound {
  public:
   static constexpr int kDefaultUnitBytes = 1024;
   static constexpr int kUnitsPerBuffer = 10;
+  // Sound read this far from where the held rest ends comes after a break in the stream.
+  static constexpr int64_t kBreakNs = 10000000;
 
   CSoundCapture() = default;
   ~CSoundCapture() override;
@@ -26,7 +28,8 @@ class CSoundCapture : public CBaseSound {
   int buffer_bytes() const { return buffer_bytes_; }
 
  protected:
-  // Hands every whole unit held to the callback and keeps the rest.
+  // Hands every whole unit held to the callback, stamped by the capture time of what was read,
+  // and keeps the rest.
   void hand_over(const qx::platform::CapturedChunk& chunk) override;
 
  private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -117,23 +118,24 @@ void CBaseSound::wake_drain() {
 
 int CBaseSound::next_chunks(std::vector<CapturedChunk>& chunks) {
   const bool running = pause_event_ == nullptr || pause_event_->wait(0) || pause_event_->wait(kPollMs);
-  if (running && paused_) {
-    std::lock_guard<std::mutex> guard(stream_lock_);
-    capture_.flush();
-  }
-  paused_ = !running;
   const int64_t read_from = steady_now_ns();
-  if (capture_.read(chunks, running ? kPollMs : 10) < 0) return -1;
+  if (running && paused_) resumed_at_ = read_from;
+  paused_ = !running;
+  // While paused the reader waits at the gate, not in the read, so it sees the resume at once.
+  if (capture_.read(chunks, running ? kPollMs : 0) < 0) return -1;
   if (!running) return 0;
+  const auto ends_by = [this](int64_t instant) {
+    return [this, instant](const CapturedChunk& chunk) {
+      return qx::platform::time_after(chunk.time_ns, chunk.bytes.size(), stream_format_) <= instant;
+    };
+  };
+  // Sound of the paused stretch, read after the resume: the chunk under way at the resume is
+  // kept whole and cut where it is placed.
+  chunks.erase(std::remove_if(chunks.begin(), chunks.end(), ends_by(resumed_at_)), chunks.end());
   if (pause_event_ != nullptr && !pause_event_->wait(0)) {
     // The pause began during the read, however late this thread ran: only what was captured
     // before the read began is surely from before it.
-    chunks.erase(std::remove_if(chunks.begin(), chunks.end(),
-                                [&](const CapturedChunk& chunk) {
-                                  return qx::platform::time_after(chunk.time_ns, chunk.bytes.size(), stream_format_) >
-                                         read_from;
-                                }),
-                 chunks.end());
+    chunks.erase(std::remove_if(chunks.begin(), chunks.end(), std::not_fn(ends_by(read_from))), chunks.end());
     paused_ = true;
   }
   return 1;
@@ -171,15 +173,24 @@ void CBaseSound::become_lost() {
   lost_ = true;
   was_lost_ = true;
   next_attempt_ns_ = steady_now_ns() + int64_t{kReconnectIntervalMs} * 1000000;
+  {
+    // Only a source that comes back from now on wakes this one.
+    std::lock_guard<std::mutex> returned(return_lock_);
+    returns_seen_ = returns_;
+  }
   wake_drain();
 }
 
 void CBaseSound::try_reconnect() {
   const int64_t now = steady_now_ns();
-  if (now < next_attempt_ns_) {
-    const int64_t wait_ms = std::min<int64_t>((next_attempt_ns_ - now) / 1000000 + 1, kPollMs);
-    std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
-    return;
+  {
+    std::unique_lock<std::mutex> guard(return_lock_);
+    if (now < next_attempt_ns_ && returns_ == returns_seen_) {
+      const int64_t wait_ms = std::min<int64_t>((next_attempt_ns_ - now) / 1000000 + 1, kPollMs);
+      return_seen_.wait_for(guard, std::chrono::milliseconds(wait_ms), [this] { return returns_ != returns_seen_; });
+      return;
+    }
+    returns_seen_ = returns_;
   }
   next_attempt_ns_ = now + int64_t{kReconnectIntervalMs} * 1000000;
   std::lock_guard<std::mutex> guard(stream_lock_);
@@ -191,9 +202,13 @@ void CBaseSound::try_reconnect() {
   }
   device_ = capture_.device();
   server_unreachable_ = false;
-  paused_ = false;
   if (delivering_) capture_.set_corked(false);
   lost_ = false;
+  {
+    std::lock_guard<std::mutex> returned(return_lock_);
+    returns_seen_ = ++returns_;
+  }
+  return_seen_.notify_all();
   debug_trace("PALVO::Encoder::sound source %s is back\n", device_.c_str());
 }
 

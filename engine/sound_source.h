@@ -7,7 +7,8 @@
 // Both readers have one shape: each pass takes everything the server has delivered. A source
 // stays on the device it was first opened on. When that device or the whole sound server goes
 // away, the source is lost: it delivers nothing and tries to open the same device again about
-// once a second, so the recording gets its sound back when the device or the server returns.
+// once a second, and at once when another source gets its device back, so the recording gets its
+// sound back, from all its sources together, when the device or the server returns.
 
 #include <atomic>
 #include <condition_variable>
@@ -71,10 +72,11 @@ class CBaseSound {
   bool open_stream(const qx::platform::SampleFormat& wanted);
   // The body of every reader thread: waits at the pause gate and for captured sound, each for a
   // bounded time so a stop is seen promptly, and hands each chunk to `hand_over`. While paused,
-  // captured sound is drained and dropped, and the server's backlog is flushed at the resume, so
-  // nothing of a paused stretch is delivered; a pause that begins during a read keeps only what
-  // was captured before the read began. A failed stream makes the source lost until its
-  // device opens again.
+  // captured sound is drained and dropped; a pause that begins during a read keeps only what was
+  // captured before the read began. Nothing is flushed at the resume, which threw away sound
+  // captured after it: sound is dropped by its capture time, here what ended before the reader
+  // saw the gate open, and the rest where it is placed on the recording's timeline. A failed
+  // stream makes the source lost until its device opens again.
   void run_reader();
   virtual void hand_over(const qx::platform::CapturedChunk& chunk) = 0;
   // Starts delivery (`started`) or stops it; the reader restores it on a reopened stream.
@@ -99,7 +101,8 @@ class CBaseSound {
   // One pass of the reader: the pause gate, then every chunk waiting. -1 when the stream failed.
   int next_chunks(std::vector<qx::platform::CapturedChunk>& chunks);
   void become_lost();
-  // Tries to open the device again once the interval has passed; waits a slice otherwise.
+  // Tries to open the device again once the interval has passed, or at once when another source
+  // got its device back; waits a slice otherwise.
   void try_reconnect();
   void note_handed_over(int64_t until_ns);
   void wake_drain();
@@ -108,7 +111,8 @@ class CBaseSound {
   SoundDataCallback callback_ = nullptr;
   void* user_ = nullptr;
   std::thread reader_;
-  bool paused_ = false;  // reader thread only
+  bool paused_ = false;          // reader thread only
+  int64_t resumed_at_ = INT64_MIN;  // reader thread only: when it last saw the gate open again
   int64_t next_attempt_ns_ = 0;  // reader thread only
   std::string device_;  // the device first opened; empty until then
   qx::platform::SampleFormat stream_format_;
@@ -117,6 +121,13 @@ class CBaseSound {
   std::atomic<bool> was_lost_{false};
   std::atomic<bool> failed_{false};
   static inline std::atomic<bool> test_reader_fault_{false};
+
+  // A source that gets its device back wakes the other lost ones to try at once: the sound
+  // server is likely back for them too, and the sources return together.
+  static inline std::mutex return_lock_;
+  static inline std::condition_variable return_seen_;
+  static inline uint64_t returns_ = 0;  // under return_lock_
+  uint64_t returns_seen_ = 0;           // reader thread only
 
   std::mutex drain_lock_;
   std::condition_variable drain_changed_;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/recording_timeline.h"
 #include "engine/sound_capture.h"
 #include "framework/system/system_helpers.h"
 #include "tests/support/tone.h"
@@ -435,6 +436,66 @@ INSTANTIATE_TEST_SUITE_P(
                       LateCase{"uneven", [](double t) { return 0.25 + 0.25 * std::sin(t * 7); }, false},
                       LateCase{"one_second_late_losing_sound", [](double) { return 1.0; }, true}),
     [](const ::testing::TestParamInfo<LateCase>& info) { return std::string(info.param.name); });
+
+// Sound that reaches the mixer in a chunk begun during a pause: the part captured after the
+// resume is placed right where the recording goes on, the rest of the chunk is not recorded. Each
+// sample carries the index of when it was captured, so the file shows which sample lands where.
+TEST(AudioMixer, AChunkAcrossTheResumeKeepsItsPartAfterIt) {
+  constexpr int kPausedAt = 44100;    // 1 s
+  constexpr int kResumedAt = 88200;   // 2 s
+  constexpr int kChunk = 882;         // 20 ms
+  constexpr int kAcross = 4410;       // the chunk read first after the resume: 100 ms
+  const struct {
+    const char* name;
+    int before_resume;  // samples of that chunk captured before the resume
+  } cases[] = {{"one sample", 1}, {"half of it", 2205}, {"nearly all", 4409}, {"none", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSources fakes;
+    ASSERT_EQ(fakes.mixer.init(SOUND_MICROPHONE, "", target()), 0);
+    RecordingTimeline timeline;
+    timeline.begin(kOrigin);
+    fakes.mixer.start(&timeline);
+    FakeSound* microphone = fakes.desk;  // the only source made
+    ASSERT_NE(microphone, nullptr);
+    auto push = [&](int first, int frames) {
+      std::vector<int16_t> samples(static_cast<size_t>(frames) * 2);
+      for (int i = 0; i < frames; ++i) samples[2 * i] = samples[2 * i + 1] = static_cast<int16_t>((first + i) % 30000);
+      microphone->push(samples.data(), frames * 4, at_sample(first));
+    };
+    std::vector<uint8_t> taken, out;
+    auto take = [&](int until) {
+      fakes.now = at_sample(until);
+      fakes.mixer.take_source_bytes(taken, SOUND_MICROPHONE);
+      out.insert(out.end(), taken.begin(), taken.end());
+    };
+    for (int first = 0; first < kPausedAt; first += kChunk) push(first, kChunk);
+    take(kPausedAt);
+    timeline.pause(at_sample(kPausedAt));
+    timeline.resume(at_sample(kResumedAt));
+    const int across = kResumedAt - c.before_resume;
+    push(across, kAcross);
+    for (int first = across + kAcross; first < kResumedAt + 44100; first += kChunk)
+      push(first, std::min(kChunk, kResumedAt + 44100 - first));
+    fakes.mixer.stop_at(at_sample(kResumedAt + 44100));
+    fakes.mixer.end_inputs();
+    take(kResumedAt + 44100);
+
+    std::vector<int16_t> samples(out.size() / 2);
+    std::memcpy(samples.data(), out.data(), samples.size() * 2);
+    const size_t frames = samples.size() / 2;
+    EXPECT_NEAR(static_cast<double>(frames), 2 * 44100.0, 2) << "one second before the pause and one after";
+    // Where the recording goes on, sample by sample: the one captured a pause later.
+    int wrong = 0;
+    size_t first_wrong = 0;
+    for (size_t p = 1; p + 1 < frames; ++p) {
+      const int captured = static_cast<int>(p) + (p >= kPausedAt ? kResumedAt - kPausedAt : 0);
+      if (std::abs(samples[2 * p] - captured % 30000) <= 1) continue;
+      if (wrong++ == 0) first_wrong = p;
+    }
+    EXPECT_EQ(wrong, 0) << "first misplaced sample at " << first_wrong << " holds " << samples[2 * first_wrong];
+  }
+}
 
 // Without a sound server the microphone is kept, lost: its place is silence up to now, so the
 // computer's sound goes on in the mix without waiting for it, and the loss is told.

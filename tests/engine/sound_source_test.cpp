@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -154,11 +157,20 @@ TEST(SoundSources, MicrophoneDeliversWholeUnitsOnlyAfterStart) {
   EXPECT_LT(palvo::test::tone_share(samples, 2, 44100, 440), 0.05);
 }
 
-TEST(SoundSources, NothingIsDeliveredWhileTheGateIsClosed) {
+// Both kinds of source, each stamping what it hands over by when it was captured.
+struct GateCase {
+  const char* name;
+  std::unique_ptr<CBaseSound> (*open)();
+};
+
+class SoundSourceGate : public ::testing::TestWithParam<GateCase> {};
+
+TEST_P(SoundSourceGate, NothingIsDeliveredWhileTheGateIsClosed) {
   Gate gate;
   Sink sink;
-  CRenderSound source;
-  ASSERT_EQ(source.open_default(), 0);
+  std::unique_ptr<CBaseSound> opened = GetParam().open();
+  ASSERT_NE(opened, nullptr);
+  CBaseSound& source = *opened;
   source.set_callback(&Sink::on_data, &sink);
   ASSERT_EQ(source.start(), 0);
   std::this_thread::sleep_for(300ms);
@@ -179,13 +191,30 @@ TEST(SoundSources, NothingIsDeliveredWhileTheGateIsClosed) {
   source.drain(drained_to, drained_to + kDrainDeadlineNs);
   // While the gate is closed nothing captured meanwhile is handed over (what a reader takes as
   // the pause begins was captured before it); after the resume only fresh sound comes, none of
-  // the paused stretch.
+  // the paused stretch, and it is stamped as captured after the resume, not counted on from the
+  // sound before the pause.
   EXPECT_EQ(sink.captured_between(paused + 150000000, resumed, paused, resumed), 0u);
   EXPECT_EQ(sink.captured_between(INT64_MIN, resumed - kFragmentNs, resumed, INT64_MAX), 0u);
   source.stop();
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SoundSourceGate,
+    ::testing::Values(GateCase{"computer",
+                               [] {
+                                 auto source = std::make_unique<CRenderSound>();
+                                 return std::unique_ptr<CBaseSound>(source->open_default() == 0 ? std::move(source) : nullptr);
+                               }},
+                      GateCase{"microphone",
+                               [] {
+                                 auto source = std::make_unique<CSoundCapture>();
+                                 return std::unique_ptr<CBaseSound>(source->open(2, 16, 44100, 0, "") == 0 ? std::move(source)
+                                                                                                         : nullptr);
+                               }}),
+    [](const ::testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
+
 TEST(SoundSources, WithoutASoundServerOpeningFailsQuicklyAndReleaseIsPrompt) {
+  const std::string saved = std::getenv("PULSE_SERVER") != nullptr ? std::getenv("PULSE_SERVER") : "";
   ::setenv("PULSE_SERVER", "unix:/nonexistent/native", 1);
   const auto begin = std::chrono::steady_clock::now();
   CRenderSound desk;
@@ -196,6 +225,8 @@ TEST(SoundSources, WithoutASoundServerOpeningFailsQuicklyAndReleaseIsPrompt) {
   desk.release();
   mic.release();
   EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
+  // The tests after this one in the same process record from the test server again.
+  ::setenv("PULSE_SERVER", saved.c_str(), 1);
 }
 
 }  // namespace

@@ -4,16 +4,18 @@
 // "other" where a 440 Hz tone plays, the default sink; its monitor is the default source. With a
 // microphone it also has the source "mic" carrying 1000 Hz, made as the test services make theirs,
 // and that is the default source. Permanent low-latency listeners keep the idle null sinks from
-// holding their first sound back (scripts/test-services.sh).
+// holding their first sound back (scripts/test-services.sh); without them the sources idle between
+// listeners, as a real microphone does.
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,27 @@
 extern char** environ;
 
 namespace palvo::test {
+
+// Puts PULSE_SERVER back as it was when this was made: for a test or a benchmark that points the
+// process at a sound server of its own.
+class SavedSoundServerChoice {
+ public:
+  SavedSoundServerChoice() : set_(std::getenv("PULSE_SERVER") != nullptr) {
+    if (set_) value_ = std::getenv("PULSE_SERVER");
+  }
+  ~SavedSoundServerChoice() {
+    if (set_)
+      ::setenv("PULSE_SERVER", value_.c_str(), 1);
+    else
+      ::unsetenv("PULSE_SERVER");
+  }
+  SavedSoundServerChoice(const SavedSoundServerChoice&) = delete;
+  SavedSoundServerChoice& operator=(const SavedSoundServerChoice&) = delete;
+
+ private:
+  bool set_;
+  std::string value_;
+};
 
 class PrivateSoundServer {
  public:
@@ -33,13 +56,16 @@ class PrivateSoundServer {
   // The value for PULSE_SERVER.
   std::string address() const { return "unix:" + folder_ + "/native"; }
 
-  // Starts the server; true once it answers and has its defaults.
-  bool start(bool with_microphone = false) {
+  // Starts the server; true once it answers at `address()` and has its defaults. The test's own
+  // clients (pactl, the permanent listeners) use a socket of their own: the address opens only
+  // once the listeners are in place, so a recording that connects as soon as it can finds the
+  // sources as awake as the test asked for. `keep_awake` false leaves the listeners out.
+  bool start(bool with_microphone = false, bool keep_awake = true) {
     const std::string runtime = folder_ + "/runtime";
     ::mkdir(runtime.c_str(), 0700);
     std::vector<std::string> args = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
                                      "--use-pid-file=no", "-L",
-                                     "module-native-protocol-unix socket=" + folder_ + "/native auth-anonymous=1",
+                                     "module-native-protocol-unix socket=" + folder_ + "/admin auth-anonymous=1",
                                      "-L", "module-null-sink sink_name=other rate=44100 format=s16le", "-L",
                                      "module-sine sink=other frequency=440"};
     if (with_microphone)
@@ -55,14 +81,18 @@ class PrivateSoundServer {
     }
     const std::string source = with_microphone ? "mic" : "other.monitor";
     if (pactl({"set-default-sink", "other"}) != 0 || pactl({"set-default-source", source}) != 0) return false;
-    // The microphone's listener sits on its master, so it stays where it is when "mic" goes.
-    std::vector<std::string> listened = {"other.monitor"};
-    if (with_microphone) listened.push_back("micsink.monitor");
-    for (const std::string& device : listened)
-      keepers_.push_back(spawn({"parec", "--server=" + address(), "-d", device, "--latency-msec=10"}, runtime));
-    // As the test services do: the sink's idle timer runs out before sound flows at low latency.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    return true;
+    if (keep_awake) {
+      // The microphone's listener sits on its master, so it stays where it is when "mic" goes.
+      std::vector<std::string> listened = {"other.monitor"};
+      if (with_microphone) listened.push_back("micsink.monitor");
+      for (const std::string& device : listened)
+        keepers_.push_back(spawn({"parec", "--server=unix:" + folder_ + "/admin", "-d", device, "--latency-msec=10"},
+                                 runtime));
+      // As the test services do: the sink's idle timer runs out before sound flows at low latency.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    }
+    return pactl({"load-module", "module-native-protocol-unix",
+                  "socket=" + folder_ + "/native", "auth-anonymous=1"}) == 0;
   }
 
   // Takes the microphone away, as unplugging it would; true when it was there.
@@ -87,18 +117,22 @@ class PrivateSoundServer {
 
  private:
   int pactl(std::vector<std::string> args) {
-    args.insert(args.begin(), {"pactl", "--server=" + address()});
+    args.insert(args.begin(), {"pactl", "--server=unix:" + folder_ + "/admin"});
     const pid_t pid = spawn(args, folder_ + "/runtime");
     int status = -1;
     if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  // Starts a program quietly, in the server's own home; it dies with this process. Everything
-  // the child needs is made before the fork: the child of a threaded process only execs.
+  // Starts a program quietly, in the server's own home; it dies with this process. Spawned, not
+  // forked: a fork copies the page tables of this large process, and every thread of the
+  // recording that touches memory meanwhile waits, which on a loaded machine held the picture
+  // up for hundreds of milliseconds.
   pid_t spawn(const std::vector<std::string>& args, const std::string& runtime) {
+    std::vector<std::string> command = {"setpriv", "--pdeathsig", "KILL", "--"};
+    command.insert(command.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<std::string> env_text = {"XDG_RUNTIME_DIR=" + runtime, "HOME=" + folder_};
     for (char** e = environ; *e != nullptr; ++e) {
@@ -110,16 +144,12 @@ class PrivateSoundServer {
     std::vector<char*> envp;
     for (std::string& e : env_text) envp.push_back(e.data());
     envp.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      const int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, 0);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      ::execvpe(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
     return pid;
   }
 

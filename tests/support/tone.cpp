@@ -38,6 +38,19 @@ std::vector<double> tone_shares(const std::vector<int16_t>& interleaved, int cha
   return shares;
 }
 
+double longest_absence(const std::vector<int16_t>& interleaved, int channels, int sample_rate, double frequency,
+                       double least, int window_frames) {
+  const size_t step = static_cast<size_t>(window_frames) * static_cast<size_t>(std::max(channels, 0));
+  int run = 0, longest = 0;
+  for (size_t first = 0; step > 0 && first + step <= interleaved.size(); first += step) {
+    const std::vector<int16_t> window(interleaved.begin() + static_cast<std::ptrdiff_t>(first),
+                                      interleaved.begin() + static_cast<std::ptrdiff_t>(first + step));
+    run = tone_share(window, channels, sample_rate, frequency) < least ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return sample_rate > 0 ? static_cast<double>(longest) * window_frames / sample_rate : 0;
+}
+
 double average(const std::vector<double>& values) {
   double sum = 0;
   for (double v : values) sum += v;

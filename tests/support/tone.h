@@ -17,6 +17,10 @@ double tone_share(const std::vector<int16_t>& interleaved, int channels, int sam
 // window, where it is continuous.
 std::vector<double> tone_shares(const std::vector<int16_t>& interleaved, int channels, int sample_rate,
                                 double frequency, int window_frames = 4410);
+// The longest run of consecutive windows, in seconds, in which `frequency` has less than `least`
+// of the power; a silent window counts as without it.
+double longest_absence(const std::vector<int16_t>& interleaved, int channels, int sample_rate, double frequency,
+                       double least, int window_frames = 4410);
 double average(const std::vector<double>& values);
 double maximum(const std::vector<double>& values);
 

@@ -68,15 +68,7 @@ class SoundLoss : public SoundRecordingTest {
 // Recordings from a sound server of the test's own.
 class SoundServerLoss : public SoundLoss {
  protected:
-  void SetUp() override {
-    SoundLoss::SetUp();
-    saved_ = std::getenv("PULSE_SERVER") != nullptr ? std::getenv("PULSE_SERVER") : "";
-  }
-  void TearDown() override {
-    ::setenv("PULSE_SERVER", saved_.c_str(), 1);
-    SoundLoss::TearDown();
-  }
-  std::string saved_;
+  SavedSoundServerChoice saved_;
 };
 
 struct MicrophoneCase {
@@ -193,6 +185,51 @@ INSTANTIATE_TEST_SUITE_P(Servers, SoundServerLossCases,
                                            ServerCase{"killed_and_restarted", true, true, true},
                                            ServerCase{"absent_at_the_start", false, false, true}),
                          [](const ::testing::TestParamInfo<ServerCase>& info) { return std::string(info.param.name); });
+
+// The first window of 0.1 s from `from` seconds on in which a tone holds its share of a mix, in
+// seconds of the track; -1 when it never does.
+double tone_back_at(const std::vector<int16_t>& samples, double frequency, double from) {
+  const std::vector<int16_t> rest = span(samples, from, samples.size() / 2 / 44100.0);
+  for (size_t first = 0; first + 4410 * 2 <= rest.size(); first += 4410 * 2) {
+    const std::vector<int16_t> window(rest.begin() + static_cast<std::ptrdiff_t>(first),
+                                      rest.begin() + static_cast<std::ptrdiff_t>(first + 4410 * 2));
+    if (tone_share(window, 2, 44100, frequency) > 0.2) return from + static_cast<double>(first) / 2 / 44100;
+  }
+  return -1;
+}
+
+// A mixed recording whose sound server dies and comes back: both sources return together.
+TEST_F(SoundServerLoss, AfterARestartBothSourcesComeBackTogether) {
+  TempDir server_dir;
+  PrivateSoundServer server(server_dir.path());
+  ::setenv("PULSE_SERVER", server.address().c_str(), 1);
+  // Only the sound after the restart is measured: the sources idle until then.
+  ASSERT_TRUE(server.start(true, false));
+  const std::string path = dir_.file("restarted.flv");
+  begin(path, SOUND_BOTH);
+  sleep_ms(1000);
+  server.kill();
+  const double lost_from = now();
+  sleep_ms(300);
+  // Kept awake, so the server hands both sources' sound over as soon as they connect.
+  ASSERT_TRUE(server.start(true));
+  // The sources try again about once a second; a slow machine takes longer.
+  const auto deadline = Clock::now() + std::chrono::seconds(15);
+  while (engine().sound_interrupted() && Clock::now() < deadline) sleep_ms(20);
+  EXPECT_FALSE(engine().sound_interrupted()) << "the sources are back";
+  sleep_ms(1000);
+  end();
+
+  const std::vector<int16_t> samples = checked_track(path);
+  const double back_440 = tone_back_at(samples, 440, lost_from + 0.3);
+  const double back_1000 = tone_back_at(samples, 1000, lost_from + 0.3);
+  ASSERT_GT(back_440, 0) << "the computer's sound came back";
+  ASSERT_GT(back_1000, 0) << "the microphone came back";
+  if (kTimingIsMeasurable) {
+    EXPECT_LE(std::abs(back_1000 - back_440), 0.1 + 1e-9)
+        << "the computer's sound is back at " << back_440 << " s, the microphone at " << back_1000 << " s";
+  }
+}
 
 // A server too busy to run for a while hands its sound over late, all at once: it takes its place
 // in time, with nothing cut off and no silence put in for it.
