@@ -31,12 +31,14 @@ set(PALVO_TEST_PRECOMPILED_HEADERS
     <gtest/gtest.h> <algorithm> <atomic> <chrono> <cstdint> <cstdlib> <cstring> <fstream> <functional>
     <map> <memory> <mutex> <sstream> <string> <thread> <utility> <vector>)
 
-# Test programs of more than one file share their precompiled headers.
+# Test programs of more than one file share their precompiled headers, with the program's own
+# heavy headers after the common ones (a header every one of its files includes).
+# Usage: palvo_test_precompiled_headers(target [<header> ...])
 function(palvo_test_precompiled_headers target)
   get_target_property(sources ${target} SOURCES)
   list(LENGTH sources count)
   if(count GREATER 1 AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    target_precompile_headers(${target} PRIVATE ${PALVO_TEST_PRECOMPILED_HEADERS})
+    target_precompile_headers(${target} PRIVATE ${PALVO_TEST_PRECOMPILED_HEADERS} ${ARGN})
   endif()
 endfunction()
 
@@ -46,11 +48,12 @@ endfunction()
 # test per case paid over a thousand times. PER_CASE gives every case a process of its own, for
 # suites whose cases signal their process group, take over process-wide state for good or need
 # the first start of a process. COST, the seconds one of its CTest tests takes under the
-# sanitizers, lets the long ones start first.
+# sanitizers, lets the long ones start first. PRECOMPILED names headers that every file of the
+# program includes, precompiled with the common ones.
 # Usage: palvo_test_suite(common LIBS palvo_common LABELS common [ENV VAR=value] [SHARDS n]
-#                         [COST seconds] [PER_CASE])
+#                         [COST seconds] [PER_CASE] [PRECOMPILED <header> ...])
 function(palvo_test_suite name)
-  cmake_parse_arguments(ARG "PER_CASE" "SHARDS;COST" "LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "PER_CASE" "SHARDS;COST" "LIBS;LABELS;ENV;PRECOMPILED" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT sources)
     return()
@@ -58,7 +61,7 @@ function(palvo_test_suite name)
   set(exe ${name}_tests)
   add_executable(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE ${ARG_LIBS} palvo_testsupport)
-  palvo_test_precompiled_headers(${exe})
+  palvo_test_precompiled_headers(${exe} ${ARG_PRECOMPILED})
   if(ARG_PER_CASE)
     palvo_test_cases(${exe} LABELS ${ARG_LABELS} ENV ${ARG_ENV} COST ${ARG_COST})
   else()

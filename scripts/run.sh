@@ -11,7 +11,9 @@ cd "$root"
 scripts/install-deps.sh
 
 build=build/run
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPALVO_BENCH=OFF >/dev/null
+# The compiler the tests are built with (scripts/test.sh).
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPALVO_BENCH=OFF \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
 cmake --build "$build" --target korvel -j "${PALVO_JOBS:-$(nproc)}"
 
 xvfb_pid=""

@@ -180,8 +180,10 @@ TEST_P(SoundSourceGate, NothingIsDeliveredWhileTheGateIsClosed) {
   gate.event->reset();
   const int64_t paused = qx::platform::steady_now_ns();
   std::this_thread::sleep_for(850ms);
-  gate.event->set();
+  // Read before the gate opens: a test thread that ran late after opening it would count fresh
+  // sound as handed over during the pause.
   const int64_t resumed = qx::platform::steady_now_ns();
+  gate.event->set();
   // Fresh sound comes after the resume, however late a loaded machine runs the reader.
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (sink.captured_between(resumed, INT64_MAX) == 0 && std::chrono::steady_clock::now() < deadline)
