@@ -32,7 +32,7 @@ set(PALVO_TEST_PRECOMPILED_HEADERS
     <map> <memory> <mutex> <sstream> <string> <thread> <utility> <vector>)
 
 # Test programs of more than one file share their precompiled headers, with the program's own
-# heavy headers after the common ones (a header every one of its files includes).
+# heavy headers after the common ones (headers nearly all of its files read).
 # Usage: palvo_test_precompiled_headers(target [<header> ...])
 function(palvo_test_precompiled_headers target)
   get_target_property(sources ${target} SOURCES)
@@ -48,8 +48,8 @@ endfunction()
 # test per case paid over a thousand times. PER_CASE gives every case a process of its own, for
 # suites whose cases signal their process group, take over process-wide state for good or need
 # the first start of a process. COST, the seconds one of its CTest tests takes under the
-# sanitizers, lets the long ones start first. PRECOMPILED names headers that every file of the
-# program includes, precompiled with the common ones.
+# sanitizers, lets the long ones start first. PRECOMPILED names headers that nearly every file of
+# the program reads, precompiled with the common ones.
 # Usage: palvo_test_suite(common LIBS palvo_common LABELS common [ENV VAR=value] [SHARDS n]
 #                         [COST seconds] [PER_CASE] [PRECOMPILED <header> ...])
 function(palvo_test_suite name)
