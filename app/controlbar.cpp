@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 
+#include "app/compositor_effects.h"
 #include "app/elapsed_clock.h"
 #include "app/frameless_window.h"
 #include "app/korvel.h"
@@ -40,6 +41,8 @@ QString format_elapsed_time(int s) {
 controlbar::controlbar(QWidget* parent) : QWidget(parent), imp_(std::make_shared<Imp>()) {
   setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
   setAttribute(Qt::WA_TranslucentBackground);
+  // It lies beside the recorded area, or inside it: a compositing manager's shadow would reach it.
+  keep_without_shadow(this);
   ui.setupUi(this);
   imp_->sound_notice = new QLabel(this);
   imp_->sound_notice->setObjectName(QStringLiteral("label_sound_notice"));

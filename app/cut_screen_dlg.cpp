@@ -1,20 +1,24 @@
 #include "app/cut_screen_dlg.h"
 
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
-#include <QRegion>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <QX11Info>
 
-#include <algorithm>
-
+#include "app/compositor_effects.h"
+#include "app/frame_input_window.h"
 #include "app/screen_pixels.h"
 #include "platform/x11/compositing.h"
 #include "platform/x11/screen_layout.h"
+#include "platform/x11/window_shape.h"
 #include "platform/x11/x_display.h"
 
 namespace {
+
+namespace x11 = qx::platform::x11;
 
 constexpr int kBorderWidth = 8;  // centred on the edge: the outer 4 pixels show
 constexpr int kVisibleBorder = kBorderWidth / 2;
@@ -40,17 +44,40 @@ Qt::CursorShape zone_cursor(FrameZone zone) {
   }
 }
 
+// The same look where the input-only window takes the pointer.
+x11::PointerShape zone_pointer(FrameZone zone) {
+  switch (zone_cursor(zone)) {
+    case Qt::SizeHorCursor:
+      return x11::PointerShape::LeftRight;
+    case Qt::SizeVerCursor:
+      return x11::PointerShape::UpDown;
+    case Qt::SizeFDiagCursor:
+      return x11::PointerShape::TopLeftBottomRight;
+    case Qt::SizeBDiagCursor:
+      return x11::PointerShape::TopRightBottomLeft;
+    default:
+      return x11::PointerShape::Move;
+  }
+}
+
 bool is_resize_zone(FrameZone zone) { return zone != FrameZone::Nowhere && zone != FrameZone::Client; }
+
+Display* toolkit_display() { return QX11Info::isPlatformX11() ? QX11Info::display() : nullptr; }
 
 }  // namespace
 
 struct CutScreenDlg::Imp {
   QColor border_color;
-  QPixmap backdrop;  // shown inside while editable; empty where a compositing manager runs
-  QPoint backdrop_origin;
+  QRect pixels;  // where the frame lies, in X pixels
+  // Decided as the frame is shown: see-through where a compositing manager runs, else a ring with
+  // the input-only window over it.
+  bool composited = true;
+  std::unique_ptr<FrameInputWindow> input;
 };
 
 CutScreenDlg::CutScreenDlg(QWidget* parent) : QWidget(parent), imp_(std::make_shared<Imp>()) { init(); }
+
+CutScreenDlg::~CutScreenDlg() = default;
 
 void CutScreenDlg::init() {
   setWindowFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
@@ -59,10 +86,12 @@ void CutScreenDlg::init() {
   layout->setSpacing(0);
   layout->setContentsMargins(1, 1, 1, 1);
   setMouseTracking(true);
+  keep_without_shadow(this);
   set_editable(true);
-  qx::platform::x11::XDisplay display;
-  const qx::platform::x11::ScreenArea root = qx::platform::x11::root_area(display.get());
+  x11::XDisplay display;
+  const x11::ScreenArea root = x11::root_area(display.get());
   set_screen_size(QSize(root.width, root.height));
+  imp_->pixels = screen_pixels_of(this);
 }
 
 void CutScreenDlg::set_screen_size(QSize pixels) {
@@ -72,16 +101,50 @@ void CutScreenDlg::set_screen_size(QSize pixels) {
   setMinimumSize(covering_size(QSize(kMinimumWidth, kMinimumHeight), screen_scale_of(this).ratio));
 }
 
-void CutScreenDlg::set_border_color(const QColor& color) {
-  imp_->border_color = color;
-  update();
+void CutScreenDlg::place_on_pixels(const QRect& pixels) {
+  QRect place = pixels;
+  place.setSize(place.size().expandedTo(QSize(kMinimumWidth, kMinimumHeight)));
+  imp_->pixels = place;
+  // The toolkit's idea of the place, as near as its scale allows; the server's, exact.
+  setGeometry(from_screen_pixels(place, screen_scale_at(place.center())));
+  update_server_window();
 }
 
-void CutScreenDlg::set_backdrop(const QPixmap& picture, QPoint origin) {
-  qx::platform::x11::XDisplay display;
-  const bool composited = display && qx::platform::x11::compositing_manager_running(display.get());
-  imp_->backdrop = composited ? QPixmap() : picture;
-  imp_->backdrop_origin = origin;
+QRect CutScreenDlg::screen_pixels() const { return imp_->pixels; }
+
+// Placed through the toolkit's own calls: the frame then lies where the toolkit put it. The
+// toolkit's later news of the server's place (spontaneous events) changes nothing: at a scale
+// above 1 it holds only the nearest place its units reach.
+void CutScreenDlg::follow_toolkit_geometry() {
+  if (from_screen_pixels(imp_->pixels, screen_scale_at(imp_->pixels.center())) != geometry())
+    imp_->pixels = screen_pixels_of(this);
+}
+
+void CutScreenDlg::update_server_window() {
+  const WId id = internalWinId();
+  Display* display = toolkit_display();
+  if (id == 0 || display == nullptr) return;
+  const QRect& p = imp_->pixels;
+  x11::place_window(display, id, {p.x(), p.y(), p.width(), p.height()});
+  const bool see_through = editable && imp_->composited;
+  if (see_through)
+    x11::clear_shape(display, id);
+  else
+    x11::shape_to_ring(display, id, p.width(), p.height(), kVisibleBorder);
+  if (editable && !imp_->composited && isVisible()) {
+    if (!imp_->input) {
+      imp_->input = std::make_unique<FrameInputWindow>(FrameInputWindow::Handlers{
+          [this](QPoint at) { pointer_pressed(at); }, [this](QPoint at) { pointer_moved(at); },
+          [this](QPoint) { pointer_released(); }});
+    }
+    imp_->input->cover(p, id);
+  } else if (imp_->input) {
+    imp_->input->hide();
+  }
+}
+
+void CutScreenDlg::set_border_color(const QColor& color) {
+  imp_->border_color = color;
   update();
 }
 
@@ -109,98 +172,110 @@ void CutScreenDlg::apply_input_mode() {
       setWindowFlags(flags);
     }
   }
-  update_shape();
+  update_server_window();
 }
 
-void CutScreenDlg::update_shape() {
-  if (editable) {
-    clearMask();
-    return;
-  }
-  // The ring is at most the border's 4 screen pixels wide, so nothing of it reaches the grab.
-  const int ring = std::max(1, static_cast<int>(kVisibleBorder / devicePixelRatioF()));
-  const QRect whole = rect();
-  setMask(QRegion(whole).subtracted(QRegion(whole.adjusted(ring, ring, -ring, -ring))));
-}
-
-void CutScreenDlg::update_cursor(QPoint local) {
+void CutScreenDlg::update_cursor(QPoint pixel) {
   if (!editable) return;
-  const FrameZone zone = frame_hit_zone(local.x(), local.y(), width(), height(), true);
-  if (zone != FrameZone::Nowhere) setCursor(zone_cursor(zone));
+  const QPoint local = pixel - imp_->pixels.topLeft();
+  const FrameZone zone = frame_hit_zone(local.x(), local.y(), imp_->pixels.width(), imp_->pixels.height(), true);
+  if (zone == FrameZone::Nowhere) return;
+  setCursor(zone_cursor(zone));
+  if (imp_->input) imp_->input->set_pointer_shape(zone_pointer(zone));
 }
 
 // A drag or a resize goes by the screen's pixels, in which the frame stays on the screen.
-void CutScreenDlg::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && editable) {
-    const FrameZone zone = frame_hit_zone(event->x(), event->y(), width(), height(), true);
-    const QPoint pointer = global_to_screen_pixels(event->screenPos());
-    if (is_resize_zone(zone)) {
-      resize_zone = zone;
-      resize_start = screen_pixels_of(this);
-      resize_press = pointer;
-    } else if (zone == FrameZone::Client) {
-      drag_.begin(pointer, screen_pixels_of(this).topLeft());
-    }
+void CutScreenDlg::pointer_pressed(QPoint pixel) {
+  if (!editable) return;
+  const QRect& p = imp_->pixels;
+  const QPoint local = pixel - p.topLeft();
+  const FrameZone zone = frame_hit_zone(local.x(), local.y(), p.width(), p.height(), true);
+  if (is_resize_zone(zone)) {
+    resize_zone = zone;
+    resize_start = p;
+    resize_press = pixel;
+  } else if (zone == FrameZone::Client) {
+    drag_.begin(pixel, p.topLeft());
   }
-  QWidget::mousePressEvent(event);
 }
 
-void CutScreenDlg::mouseReleaseEvent(QMouseEvent* event) {
-  if (editable) {
-    drag_.end();
-    resize_zone = FrameZone::Nowhere;
-  }
-  QWidget::mouseReleaseEvent(event);
-}
-
-void CutScreenDlg::mouseMoveEvent(QMouseEvent* event) {
+void CutScreenDlg::pointer_moved(QPoint pixel) {
   const QSize screen(screen_width, screen_height);
-  const QPoint pointer = global_to_screen_pixels(event->screenPos());
   if (editable && drag_.active()) {
-    move_to_screen_pixel(this,
-                         clamp_frame_position(drag_.corner_at(pointer), screen_pixels_of(this).size(), screen));
+    const QSize size = imp_->pixels.size();
+    place_on_pixels(QRect(clamp_frame_position(drag_.corner_at(pixel), size, screen), size));
     emit signal_move(pos());
     return;
   }
   if (editable && is_resize_zone(resize_zone)) {
-    place_on_screen_pixels(this, resize_frame(resize_start, resize_zone, pointer - resize_press,
-                                              QSize(kMinimumWidth, kMinimumHeight), screen));
+    place_on_pixels(resize_frame(resize_start, resize_zone, pixel - resize_press, QSize(kMinimumWidth, kMinimumHeight),
+                                 screen));
     return;
   }
-  update_cursor(event->pos());
-  QWidget::mouseMoveEvent(event);
+  update_cursor(pixel);
+}
+
+void CutScreenDlg::pointer_released() {
+  if (!editable) return;
+  drag_.end();
+  resize_zone = FrameZone::Nowhere;
+}
+
+void CutScreenDlg::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) pointer_pressed(global_to_screen_pixels(event->screenPos()));
+  QWidget::mousePressEvent(event);
+}
+
+void CutScreenDlg::mouseReleaseEvent(QMouseEvent* event) {
+  pointer_released();
+  QWidget::mouseReleaseEvent(event);
+}
+
+void CutScreenDlg::mouseMoveEvent(QMouseEvent* event) {
+  const bool held = editable && (drag_.active() || is_resize_zone(resize_zone));
+  pointer_moved(global_to_screen_pixels(event->screenPos()));
+  if (!held) QWidget::mouseMoveEvent(event);
 }
 
 void CutScreenDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   // Painted in the screen's own pixels: the border is its outer 4 of them at any scale, the
-  // 4 the grab leaves out, and the picture lies pixel for pixel.
+  // 4 the grab leaves out.
   const qreal ratio = devicePixelRatioF();
   painter.scale(1 / ratio, 1 / ratio);
-  const QRect pixels(QPoint(0, 0), size() * ratio);
-  const bool backdrop = editable && !imp_->backdrop.isNull();
-  if (backdrop) {
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawPixmap(pixels, imp_->backdrop, screen_pixels_of(this).translated(-imp_->backdrop_origin));
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  }
+  const QRect pixels(QPoint(0, 0), imp_->pixels.size());
   painter.setPen(QPen(QBrush(imp_->border_color), kBorderWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-  // While editable the invisible fill makes the whole inside take the mouse (the picture does
-  // as much where it is shown).
-  painter.setBrush(editable && !backdrop ? QBrush(QColor(255, 255, 255, 1)) : QBrush(Qt::NoBrush));
+  // While editable and see-through the invisible fill makes the whole inside take the mouse.
+  painter.setBrush(editable && imp_->composited ? QBrush(QColor(255, 255, 255, 1)) : QBrush(Qt::NoBrush));
   // The whole frame, whatever part needs repainting: drawing the update rectangle would put
   // border lines across the inside on a partial repaint.
   painter.drawRect(pixels);
 }
 
-// The picture inside follows the place.
-void CutScreenDlg::moveEvent(QMoveEvent*) {
-  if (editable && !imp_->backdrop.isNull()) update();
+void CutScreenDlg::moveEvent(QMoveEvent* event) {
+  if (event->spontaneous()) return;
+  follow_toolkit_geometry();
+  update_server_window();
 }
 
-void CutScreenDlg::resizeEvent(QResizeEvent*) {
-  update_shape();
+void CutScreenDlg::resizeEvent(QResizeEvent* event) {
+  if (!event->spontaneous()) {
+    follow_toolkit_geometry();
+    update_server_window();
+  }
   emit signal_move(pos());
 }
 
-void CutScreenDlg::showEvent(QShowEvent*) { emit signal_move(pos()); }
+void CutScreenDlg::showEvent(QShowEvent*) {
+  imp_->composited = x11::compositing_manager_running(toolkit_display());
+  update_server_window();
+  // The toolkit puts the window on its own idea of the place once this returns; the exact place
+  // follows.
+  QMetaObject::invokeMethod(
+      this, [this] { if (isVisible()) update_server_window(); }, Qt::QueuedConnection);
+  emit signal_move(pos());
+}
+
+void CutScreenDlg::hideEvent(QHideEvent*) {
+  if (imp_->input) imp_->input->hide();
+}

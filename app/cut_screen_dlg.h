@@ -1,11 +1,13 @@
 #pragma once
-// The capture frame: a borderless, see-through, always-on-top window whose coloured border (its
-// outer 4 screen pixels) marks the recorded area. While editable it can be dragged and resized (by
-// its 8-pixel edge band) within the whole X screen; otherwise every click passes through it and
-// only its border ring is part of the window, so a grab of its inside never contains it.
+// The capture frame: a borderless, always-on-top window whose coloured border (its outer 4 screen
+// pixels) marks the recorded area. It lies on the exact screen pixels it is given, at any scale of
+// the toolkit's. While editable it can be dragged by its inside and resized by its 8-pixel edge
+// band within the whole X screen, and its inside shows the live screen: where a compositing
+// manager runs the window is see-through; where none runs only its border ring is part of the
+// window and an input-only window over it takes the pointer. Otherwise every click passes through
+// it and only its ring is part of the window, so a grab of its inside never contains it.
 
 #include <QColor>
-#include <QPixmap>
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
@@ -20,6 +22,7 @@ class CutScreenDlg : public QWidget {
 
  public:
   explicit CutScreenDlg(QWidget* parent = nullptr);
+  ~CutScreenDlg() override;
 
   void set_border_color(const QColor& color);
   void set_editable(bool editable);
@@ -27,11 +30,12 @@ class CutScreenDlg : public QWidget {
   // The size of the whole X screen in its own pixels, within which the frame is dragged and
   // resized (the root window's when the frame is built).
   void set_screen_size(QSize pixels);
-  // The screen's picture taken when the area was chosen (one picture pixel for each screen
-  // pixel), and the screen position of its corner in X pixels.
-  // Without a compositing manager a see-through window shows black, so while the frame is
-  // editable its inside shows the part of this picture that lies below it.
-  void set_backdrop(const QPixmap& picture, QPoint origin);
+  // Puts the frame on those X pixels (grown to the smallest frame when smaller), exactly, at any
+  // scale. The toolkit's own placing (setGeometry, move, resize) works too, on the pixels its
+  // scale reaches.
+  void place_on_pixels(const QRect& pixels);
+  // The X pixels the frame covers.
+  QRect screen_pixels() const;
 
  signals:
   void signal_move(QPoint pt);
@@ -44,14 +48,20 @@ class CutScreenDlg : public QWidget {
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   struct Imp;
 
   void init();
   void apply_input_mode();
-  void update_shape();
-  void update_cursor(QPoint local);
+  void follow_toolkit_geometry();
+  void update_server_window();
+  void update_cursor(QPoint pixel);
+  // The pointer, in X pixels: from the toolkit's mouse events or from the input-only window.
+  void pointer_pressed(QPoint pixel);
+  void pointer_moved(QPoint pixel);
+  void pointer_released();
 
   std::shared_ptr<Imp> imp_;
   WindowDrag drag_;  // in X pixels

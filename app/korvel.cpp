@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include "app/capture_reports.h"
+#include "app/compositor_effects.h"
 #include "app/keyboard_hook.h"
 #include "app/korvel_imp.h"
 #include "app/no_focus_delegate.h"
@@ -84,6 +85,10 @@ void Korvel::init_ui() {
   imp_->screen = QGuiApplication::primaryScreen();
 
   imp_->screenshot_label = new QLabel();
+  // With an alpha channel, so that it can leave the screen at once under a compositing manager
+  // (app/compositor_effects.h); its picture covers all of it.
+  imp_->screenshot_label->setAttribute(Qt::WA_TranslucentBackground);
+  keep_without_shadow(imp_->screenshot_label);
   imp_->cut_screen_dlg = new CutScreenDlg(this);
   imp_->overlay_label = new QLabel(imp_->screenshot_label);
   imp_->overlay_label->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 100)"));

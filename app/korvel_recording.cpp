@@ -39,7 +39,7 @@ void Korvel::slot_begin_area_capture() {
   }
   CutScreenDlg* frame = imp_->cut_screen_dlg;
   // What the frame covers in the screen's own pixels, which the grab counts.
-  const QRect framed = screen_pixels_of(frame);
+  const QRect framed = frame->screen_pixels();
   if (!frame_large_enough(framed.width(), framed.height())) {
     refuse_start(capture_error_message(ERROR_AREA_TOO_SMALL), ERROR_AREA_TOO_SMALL);
     return;

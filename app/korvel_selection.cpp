@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QThread>
 
+#include "app/compositor_effects.h"
 #include "app/korvel_imp.h"
 #include "app/screen_pixels.h"
 #include "app/selection_geometry.h"
@@ -25,17 +25,6 @@ std::vector<unsigned long> own_windows() {
   for (QWidget* widget : QApplication::topLevelWidgets())
     if (widget->internalWinId() != 0) own.push_back(widget->internalWinId());
   return own;
-}
-
-// A hidden window stays on the screen until the X server has handled its unmap; the screenshot
-// waits for that (at most a second), or it could show the recorder itself.
-void wait_until_unmapped(Display* d, unsigned long window) {
-  if (d == nullptr || window == 0) return;
-  for (int i = 0; i < 200; ++i) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);  // sends Qt's pending requests
-    if (!qx::platform::x11::shown_on_screen(d, window)) return;
-    QThread::msleep(5);
-  }
 }
 
 }  // namespace
@@ -59,14 +48,15 @@ void Korvel::read_screen_layout() {
 }
 
 void Korvel::slot_capture() {
-  hide();
+  // The frozen screen must not show the recorder itself, whatever a compositing manager does with
+  // a window that goes.
+  hide_from_screen(this);
   show_info_bar(kInfoBarHidden);
 
   windows_.clear();
   read_screen_layout();
   const QRect screen = imp_->whole_screen;
   qx::platform::x11::XDisplay display;
-  wait_until_unmapped(display.get(), internalWinId());
   for (const qx::platform::x11::TopLevelWindow& w : qx::platform::x11::list_top_level_windows(display.get(), own_windows()))
     windows_.push_back(WindowEntry{std::string(), w.window, clamp_to_screen({w.left, w.top, w.right, w.bottom}, screen)});
   // The desktop has no window of its own here; pointing at it picks the whole screen.
@@ -103,7 +93,7 @@ void Korvel::end_selection_layer() {
   imp_->overlay_label->releaseKeyboard();
   imp_->rubber_band->hide();
   imp_->magnifier->hide();
-  imp_->screenshot_label->hide();
+  hide_at_once(imp_->screenshot_label);
 }
 
 // Moves the band onto the window under the X pixel, and the hidden frame when `place_frame`; false
@@ -115,7 +105,7 @@ bool Korvel::hover_window_at(QPoint pixel, bool place_frame) {
   const ScreenRect& r = entry->rect;
   const QRect area(r.left, r.top, r.right - r.left, r.bottom - r.top);
   show_band(area);
-  if (place_frame) place_on_screen_pixels(imp_->cut_screen_dlg, area);
+  if (place_frame) imp_->cut_screen_dlg->place_on_pixels(area);
   update_magnifier();
   return true;
 }
@@ -144,9 +134,11 @@ bool Korvel::eventFilter(QObject* watched, QEvent* event) {
     if (on_screenshot) return QMainWindow::eventFilter(watched, event);
 
     auto* mouse = static_cast<QMouseEvent*>(event);
-    // Points of the layer are taken in X pixels, as the window list and the grab count them.
+    // Points of the layer are taken in X pixels, as the window list and the grab count them: from
+    // the pointer's screen position, which keeps every pixel at any scale (the toolkit rounds the
+    // position within a widget to its own units).
     const auto pointer_pixel = [&] {
-      imp_->pointer = widget_to_screen_pixels(imp_->overlay_label, mouse->localPos());
+      imp_->pointer = global_to_screen_pixels(mouse->screenPos());
       return imp_->pointer;
     };
     switch (event->type()) {
@@ -179,7 +171,7 @@ bool Korvel::eventFilter(QObject* watched, QEvent* event) {
         const QRect area = drag_rectangle(imp_->press_point, imp_->release_point);
         imp_->press_point = area.topLeft();
         imp_->release_point = area.topLeft() + QPoint(area.width(), area.height());
-        place_on_screen_pixels(imp_->cut_screen_dlg, area);
+        imp_->cut_screen_dlg->place_on_pixels(area);
         windows_.clear();
         imp_->band_area = QRect();
         imp_->rubber_band->setGeometry(QRect(0, 0, 0, 0));
@@ -222,7 +214,6 @@ void Korvel::show_selection_frame() {
   // it first placed it, not on the chosen area.
   imp_->cut_screen_dlg->setWindowFlags(imp_->cut_screen_dlg->windowFlags() | Qt::WindowStaysOnTopHint |
                                        Qt::X11BypassWindowManagerHint);
-  imp_->cut_screen_dlg->set_backdrop(imp_->screenshot, imp_->whole_screen.topLeft());
   imp_->cut_screen_dlg->show();
   // Unmanaged as well: a window manager keeps the windows it manages under the unmanaged ones
   // (openbox stacks them below a window of its own), so a managed bar would lie under the frame,
@@ -256,7 +247,7 @@ void Korvel::slot_cancel_select_area() {
 
 // The frame's place is read from the frame itself, in X pixels, beside the monitors.
 void Korvel::slot_move_screendlg(QPoint /*pt*/) {
-  const QRect frame = screen_pixels_of(imp_->cut_screen_dlg);
+  const QRect frame = imp_->cut_screen_dlg->screen_pixels();
   const QSize bar = imp_->control_bar->size() * screen_scale_of(imp_->cut_screen_dlg).ratio;
   move_to_screen_pixel(imp_->control_bar, control_bar_position(frame, bar, imp_->monitors));
 }

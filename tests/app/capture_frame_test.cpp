@@ -179,6 +179,10 @@ TEST(CaptureFrame, EditableModeSetsTheCursorAndTheInputMode) {
 class Target : public QWidget {
  public:
   explicit Target(QColor colour) : colour_(colour) { setWindowFlags(Qt::FramelessWindowHint); }
+  void set_colour(QColor colour) {
+    colour_ = colour;
+    update();
+  }
   int presses = 0;
 
  protected:
@@ -189,10 +193,27 @@ class Target : public QWidget {
   QColor colour_;
 };
 
+bool xdotool(const QStringList& arguments) { return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0; }
+
 bool xdotool_click(QPoint at) {
-  return QProcess::execute(QStringLiteral("xdotool"),
-                           {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                            QStringLiteral("click"), QStringLiteral("1")}) == 0;
+  return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                  QStringLiteral("1")});
+}
+
+// A drag with the left button, in a few steps, as a hand makes it.
+bool xdotool_drag(QPoint from, QPoint to) {
+  const auto move = [](QPoint at) {
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+  };
+  bool done = move(from);
+  QTest::qWait(50);
+  done = done && xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+  for (int step = 1; done && step <= 4; ++step) {
+    QTest::qWait(50);
+    done = move(from + (to - from) * step / 4);
+  }
+  QTest::qWait(50);
+  return done && xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 
 // A window of one colour with a capture frame over it that, as in a recording, was shown while
@@ -255,54 +276,45 @@ TEST_F(RecordingFrameOverWindow, AGrabOfTheInsideShowsOnlyTheWindowBelow) {
   }
 }
 
-// This X server has no compositing manager: an editable frame's see-through inside would be
-// black. It shows the screen as it was when the area was chosen, wherever the frame is moved.
-TEST(CaptureFrame, WithoutACompositorTheEditableInsideShowsThePictureOfTheChoice) {
+// This X server has no compositing manager, where a see-through window shows black. The editable
+// frame's inside is the live screen all the same, and a press there is the frame's: a drag by the
+// inside moves it, a drag of its edge resizes it, and the window below gets no click.
+TEST(CaptureFrame, WithoutACompositorTheEditableInsideIsTheLiveScreenAndTakesThePointer) {
   qt_test_app();
-  const QColor left(200, 0, 200);
-  const QColor right(250, 200, 0);
-  Target left_window(left);
-  Target right_window(right);
-  left_window.setGeometry(200, 150, 200, 300);
-  right_window.setGeometry(400, 150, 200, 300);
-  for (Target* w : {&left_window, &right_window}) {
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-  }
-  ASSERT_TRUE(wait_until([&] { return palvo::test::screen_pixel(450, 300) == right; }, 10000));
-  QScreen* screen = QGuiApplication::primaryScreen();
-  const QPixmap picture = screen->grabWindow(0);
-  // What is on the screen now is not what was chosen.
-  const QColor later(0, 200, 200);
-  Target cover(later);
-  cover.setGeometry(150, 100, 500, 400);
-  cover.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
-
-  CutScreenDlg frame;
-  frame.setGeometry(250, 200, 200, 150);
-  frame.set_border_color(QColor(QStringLiteral("#3FA7FF")));
-  frame.set_backdrop(picture, screen->geometry().topLeft());
-  frame.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-  const struct {
-    QPoint frame_at;
-    QPoint probe;
-    QColor expected;
-  } cases[] = {
-      {{250, 200}, {300, 275}, left}, {{250, 200}, {430, 275}, right},
-      {{290, 200}, {300, 275}, left}, {{290, 200}, {470, 330}, right},
+  Target below(QColor(200, 0, 200));
+  below.setGeometry(200, 150, 400, 300);
+  below.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&below));
+  ShownFrame shown(QRect(250, 200, 200, 150));
+  CutScreenDlg& frame = shown.frame;
+  const auto shows = [](QPoint at, QColor colour) {
+    return wait_until([&] { return palvo::test::screen_pixel(at.x(), at.y()) == colour; }, 10000);
   };
-  for (const auto& c : cases) {
-    frame.move(c.frame_at);
-    EXPECT_TRUE(
-        wait_until([&] { return palvo::test::screen_pixel(c.probe.x(), c.probe.y()) == c.expected; }, 10000))
-        << "frame at " << c.frame_at.x() << ": " << c.probe.x() << "," << c.probe.y() << " shows "
-        << palvo::test::screen_pixel(c.probe.x(), c.probe.y()).name().toStdString();
+  EXPECT_TRUE(shows({350, 275}, QColor(200, 0, 200)));
+  // What lies below changes: the inside shows it.
+  below.set_colour(QColor(0, 200, 200));
+  EXPECT_TRUE(shows({350, 275}, QColor(0, 200, 200)))
+      << "the inside shows " << palvo::test::screen_pixel(350, 275).name().toStdString();
+  EXPECT_TRUE(shows({251, 275}, QColor(QStringLiteral("#3FA7FF"))));
+
+  const struct {
+    const char* what;
+    QPoint from, to;
+    QRect result;
+  } drags[] = {
+      {"the inside", {350, 275}, {400, 300}, {300, 225, 200, 150}},
+      {"the right edge", {497, 300}, {557, 300}, {300, 225, 260, 150}},
+  };
+  for (const auto& drag : drags) {
+    SCOPED_TRACE(drag.what);
+    ASSERT_TRUE(xdotool_drag(drag.from, drag.to));
+    EXPECT_TRUE(wait_until([&] { return frame.screen_pixels() == drag.result; }, 10000))
+        << "the frame at " << frame.screen_pixels().x() << "," << frame.screen_pixels().y() << " "
+        << frame.screen_pixels().width() << "x" << frame.screen_pixels().height();
   }
-  // Recording: the inside is the live screen again.
-  frame.set_editable(false);
-  EXPECT_TRUE(wait_until([&] { return palvo::test::screen_pixel(350, 275) == later; }, 10000));
+  EXPECT_EQ(below.presses, 0);
+  // The inside follows the frame and stays live.
+  EXPECT_TRUE(shows({500, 300}, QColor(0, 200, 200)));
 }
 
 TEST(CapRubberBand, DrawsItsPictureInsideABlueBorder) {

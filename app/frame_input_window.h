@@ -1,0 +1,39 @@
+#pragma once
+// The capture frame's hold on the pointer where no compositing manager runs. The frame is then
+// only its ring on the screen, so that its inside shows the live screen; an input-only window
+// over the whole frame takes the presses, moves and releases meant for it, in the screen's own
+// pixels, from the toolkit's own event stream.
+
+#include <QAbstractNativeEventFilter>
+#include <QPoint>
+#include <QRect>
+
+#include <functional>
+
+#include "platform/x11/input_only_window.h"
+
+class FrameInputWindow : public QAbstractNativeEventFilter {
+ public:
+  struct Handlers {
+    std::function<void(QPoint)> press;  // the left button, at that X pixel
+    std::function<void(QPoint)> move;
+    std::function<void(QPoint)> release;
+  };
+
+  // Hidden until `cover`; needs the application object on an X11 session.
+  explicit FrameInputWindow(Handlers handlers);
+  ~FrameInputWindow() override;
+  FrameInputWindow(const FrameInputWindow&) = delete;
+  FrameInputWindow& operator=(const FrameInputWindow&) = delete;
+
+  // Over those X pixels, right above the frame's window.
+  void cover(const QRect& pixels, unsigned long frame_window);
+  void hide();
+  void set_pointer_shape(qx::platform::x11::PointerShape shape);
+
+  bool nativeEventFilter(const QByteArray& event_type, void* message, long* result) override;
+
+ private:
+  Handlers handlers_;
+  qx::platform::x11::InputOnlyWindow window_;
+};
