@@ -88,16 +88,27 @@ void hide_at_once(QWidget* window) {
   window->hide();
 }
 
-void hide_from_screen(QWidget* window) {
+WindowOffScreen::WindowOffScreen(QWidget* window) : window_(window) {
   const unsigned long id = window->internalWinId();
-  const bool shown = window->isVisible() && id != 0;
+  if (!window->isVisible() || id == 0) return;
   x11::XDisplay display;
   std::unique_ptr<AreaWatch> place;
   // Only a compositing manager paints the place anew later than the server unmaps the window.
-  if (shown && x11::compositing_manager_running(display.get()))
+  if (x11::compositing_manager_running(display.get())) {
     place = std::make_unique<AreaWatch>(screen_pixels_of(window).intersected(screen_scale_of(window).pixels));
-  hide_at_once(window);
-  if (!shown || !display) return;
-  wait_for([&] { return !x11::shown_on_screen(display.get(), id); });
+    window->setUpdatesEnabled(false);
+    kept_mapped_ = x11::clear_to_transparent(toolkit_display(), id);
+    if (!kept_mapped_) window->setUpdatesEnabled(true);
+  }
+  if (!kept_mapped_) {
+    window->hide();
+    if (display) wait_for([&] { return !x11::shown_on_screen(display.get(), id); });
+  }
   if (place) wait_for([&] { return place->changed(); });
+}
+
+WindowOffScreen::~WindowOffScreen() {
+  if (!kept_mapped_) return;
+  window_->hide();
+  window_->setUpdatesEnabled(true);
 }

@@ -14,7 +14,21 @@ void keep_without_shadow(QWidget* window);
 // fade, a late frame) is then nothing.
 void hide_at_once(QWidget* window);
 
-// Hides the top-level window as hide_at_once does and returns once the screen no longer shows
-// it: the X server has unmapped it and, where a compositing manager runs, the manager has painted
-// the place where it stood anew (each at most about a second).
-void hide_from_screen(QWidget* window);
+// Takes a shown top-level window off the screen for a screenshot: once built, the screen shows
+// nothing of the window (the X server has unmapped it and, where a compositing manager runs, the
+// manager has painted its place anew; each waited for at most about a second). Where a compositing
+// manager runs and the window has an alpha channel, the window stays mapped, transparent and
+// unpainted while this lives, and is hidden at its end: a window manager's frame, which the
+// compositing manager may fade out after the window has left it, then fades under whatever covers
+// the screen by then.
+class WindowOffScreen {
+ public:
+  explicit WindowOffScreen(QWidget* window);
+  ~WindowOffScreen();
+  WindowOffScreen(const WindowOffScreen&) = delete;
+  WindowOffScreen& operator=(const WindowOffScreen&) = delete;
+
+ private:
+  QWidget* window_;
+  bool kept_mapped_ = false;
+};

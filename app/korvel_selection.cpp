@@ -48,21 +48,23 @@ void Korvel::read_screen_layout() {
 }
 
 void Korvel::slot_capture() {
-  // The frozen screen must not show the recorder itself, whatever a compositing manager does with
-  // a window that goes.
-  hide_from_screen(this);
+  {
+    // The frozen screen must not show the recorder itself, whatever a compositing manager does
+    // with a window that goes.
+    const WindowOffScreen gone(this);
+    windows_.clear();
+    read_screen_layout();
+    const QRect screen = imp_->whole_screen;
+    qx::platform::x11::XDisplay display;
+    for (const qx::platform::x11::TopLevelWindow& w :
+         qx::platform::x11::list_top_level_windows(display.get(), own_windows()))
+      windows_.push_back(WindowEntry{std::string(), w.window, clamp_to_screen({w.left, w.top, w.right, w.bottom}, screen)});
+    // The desktop has no window of its own here; pointing at it picks the whole screen.
+    windows_.push_back(WindowEntry{std::string(), 0, ScreenRect{0, 0, screen.width(), screen.height()}});
+
+    slot_select_area();
+  }
   show_info_bar(kInfoBarHidden);
-
-  windows_.clear();
-  read_screen_layout();
-  const QRect screen = imp_->whole_screen;
-  qx::platform::x11::XDisplay display;
-  for (const qx::platform::x11::TopLevelWindow& w : qx::platform::x11::list_top_level_windows(display.get(), own_windows()))
-    windows_.push_back(WindowEntry{std::string(), w.window, clamp_to_screen({w.left, w.top, w.right, w.bottom}, screen)});
-  // The desktop has no window of its own here; pointing at it picks the whole screen.
-  windows_.push_back(WindowEntry{std::string(), 0, ScreenRect{0, 0, screen.width(), screen.height()}});
-
-  slot_select_area();
 }
 
 void Korvel::slot_select_area() {

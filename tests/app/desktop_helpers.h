@@ -91,6 +91,12 @@ class ForeignWindow {
     XWindowAttributes a;
     return XGetWindowAttributes(display_, window_, &a) != 0 && a.map_state == IsViewable;
   }
+  // Painted in another colour by the X server, at once.
+  void set_colour(unsigned long rgb) {
+    XSetWindowBackground(display_, window_, rgb);
+    XClearWindow(display_, window_);
+    XSync(display_, False);
+  }
   void take_focus() {
     XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
     XSync(display_, False);

@@ -20,6 +20,7 @@
 // Xlib comes last.
 #include "tests/app/selection_fixture.h"
 #include "tests/support/private_window_manager.h"
+#include "tests/support/x_patch_window.h"
 #include "tests/support/x_quadrant_window.h"
 
 namespace palvo::test {
@@ -77,21 +78,6 @@ class OnDesktop : public AreaChoosing {
   // A picture of four quadrants that the X server paints at `area`, in its own pixels.
   void show_picture(const QRect& area) {
     pictures_.push_back(std::make_unique<QuadrantWindow>(area.x(), area.y(), area.width(), area.height()));
-  }
-  // Starts a recording with the bar's start button, waits for some pictures, stops it with the
-  // bar's stop button; the file it wrote.
-  void record_through_bar(std::string& path) {
-    const std::set<std::string> before = files_in(output_dir_);
-    click_on_bar(bar_button("pushButton_ok"));
-    ASSERT_TRUE(wait_recording(10000));
-    ASSERT_TRUE(wait_for_pictures(5));
-    click_on_bar(bar_button("pushButton_stop"));
-    ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 103; }, 10000));
-    std::set<std::string> added;
-    for (const std::string& name : files_in(output_dir_))
-      if (!before.count(name)) added.insert(name);
-    ASSERT_EQ(added.size(), 1u);
-    path = qx::utils::path_join(output_dir_, *added.begin());
   }
   // The file holds the picture of show_picture() at `size`: each quadrant's colour at its corner
   // and centre, with no border, no black edge and no bar.
@@ -283,6 +269,61 @@ TEST_F(ScaledByTwo, ADragRecordsWhatItSurroundsInScreenPixelsAndTheDesktopIsTheW
   EXPECT_EQ(std::to_string(window_->m_nCapWidth) + "x" + std::to_string(window_->m_nCapHeight), "1592x892");
   click_on_bar(bar_button("pushButton_stop"));
   ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 103; }, 10000));
+}
+
+// A drag from an odd screen pixel, of an odd size, over a fine-grained picture: the readout, the
+// frame and the file take exactly the screen pixels it surrounds, as at a scale of 1, though the
+// toolkit's own units reach only every second one.
+TEST_F(ScaledByTwo, ADragFromAnOddPixelTakesExactlyThePixelsItSurrounds) {
+  if (!in_own_process()) return run_in_own_process();
+  open_window_in_corner();
+  const PatchWindow picture(200, 150, 630, 560);  // left of the main window
+  QTest::qWait(200);
+  const QRect chosen(301, 231, 521, 401);
+
+  start_selection();
+  ASSERT_TRUE(move_pointer(chosen.topLeft()));
+  QTest::qWait(100);
+  ASSERT_TRUE(xdotool("mousedown 1"));
+  QTest::qWait(100);
+  ASSERT_TRUE(move_pointer(chosen.center()));
+  QTest::qWait(100);
+  ASSERT_TRUE(move_pointer(chosen.topLeft() + QPoint(chosen.width(), chosen.height())));
+  auto* readout = screenshot_label()->findChild<magnifierdlg*>()->findChild<QLabel*>(QStringLiteral("label_resolution"));
+  EXPECT_TRUE(wait_until([&] { return readout->text() == QStringLiteral("521 \u00D7 401"); }))
+      << readout->text().toStdString();
+  ASSERT_TRUE(xdotool("mouseup 1"));
+  ASSERT_TRUE(wait_until([&] { return frame().isVisible() && bar().isVisible(); }));
+  EXPECT_TRUE(wait_until([&] { return on_server(frame()) == chosen; })) << "the frame at " << text_of(on_server(frame()));
+  std::string path;
+  record_through_bar(path);
+  if (HasFatalFailure()) return;
+
+  // The inside less its 4-pixel border, made even; its picture lies best at no offset.
+  const QSize size(512, 392);
+  const QPoint corner = chosen.topLeft() + QPoint(4, 4);
+  const QImage recorded = frame_at(path, 0.1, size.width(), size.height());
+  ASSERT_FALSE(recorded.isNull()) << "a picture of " << size.width() << "x" << size.height();
+  const auto difference = [&](QPoint offset) {
+    long sum = 0;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x)
+        sum += std::abs(qGray(recorded.pixel(x, y)) - picture.grey(corner.x() + offset.x() + x, corner.y() + offset.y() + y));
+    return sum / (size.width() * size.height());
+  };
+  QPoint best;
+  long least = difference(best);
+  std::string differences;
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx) {
+      const long d = difference(QPoint(dx, dy));
+      differences += " " + std::to_string(dx) + "," + std::to_string(dy) + ":" + std::to_string(d);
+      if (d < least) {
+        least = d;
+        best = QPoint(dx, dy);
+      }
+    }
+  EXPECT_EQ(best, QPoint(0, 0)) << "mean differences at offsets:" << differences;
 }
 
 // A screen of 192 DPI with the toolkit's automatic scaling asked for.

@@ -4,6 +4,7 @@
 // It is running, and owns the screen's compositing selection, once the constructor returns.
 
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -34,6 +35,10 @@ class PrivateCompositor {
     pid_ = ::fork();
     if (pid_ == 0) {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      // Both report the X errors of windows that go while they paint them: noise for a test.
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
       ::execvp(argv[0], const_cast<char**>(argv.data()));
       ::_exit(127);
     }
