@@ -115,7 +115,9 @@ bool Korvel::hover_window_at(QPoint pixel, bool place_frame) {
 // The band over those X pixels of the frozen screen, with their picture inside.
 void Korvel::show_band(const QRect& area) {
   imp_->band_area = area;
-  imp_->rubber_band->setGeometry(screen_pixels_to_widget(imp_->overlay_label, area));
+  const WidgetCover cover = cover_screen_pixels(imp_->overlay_label, area);
+  imp_->rubber_band->setGeometry(cover.rect);
+  imp_->rubber_band->set_marked_pixels(QRect(cover.inset, area.size()));
   if (!imp_->screenshot.isNull()) {
     imp_->band_pixmap = imp_->screenshot.copy(area.translated(-imp_->whole_screen.topLeft()));
     imp_->rubber_band->setPixmap(imp_->band_pixmap);

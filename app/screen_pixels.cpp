@@ -67,6 +67,18 @@ QRect screen_pixels_to_widget(const QWidget* widget, const QRect& pixels) {
   return QRect(in_window - widget->mapTo(window, QPoint(0, 0)), pixels.size() / screen.ratio);
 }
 
+WidgetCover cover_screen_pixels(const QWidget* widget, const QRect& pixels) {
+  const QWidget* window = widget->window();
+  const qreal ratio = screen_scale_of(window).ratio;
+  const QPoint origin = screen_pixels_of(window).topLeft() + widget->mapTo(window, QPoint(0, 0)) * ratio;
+  const QPointF first = QPointF(pixels.topLeft() - origin) / ratio;
+  const QPointF end = QPointF(pixels.topLeft() + QPoint(pixels.width(), pixels.height()) - origin) / ratio;
+  const QPoint from(static_cast<int>(std::floor(first.x())), static_cast<int>(std::floor(first.y())));
+  const QPoint to(static_cast<int>(std::ceil(end.x())), static_cast<int>(std::ceil(end.y())));
+  const QPoint inset = pixels.topLeft() - origin - (QPointF(from) * ratio).toPoint();
+  return WidgetCover{QRect(from, to - QPoint(1, 1)), inset};
+}
+
 QRect screen_pixels_of(const QWidget* window) {
   return to_screen_pixels(window->geometry(), screen_scale_of(window));
 }

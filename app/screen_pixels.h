@@ -38,6 +38,13 @@ QPoint global_to_screen_pixels(QPointF global);
 QPoint widget_to_screen_pixels(const QWidget* widget, QPointF local);
 // A rectangle of X pixels in the widget's own coordinates.
 QRect screen_pixels_to_widget(const QWidget* widget, const QRect& pixels);
+// The smallest rectangle in the widget's own coordinates that covers every one of those X pixels,
+// and where they begin inside it, in X pixels from its corner (0, 0 at a ratio of 1).
+struct WidgetCover {
+  QRect rect;
+  QPoint inset;
+};
+WidgetCover cover_screen_pixels(const QWidget* widget, const QRect& pixels);
 
 // The X pixels a top-level window covers.
 QRect screen_pixels_of(const QWidget* window);

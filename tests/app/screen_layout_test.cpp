@@ -292,6 +292,12 @@ TEST_F(ScaledByTwo, ADragFromAnOddPixelTakesExactlyThePixelsItSurrounds) {
   auto* readout = screenshot_label()->findChild<magnifierdlg*>()->findChild<QLabel*>(QStringLiteral("label_resolution"));
   EXPECT_TRUE(wait_until([&] { return readout->text() == QStringLiteral("521 \u00D7 401"); }))
       << readout->text().toStdString();
+  // The band's border begins on the chosen pixels, not on the toolkit's nearest ones.
+  const int middle = chosen.center().y();
+  const auto band_at = [&](int x) { return root_pixel(x_.get(), x, middle) == kBand; };
+  EXPECT_TRUE(wait_until([&] { return band_at(chosen.left()) && band_at(chosen.right()); }));
+  EXPECT_NE(root_pixel(x_.get(), chosen.left() - 1, middle).name().toStdString(), kBand.name().toStdString());
+  EXPECT_NE(root_pixel(x_.get(), chosen.right() + 1, middle).name().toStdString(), kBand.name().toStdString());
   ASSERT_TRUE(xdotool("mouseup 1"));
   ASSERT_TRUE(wait_until([&] { return frame().isVisible() && bar().isVisible(); }));
   EXPECT_TRUE(wait_until([&] { return on_server(frame()) == chosen; })) << "the frame at " << text_of(on_server(frame()));
