@@ -7,7 +7,7 @@
 
 namespace qx::platform::x11 {
 
-void place_window(Display* display, unsigned long window, const PixelRect& place) {
+void place_window(Display* display, unsigned long window, const ScreenArea& place) {
   if (display == nullptr || window == 0 || place.width <= 0 || place.height <= 0) return;
   XMoveResizeWindow(display, window, place.x, place.y, static_cast<unsigned>(place.width),
                     static_cast<unsigned>(place.height));

@@ -3,20 +3,13 @@
 // toolkit places a window only on the pixels its scale can reach and shapes it in its own units;
 // the capture frame must lie on the pixels the user chose, at any scale.
 
-typedef struct _XDisplay Display;
+#include "platform/x11/screen_layout.h"
 
 namespace qx::platform::x11 {
 
-struct PixelRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
-
 // Puts the window at that place and size in root pixels (a window nobody manages goes exactly
 // there).
-void place_window(Display* display, unsigned long window, const PixelRect& place);
+void place_window(Display* display, unsigned long window, const ScreenArea& place);
 
 // Leaves only a ring `ring` pixels wide inside the window's edge: what lies inside the ring is
 // no part of the window, neither on the screen nor for the pointer.

@@ -222,13 +222,7 @@ TEST_F(ScaledByTwo, ADragRecordsWhatItSurroundsInScreenPixelsAndTheDesktopIsTheW
   const QPoint end = framed.bottomRight() + QPoint(1, 1);
 
   start_selection();
-  ASSERT_TRUE(move_pointer(framed.topLeft()));
-  QTest::qWait(100);
-  ASSERT_TRUE(xdotool("mousedown 1"));
-  QTest::qWait(100);
-  ASSERT_TRUE(move_pointer(picture.center()));
-  QTest::qWait(100);
-  ASSERT_TRUE(move_pointer(end));
+  drag_holding(framed.topLeft(), end);
   auto* magnifier = screenshot_label()->findChild<magnifierdlg*>();
   auto* readout = magnifier->findChild<QLabel*>(QStringLiteral("label_resolution"));
   EXPECT_TRUE(wait_until([&] { return readout->text() == QStringLiteral("328 \u00D7 248"); }))
@@ -282,13 +276,7 @@ TEST_F(ScaledByTwo, ADragFromAnOddPixelTakesExactlyThePixelsItSurrounds) {
   const QRect chosen(301, 231, 521, 401);
 
   start_selection();
-  ASSERT_TRUE(move_pointer(chosen.topLeft()));
-  QTest::qWait(100);
-  ASSERT_TRUE(xdotool("mousedown 1"));
-  QTest::qWait(100);
-  ASSERT_TRUE(move_pointer(chosen.center()));
-  QTest::qWait(100);
-  ASSERT_TRUE(move_pointer(chosen.topLeft() + QPoint(chosen.width(), chosen.height())));
+  drag_holding(chosen.topLeft(), chosen.topLeft() + QPoint(chosen.width(), chosen.height()));
   auto* readout = screenshot_label()->findChild<magnifierdlg*>()->findChild<QLabel*>(QStringLiteral("label_resolution"));
   EXPECT_TRUE(wait_until([&] { return readout->text() == QStringLiteral("521 \u00D7 401"); }))
       << readout->text().toStdString();

@@ -46,19 +46,25 @@ class AreaChoosing : public KorvelTest {
   }
   // A click when both points are one, else a drag from one to the other, with the left button.
   void choose_area(QPoint from, QPoint to) {
-    ASSERT_TRUE(move_pointer(from));
-    QTest::qWait(100);
     if (from == to) {
+      ASSERT_TRUE(move_pointer(from));
+      QTest::qWait(100);
       ASSERT_TRUE(xdotool("click 1"));
       return;
     }
+    drag_holding(from, to);
+    QTest::qWait(100);
+    ASSERT_TRUE(xdotool("mouseup 1"));
+  }
+  // A drag with the left button from one point to the other, still held at its end.
+  void drag_holding(QPoint from, QPoint to) {
+    ASSERT_TRUE(move_pointer(from));
+    QTest::qWait(100);
     ASSERT_TRUE(xdotool("mousedown 1"));
     QTest::qWait(100);
     ASSERT_TRUE(move_pointer((from + to) / 2));
     QTest::qWait(100);
     ASSERT_TRUE(move_pointer(to));
-    QTest::qWait(100);
-    ASSERT_TRUE(xdotool("mouseup 1"));
   }
   // A click of the user's on one of the bar's buttons, once the frame and the bar lie where the
   // program last put them. Both are placed while hidden and shown together; on a loaded machine the

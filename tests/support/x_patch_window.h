@@ -1,5 +1,5 @@
 #pragma once
-// A window painted by the X server itself (its background pixmap) with a fine-grained picture:
+// A window painted by the X server itself with a fine-grained picture:
 // patches of a few pixels, each a grey of its own, so that a picture taken from it one pixel off
 // matches it clearly worse than one taken in place. On the display named by $DISPLAY, whose
 // screen is 24 bits deep.
@@ -10,9 +10,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
-#include "platform/x11/x_display.h"
+#include "tests/support/x_painted_window.h"
 
 namespace palvo::test {
 
@@ -30,30 +31,19 @@ class PatchWindow {
       state = state * 1103515245u + 12345u;
       grey = static_cast<uint8_t>(32 + (state >> 16) % 192);
     }
-    Display* d = display_.get();
-    const int screen = DefaultScreen(d);
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    window_ = XCreateWindow(d, RootWindow(d, screen), x, y, width, height, 0, CopyFromParent, InputOutput,
-                            CopyFromParent, CWOverrideRedirect, &attributes);
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    for (int py = 0; py < height; ++py)
-      for (int px = 0; px < width; ++px) {
-        const uint32_t g = grey_at(px, py);
-        pixels[static_cast<size_t>(py) * width + px] = g << 16 | g << 8 | g;
-      }
-    XImage* image = XCreateImage(d, DefaultVisual(d, screen), 24, ZPixmap, 0, reinterpret_cast<char*>(pixels.data()),
-                                 width, height, 32, width * 4);
-    Pixmap picture = XCreatePixmap(d, window_, width, height, DefaultDepth(d, screen));
-    GC gc = XCreateGC(d, picture, 0, nullptr);
-    XPutImage(d, picture, gc, image, 0, 0, 0, 0, width, height);
-    image->data = nullptr;  // the pixels belong to the vector
-    XDestroyImage(image);
-    XFreeGC(d, gc);
-    XSetWindowBackgroundPixmap(d, window_, picture);
-    XFreePixmap(d, picture);
-    XMapRaised(d, window_);
-    XSync(d, False);
+    window_ = std::make_unique<ServerPaintedWindow>(x, y, width, height, [&](Display* d, Pixmap picture, GC gc) {
+      std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+      for (int py = 0; py < height; ++py)
+        for (int px = 0; px < width; ++px) {
+          const uint32_t g = grey_at(px, py);
+          pixels[static_cast<size_t>(py) * width + px] = g << 16 | g << 8 | g;
+        }
+      XImage* image = XCreateImage(d, DefaultVisual(d, DefaultScreen(d)), 24, ZPixmap, 0,
+                                   reinterpret_cast<char*>(pixels.data()), width, height, 32, width * 4);
+      XPutImage(d, picture, gc, image, 0, 0, 0, 0, width, height);
+      image->data = nullptr;  // the pixels belong to the vector
+      XDestroyImage(image);
+    });
   }
 
   // The grey the screen shows at (sx, sy) of the screen; 0 outside the window.
@@ -70,10 +60,9 @@ class PatchWindow {
     return greys_[static_cast<size_t>(py / kPatch) * columns + px / kPatch];
   }
 
-  qx::platform::x11::XDisplay display_;
-  unsigned long window_ = 0;
   int x_, y_, width_, height_;
   std::vector<uint8_t> greys_;
+  std::unique_ptr<ServerPaintedWindow> window_;
 };
 
 }  // namespace palvo::test

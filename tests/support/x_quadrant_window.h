@@ -1,12 +1,12 @@
 #pragma once
-// A window of four coloured quadrants painted by the X server itself (its background pixmap),
-// on the display named by $DISPLAY, at any true-colour depth.
+// A window of four coloured quadrants painted by the X server itself, on the display named by
+// $DISPLAY, at any true-colour depth.
 
 #include <X11/Xlib.h>
 
 #include <cstdint>
 
-#include "platform/x11/x_display.h"
+#include "tests/support/x_painted_window.h"
 
 namespace palvo::test {
 
@@ -19,34 +19,21 @@ struct Rgb {
 constexpr Rgb kQuadrants[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
 constexpr Rgb kBlack = {0, 0, 0};
 
-// An undecorated window whose background pixmap holds the four quadrants, so the server paints
-// it without help from this process.
 class QuadrantWindow {
  public:
-  QuadrantWindow(int x, int y, int width, int height) : x_(x), y_(y), width_(width), height_(height) {
-    Display* d = display_.get();
-    const int screen = DefaultScreen(d);
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    window_ = XCreateWindow(d, RootWindow(d, screen), x, y, width, height, 0, CopyFromParent, InputOutput,
-                            CopyFromParent, CWOverrideRedirect, &attributes);
-    Pixmap picture = XCreatePixmap(d, window_, width, height, DefaultDepth(d, screen));
-    GC gc = XCreateGC(d, picture, 0, nullptr);
-    for (int q = 0; q < 4; ++q) {
-      XColor colour{};
-      colour.red = static_cast<unsigned short>(kQuadrants[q].r * 257);
-      colour.green = static_cast<unsigned short>(kQuadrants[q].g * 257);
-      colour.blue = static_cast<unsigned short>(kQuadrants[q].b * 257);
-      XAllocColor(d, DefaultColormap(d, screen), &colour);
-      XSetForeground(d, gc, colour.pixel);
-      XFillRectangle(d, picture, gc, q % 2 * width / 2, q / 2 * height / 2, width / 2, height / 2);
-    }
-    XFreeGC(d, gc);
-    XSetWindowBackgroundPixmap(d, window_, picture);
-    XFreePixmap(d, picture);
-    XMapRaised(d, window_);
-    XSync(d, False);
-  }
+  QuadrantWindow(int x, int y, int width, int height)
+      : x_(x), y_(y), width_(width), height_(height), window_(x, y, width, height, [&](Display* d, Pixmap picture, GC gc) {
+          const int screen = DefaultScreen(d);
+          for (int q = 0; q < 4; ++q) {
+            XColor colour{};
+            colour.red = static_cast<unsigned short>(kQuadrants[q].r * 257);
+            colour.green = static_cast<unsigned short>(kQuadrants[q].g * 257);
+            colour.blue = static_cast<unsigned short>(kQuadrants[q].b * 257);
+            XAllocColor(d, DefaultColormap(d, screen), &colour);
+            XSetForeground(d, gc, colour.pixel);
+            XFillRectangle(d, picture, gc, q % 2 * width / 2, q / 2 * height / 2, width / 2, height / 2);
+          }
+        }) {}
   // What the screen shows at (sx, sy): the quadrants, the server's black background elsewhere.
   Rgb expected(int sx, int sy) const {
     const int local_x = sx - x_;
@@ -56,9 +43,8 @@ class QuadrantWindow {
   }
 
  private:
-  qx::platform::x11::XDisplay display_;
-  unsigned long window_ = 0;
   int x_, y_, width_, height_;
+  ServerPaintedWindow window_;
 };
 
 }  // namespace palvo::test
