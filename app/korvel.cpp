@@ -37,6 +37,7 @@ Korvel::Korvel(QWidget* parent)
   g_main_window = this;
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_TranslucentBackground);
+  new ShadowMargin(*this, kShadow);
   ui.setupUi(this);
   qRegisterMetaType<QVariant>("QVariant");
   setWindowTitle(QString::fromLatin1(kInstanceName));

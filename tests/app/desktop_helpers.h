@@ -4,6 +4,7 @@
 // rectangle it takes on the screen with its frame, and xdotool for the pointer and the keys.
 
 #include <QColor>
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -53,15 +54,25 @@ inline std::string pointer_report(Display* d, Window bar, Window frame) {
          std::to_string(r.height());
 }
 
-// The screen's pixel at (x, y) as the X server holds it, in its own pixels (a true-colour screen
-// of 8 bits a colour).
-inline QColor root_pixel(Display* d, int x, int y) {
-  XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
-  if (image == nullptr) return QColor();
-  const unsigned long pixel = XGetPixel(image, 0, 0);
+// The screen's pixels in that rectangle of root coordinates, as the X server holds them, in its own
+// pixels (a true-colour screen of 8 bits a colour).
+inline QImage root_picture(Display* d, const QRect& area) {
+  XImage* image = XGetImage(d, DefaultRootWindow(d), area.x(), area.y(), area.width(), area.height(), AllPlanes,
+                            ZPixmap);
+  if (image == nullptr) return QImage();
+  QImage picture(area.size(), QImage::Format_RGB32);
+  for (int y = 0; y < area.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int x = 0; x < area.width(); ++x) line[x] = 0xFF000000u | (XGetPixel(image, x, y) & 0xFFFFFFu);
+  }
   XDestroyImage(image);
-  return QColor(static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
-                static_cast<int>(pixel & 0xFF));
+  return picture;
+}
+
+// The screen's pixel at (x, y).
+inline QColor root_pixel(Display* d, int x, int y) {
+  const QImage pixel = root_picture(d, QRect(x, y, 1, 1));
+  return pixel.isNull() ? QColor() : pixel.pixelColor(0, 0);
 }
 
 class ForeignWindow {
