@@ -1,10 +1,12 @@
 #pragma once
 // Another program's windows and the user's hands for the main-window tests: a plain X window of
 // one colour created on a connection of its own (so the recorder sees a foreign window), the
-// rectangle it takes on the screen with its frame, and xdotool for the pointer and the keys.
+// rectangle it takes on the screen with its frame, the screen's pixels, and xdotool for the pointer
+// and the keys.
 
 #include <QColor>
 #include <QImage>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -16,6 +18,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/support/own_title_bar.h"
 #include "tests/support/x_stacking.h"
 
 namespace palvo::test {
@@ -77,10 +80,15 @@ inline QColor root_pixel(Display* d, int x, int y) {
 
 class ForeignWindow {
  public:
-  ForeignWindow(const QRect& area, unsigned long rgb) {
+  // `own_title_bar`: the window draws its own title bar, with see-through shadow margins of these
+  // widths inside it.
+  ForeignWindow(const QRect& area, unsigned long rgb, const QMargins& own_title_bar = QMargins()) {
     display_ = XOpenDisplay(nullptr);
     window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), area.x(), area.y(), area.width(),
                                   area.height(), 0, 0, rgb);
+    if (!own_title_bar.isNull())
+      declare_own_title_bar(display_, window_, own_title_bar.left(), own_title_bar.right(), own_title_bar.top(),
+                            own_title_bar.bottom());
     XSizeHints hints{};
     hints.flags = USPosition | USSize;
     hints.x = area.x();

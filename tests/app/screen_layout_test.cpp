@@ -78,21 +78,6 @@ class OnDesktop : public AreaChoosing {
   void show_picture(const QRect& area) {
     pictures_.push_back(std::make_unique<QuadrantWindow>(area.x(), area.y(), area.width(), area.height()));
   }
-  // Starts a recording with the bar's start button, waits for some pictures, stops it with the
-  // bar's stop button; the file it wrote.
-  void record_through_bar(std::string& path) {
-    const std::set<std::string> before = files_in(output_dir_);
-    click_on_bar(bar_button("pushButton_ok"));
-    ASSERT_TRUE(wait_recording(10000));
-    ASSERT_TRUE(wait_for_pictures(5));
-    click_on_bar(bar_button("pushButton_stop"));
-    ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 103; }, 10000));
-    std::set<std::string> added;
-    for (const std::string& name : files_in(output_dir_))
-      if (!before.count(name)) added.insert(name);
-    ASSERT_EQ(added.size(), 1u);
-    path = qx::utils::path_join(output_dir_, *added.begin());
-  }
   // The file holds the picture of show_picture() at `size`: each quadrant's colour at its corner
   // and centre, with no border, no black edge and no bar.
   static void expect_picture(const std::string& path, QSize size) {

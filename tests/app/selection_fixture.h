@@ -7,6 +7,8 @@
 #include <QPushButton>
 
 #include <memory>
+#include <set>
+#include <string>
 
 #include "tests/app/korvel_fixture.h"
 // After the fixture: Xlib comes last.
@@ -73,6 +75,21 @@ class AreaChoosing : public KorvelTest {
     ASSERT_TRUE(move_pointer(target.center()));
     QTest::qWait(100);
     ASSERT_TRUE(xdotool("click 1"));
+  }
+  // Starts a recording with the bar's start button, waits for some pictures, stops it with the
+  // bar's stop button; the file it wrote.
+  void record_through_bar(std::string& path) {
+    const std::set<std::string> before = files_in(output_dir_);
+    click_on_bar(bar_button("pushButton_ok"));
+    ASSERT_TRUE(wait_recording(10000));
+    ASSERT_TRUE(wait_for_pictures(5));
+    click_on_bar(bar_button("pushButton_stop"));
+    ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 103; }, 10000));
+    std::set<std::string> added;
+    for (const std::string& name : files_in(output_dir_))
+      if (!before.count(name)) added.insert(name);
+    ASSERT_EQ(added.size(), 1u);
+    path = qx::utils::path_join(output_dir_, *added.begin());
   }
   // Where the X server has the widget (a top-level with the frame a window manager drew around it),
   // in its own pixels.
