@@ -222,7 +222,7 @@ TEST_F(RestoreFromTray, TheMainWindowMovedByTheWindowManagerComesBackWhereItWasP
        [&] {
          tray_action(QStringLiteral("最小化")).trigger();
          ASSERT_TRUE(wait_until([&] { return !window.isVisible(); }));
-         tray_action(QStringLiteral("还原")).trigger();
+         restore_action().trigger();
        }},
   };
   const auto expect_every_reshow_keeps = [&](QPoint put) {
@@ -239,12 +239,13 @@ TEST_F(RestoreFromTray, TheMainWindowMovedByTheWindowManagerComesBackWhereItWasP
   {
     SCOPED_TRACE("an Alt+drag");
     const QPoint put(100, 60);
-    const QPoint grip = place() + QPoint(200, 230);  // the settings below the record button
+    const QPoint start = place();
+    const QPoint grip = start + QPoint(200, 230);  // the settings below the record button
     ASSERT_TRUE(move_pointer(grip));
     ASSERT_TRUE(xdotool("keydown alt mousedown 1"));
     for (int step = 1; step <= 4; ++step) {
       QTest::qWait(50);
-      ASSERT_TRUE(move_pointer(grip + (put - (grip - QPoint(200, 230))) * step / 4));
+      ASSERT_TRUE(move_pointer(grip + (put - start) * step / 4));
     }
     QTest::qWait(50);
     ASSERT_TRUE(xdotool("mouseup 1 keyup alt"));
@@ -255,12 +256,16 @@ TEST_F(RestoreFromTray, TheMainWindowMovedByTheWindowManagerComesBackWhereItWasP
   {
     SCOPED_TRACE("a keyboard move");
     const QPoint before = place();
-    ask_for_keyboard_move(window);
-    QTest::qWait(100);
-    ASSERT_TRUE(xdotool("key Right Right Down Return"));
-    ASSERT_TRUE(wait_until([&] { return place().x() > before.x() && place().y() > before.y(); }, 10000))
-        << "the keyboard did not move the window";
-    QTest::qWait(200);
+    // The move ends with Return, pressed only once an arrow key has reached the window manager.
+    bool moving = false;
+    for (int attempt = 0; attempt < 5 && !moving; ++attempt) {
+      ask_for_keyboard_move(window);
+      ASSERT_TRUE(xdotool("key Right"));
+      moving = wait_until([&] { return on_server(window).x() > before.x(); }, 2000);
+    }
+    ASSERT_TRUE(moving) << "the keyboard did not move the window";
+    ASSERT_TRUE(xdotool("key Down Return"));
+    ASSERT_TRUE(wait_until([&] { return place().y() > before.y(); }, 10000)) << "the keyboard move did not end";
     expect_every_reshow_keeps(place());
   }
 }
