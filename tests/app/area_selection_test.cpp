@@ -85,14 +85,15 @@ TEST_P(AreaSelection, AClickOnAWindowPutsTheFrameOnItAndTheBarBelow) {
 TEST_P(AreaSelection, AClickOnAWindowWithItsOwnTitleBarFramesAndRecordsItWithoutItsShadow) {
   const QMargins shadow(26, 23, 26, 29);
   ForeignWindow own_title_bar(QRect(420, 100, 350, 200), 0x00FFFF, shadow);
-  ASSERT_TRUE(wait_until([&] { return own_title_bar.viewable() && own_title_bar.outer_rect().size() == QSize(350, 200); }));
+  ASSERT_TRUE(
+      wait_until([&] { return own_title_bar.viewable() && own_title_bar.outer_rect().size() == QSize(350, 200); }));
   const QRect seen = own_title_bar.outer_rect().marginsRemoved(shadow);
   start_selection();
   choose_area(seen.center(), seen.center());
   ASSERT_TRUE(wait_until([&] { return frame().isVisible() && bar().isVisible(); }));
   EXPECT_TRUE(wait_until([&] { return on_server(frame()) == seen; }))
-      << "the frame at " << on_server(frame()).x() << "," << on_server(frame()).y() << " "
-      << on_server(frame()).width() << "x" << on_server(frame()).height();
+      << "the frame at " << on_server(frame()).x() << "," << on_server(frame()).y() << " " << on_server(frame()).width()
+      << "x" << on_server(frame()).height();
   std::string path;
   record_through_bar(path);
   if (HasFatalFailure()) return;

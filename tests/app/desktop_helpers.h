@@ -60,8 +60,8 @@ inline std::string pointer_report(Display* d, Window bar, Window frame) {
 // The screen's pixels in that rectangle of root coordinates, as the X server holds them, in its own
 // pixels (a true-colour screen of 8 bits a colour).
 inline QImage root_picture(Display* d, const QRect& area) {
-  XImage* image = XGetImage(d, DefaultRootWindow(d), area.x(), area.y(), area.width(), area.height(), AllPlanes,
-                            ZPixmap);
+  XImage* image =
+      XGetImage(d, DefaultRootWindow(d), area.x(), area.y(), area.width(), area.height(), AllPlanes, ZPixmap);
   if (image == nullptr) return QImage();
   QImage picture(area.size(), QImage::Format_RGB32);
   for (int y = 0; y < area.height(); ++y) {

@@ -32,11 +32,17 @@ struct ShadowDesktop {
   const char* scale_factor;  // QT_SCALE_FACTOR, or none
 };
 
-std::string text_of(QColor c) { return c.name().toStdString(); }
+std::string text_of(QColor c) {
+  return c.name().toStdString();
+}
 
-std::string text_of(QPoint p) { return std::to_string(p.x()) + "," + std::to_string(p.y()); }
+std::string text_of(QPoint p) {
+  return std::to_string(p.x()) + "," + std::to_string(p.y());
+}
 
-int lightness(QColor c) { return c.red() + c.green() + c.blue(); }
+int lightness(QColor c) {
+  return c.red() + c.green() + c.blue();
+}
 
 // The pixels of the ring `depth` pixels wide inside the rectangle's edge.
 std::vector<QPoint> ring(const QRect& r, int depth) {
@@ -64,8 +70,8 @@ class SeeThroughParts : public KorvelTest, public ::testing::WithParamInterface<
     if (GetParam().window_manager) manager_ = std::make_unique<PrivateWindowManager>();
     x_.reset(XOpenDisplay(nullptr));
     ASSERT_NE(x_, nullptr);
-    screen_ = QRect(0, 0, DisplayWidth(x_.get(), DefaultScreen(x_.get())),
-                    DisplayHeight(x_.get(), DefaultScreen(x_.get())));
+    screen_ =
+        QRect(0, 0, DisplayWidth(x_.get(), DefaultScreen(x_.get())), DisplayHeight(x_.get(), DefaultScreen(x_.get())));
     // Another program's window of one colour under ours, filling most of the screen.
     beneath_ = std::make_unique<ForeignWindow>(screen_.adjusted(30, 30, -30, -30), kBeneathRgb);
     ASSERT_TRUE(wait_until([&] { return beneath_->viewable() && shows_beneath(screen_.center()); }, 10000));
@@ -88,9 +94,7 @@ class SeeThroughParts : public KorvelTest, public ::testing::WithParamInterface<
   }
   // Where the X server has a window of ours, in its pixels.
   QRect on_server(QWidget& window) { return window_rect_of(x_.get(), window.winId()); }
-  int depth_on_screen(QWidget& window) const {
-    return static_cast<int>(kShadowDepth * window.devicePixelRatioF());
-  }
+  int depth_on_screen(QWidget& window) const { return static_cast<int>(kShadowDepth * window.devicePixelRatioF()); }
 
   // Whether the screen shows the window's own picture inside its margin: a window just mapped shows
   // what lay there until it is painted, and a compositing manager may still be fading it in.
@@ -257,14 +261,15 @@ TEST_P(SeeThroughParts, MarginsShowWhatLiesBeneathWithoutACompositingManagerAndT
   check_windows(false);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Desktops, SeeThroughParts,
-    ::testing::Values(ShadowDesktop{"Bare", false, std::nullopt, nullptr},
-                      ShadowDesktop{"Openbox", true, std::nullopt, nullptr},
-                      ShadowDesktop{"OpenboxThenShadows", true, CompositorKind::Shadows, nullptr},
-                      ShadowDesktop{"BareThenFades", false, CompositorKind::Fades, nullptr},
-                      ShadowDesktop{"ScaledByTwo", false, std::nullopt, "2"}),
-    [](const ::testing::TestParamInfo<ShadowDesktop>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Desktops, SeeThroughParts,
+                         ::testing::Values(ShadowDesktop{"Bare", false, std::nullopt, nullptr},
+                                           ShadowDesktop{"Openbox", true, std::nullopt, nullptr},
+                                           ShadowDesktop{"OpenboxThenShadows", true, CompositorKind::Shadows, nullptr},
+                                           ShadowDesktop{"BareThenFades", false, CompositorKind::Fades, nullptr},
+                                           ShadowDesktop{"ScaledByTwo", false, std::nullopt, "2"}),
+                         [](const ::testing::TestParamInfo<ShadowDesktop>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace palvo::test
