@@ -54,19 +54,21 @@ void Ui_controlbar::setupUi(QWidget* controlbar) {
                                            "color: rgb(255, 255, 255);"));
   label_time->setAlignment(Qt::AlignCenter);
 
-  widget_2 = place(controlbar, "widget_2", QRect(120, 0, kHeight, kHeight));
+  // The time, a separator, a button, a separator and a button fill the bar's width: a column left
+  // unpainted would be see-through.
+  widget_2 = place(controlbar, "widget_2", QRect(121, 0, kHeight, kHeight));
   widget_2->setMaximumWidth(kHeight);
   pushButton_cancel = bar_button(widget_2, "pushButton_cancel", QStringLiteral("取消录制.png"));
   pushButton_stop = bar_button(widget_2, "pushButton_stop", QStringLiteral("停止.png"));
 
-  widget_3 = place(controlbar, "widget_3", QRect(169, 0, kHeight, kHeight));
+  widget_3 = place(controlbar, "widget_3", QRect(170, 0, kHeight, kHeight));
   widget_3->setMaximumWidth(kHeight);
   pushButton_ok = bar_button(widget_3, "pushButton_ok", QStringLiteral("确定选区.png"));
   pushButton_pause = bar_button(widget_3, "pushButton_pause", QStringLiteral("暂停.png"));
   pushButton_continue = bar_button(widget_3, "pushButton_continue", QStringLiteral("继续录制.png"));
 
   frame = separator(controlbar, "frame", 120);
-  frame_2 = separator(controlbar, "frame_2", 168);
+  frame_2 = separator(controlbar, "frame_2", 169);
 
   retranslateUi(controlbar);
 

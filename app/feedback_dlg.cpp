@@ -61,6 +61,7 @@ struct FeedbackDlg::Imp {
 FeedbackDlg::FeedbackDlg(QWidget* parent) : QWidget(parent), imp_(std::make_shared<Imp>()) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_TranslucentBackground);
+  new ShadowMargin(*this, kShadow);
   setAttribute(Qt::WA_DeleteOnClose);
   ui.setupUi(this);
   init_ui();

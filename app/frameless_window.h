@@ -3,9 +3,11 @@
 // dragged from a grip of their own, and the main window and the feedback window paint their own
 // shadow.
 
+#include <QObject>
 #include <QPoint>
 #include <QSize>
 
+class QEvent;
 class QMouseEvent;
 class QPainter;
 class QWidget;
@@ -37,3 +39,21 @@ class WindowDrag {
 // The shadow of a borderless window of `size`: `depth` one-pixel rings inside its edge, darker
 // towards the window.
 void paint_window_shadow(QPainter& painter, QSize size, int depth);
+
+// The margin of `depth` pixels round a borderless window, where it paints its shadow, is see-through:
+// only a compositing manager shows what lies beneath it, and without one those pixels reach the
+// screen black. Where none runs as the window is shown (one can start or stop while the program
+// runs), the window's shape leaves the margin out. Lives as the window's child.
+class ShadowMargin : public QObject {
+ public:
+  ShadowMargin(QWidget& window, int depth);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void fit(QWidget& window) const;
+
+  int depth_;
+  bool composited_ = false;
+};

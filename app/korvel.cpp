@@ -38,6 +38,7 @@ Korvel::Korvel(QWidget* parent)
   g_main_window = this;
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_TranslucentBackground);
+  new ShadowMargin(*this, kShadow);
   // It paints its own shadow; a compositing manager's would also stay on the screen while the
   // window leaves it for the frozen screen of a selection.
   keep_without_shadow(this);

@@ -15,10 +15,10 @@ namespace {
 template <typename T>
 using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
 
-bool is_own_top_level(xcb_window_t window) {
+QWindow* own_top_level(xcb_window_t window) {
   for (QWindow* top_level : QGuiApplication::topLevelWindows())
-    if (top_level->handle() != nullptr && top_level->winId() == window) return true;
-  return false;
+    if (top_level->handle() != nullptr && top_level->winId() == window) return top_level;
+  return nullptr;
 }
 
 // The window's geometry on the screen, sent to the window as the window manager would send it.
@@ -62,12 +62,22 @@ WindowPlaceNotices::~WindowPlaceNotices() {
 
 bool WindowPlaceNotices::nativeEventFilter(const QByteArray& event_type, void* message, long*) {
   if (event_type != "xcb_generic_event_t") return false;
-  // Only the server's own news of a mapping: events that clients send carry the high bit.
   const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  // A notice of a window's place comes from the server or, after a move of its own, from the
+  // window manager (sent, with the high bit).
+  if ((event->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY) {
+    const auto* configured = static_cast<const xcb_configure_notify_event_t*>(message);
+    if (configured->override_redirect != 0 || configured->event != configured->window) return false;
+    // The place the toolkit already has, set again: the toolkit counts it as the program's own and
+    // sends nothing to the server. The new place follows when the toolkit handles this notice.
+    if (QWindow* window = own_top_level(configured->window)) window->setPosition(window->position());
+    return false;
+  }
+  // Only the server's own news of a mapping: events that clients send carry the high bit.
   if (event->response_type != XCB_MAP_NOTIFY) return false;
   const auto* mapped = static_cast<const xcb_map_notify_event_t*>(message);
   // Windows without a window manager keep the place the toolkit gave them.
-  if (mapped->override_redirect != 0 || mapped->event != mapped->window || !is_own_top_level(mapped->window))
+  if (mapped->override_redirect != 0 || mapped->event != mapped->window || own_top_level(mapped->window) == nullptr)
     return false;
   tell_window_its_place(QX11Info::connection(), QX11Info::appRootWindow(), mapped->window);
   return false;

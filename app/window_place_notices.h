@@ -1,5 +1,6 @@
 #pragma once
-// Keeps the toolkit's idea of where our managed top-level windows lie equal to the X server's.
+// Keeps the toolkit's idea of where our managed top-level windows lie equal to the X server's, and
+// keeps them where they were put when they are shown again.
 //
 // A window manager that frames windows puts a window shown again into a new frame, which first lies
 // at the screen's corner. The toolkit asks the server for a top-level's place when it handles the
@@ -8,6 +9,12 @@
 // the window had before. Lists then open far from their boxes and dialogs at the corner. When the
 // window manager maps the window, the frame lies where it belongs: the window is told its place
 // then, as a window manager does after a move.
+//
+// The toolkit names a window's place in the hints it gives the window manager at each showing only
+// when the program placed the window; a window without one is placed anew, at the screen's centre,
+// each time it is shown again. A window the window manager moved (the user's Alt+drag or keyboard
+// move) is told so only by the window manager's notice of the new place: from then on the toolkit
+// counts the window's place as the program's, so that it shows again where it was put.
 
 #include <QAbstractNativeEventFilter>
 

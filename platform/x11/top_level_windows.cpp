@@ -40,6 +40,27 @@ bool is_own(const std::vector<unsigned long>& own, Window w) {
   return std::find(own.begin(), own.end(), w) != own.end();
 }
 
+// Left, right, top and bottom widths, as the window properties below give them.
+struct Extents {
+  int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+Extents extents_property(Display* d, Window w, const char* name) {
+  const std::vector<unsigned long> values = long_property(d, w, name, XA_CARDINAL);
+  if (values.size() != 4) return Extents{};
+  return Extents{static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
+                 static_cast<int>(values[3])};
+}
+
+// The window at (x, y) of that size in root coordinates as a person sees it: with the frame round it
+// (the window manager's, or its own border), and without the see-through shadow margins that a window
+// drawing its own title bar keeps inside itself.
+TopLevelWindow visible_window(Display* d, Window w, int x, int y, int width, int height, const Extents& frame) {
+  const Extents shadow = extents_property(d, w, "_GTK_FRAME_EXTENTS");
+  return TopLevelWindow{w, x - frame.left + shadow.left, y - frame.top + shadow.top,
+                        x + width + frame.right - shadow.right, y + height + frame.bottom - shadow.bottom};
+}
+
 // Managed clients: their position comes from the root, their frame from `_NET_FRAME_EXTENTS`.
 void add_client(Display* d, Window root, Window w, std::vector<TopLevelWindow>& out) {
   XWindowAttributes a;
@@ -48,15 +69,7 @@ void add_client(Display* d, Window root, Window w, std::vector<TopLevelWindow>& 
   int y = 0;
   Window child = 0;
   if (!XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child)) return;
-  TopLevelWindow entry{w, x, y, x + a.width, y + a.height};
-  const std::vector<unsigned long> frame = long_property(d, w, "_NET_FRAME_EXTENTS", XA_CARDINAL);
-  if (frame.size() == 4) {  // left, right, top, bottom
-    entry.left -= static_cast<int>(frame[0]);
-    entry.right += static_cast<int>(frame[1]);
-    entry.top -= static_cast<int>(frame[2]);
-    entry.bottom += static_cast<int>(frame[3]);
-  }
-  out.push_back(entry);
+  out.push_back(visible_window(d, w, x, y, a.width, a.height, extents_property(d, w, "_NET_FRAME_EXTENTS")));
 }
 
 bool viewable(Display* d, Window w) {
@@ -104,8 +117,9 @@ std::vector<TopLevelWindow> list_top_level_windows(Display* d, const std::vector
     XWindowAttributes a;
     if (is_own(own, w) || XGetWindowAttributes(d, w, &a) == 0) continue;
     if (a.map_state != IsViewable || a.override_redirect) continue;
-    const int outer = 2 * a.border_width;
-    windows.push_back(TopLevelWindow{w, a.x, a.y, a.x + a.width + outer, a.y + a.height + outer});
+    const int border = a.border_width;
+    windows.push_back(
+        visible_window(d, w, a.x + border, a.y + border, a.width, a.height, Extents{border, border, border, border}));
   }
   if (children != nullptr) XFree(children);
   return windows;

@@ -2,6 +2,8 @@
 // The visible top-level windows of the screen, topmost first, with their rectangles in root
 // coordinates. With a window manager these are its client windows (`_NET_CLIENT_LIST_STACKING`)
 // grown by their frames; without one, the root's mapped children that are not override-redirect.
+// A window that draws its own title bar counts without the shadow margins it declares
+// (`_GTK_FRAME_EXTENTS`): they are see-through.
 
 #include <vector>
 

@@ -8,10 +8,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <map>
 #include <memory>
+#include <string>
 
 #include "app/cap_rubber_band.h"
 #include "app/magnifierdlg.h"
+#include "tests/app/recorded_file.h"
 #include "tests/app/selection_fixture.h"
 #include "tests/support/private_window_manager.h"
 
@@ -74,6 +77,29 @@ TEST_P(AreaSelection, AClickOnAWindowPutsTheFrameOnItAndTheBarBelow) {
   EXPECT_EQ(window_->capture_state(), 100);
   EXPECT_EQ(screenshot_label(), nullptr);
   EXPECT_FALSE(window_->isVisible());
+}
+
+// A window that draws its own title bar keeps see-through shadow margins inside itself: a click on it
+// frames and records what a person sees of it, the window less those margins (the whole window gave
+// a file 52 pixels wider and higher).
+TEST_P(AreaSelection, AClickOnAWindowWithItsOwnTitleBarFramesAndRecordsItWithoutItsShadow) {
+  const QMargins shadow(26, 23, 26, 29);
+  ForeignWindow own_title_bar(QRect(420, 100, 350, 200), 0x00FFFF, shadow);
+  ASSERT_TRUE(
+      wait_until([&] { return own_title_bar.viewable() && own_title_bar.outer_rect().size() == QSize(350, 200); }));
+  const QRect seen = own_title_bar.outer_rect().marginsRemoved(shadow);
+  start_selection();
+  choose_area(seen.center(), seen.center());
+  ASSERT_TRUE(wait_until([&] { return frame().isVisible() && bar().isVisible(); }));
+  EXPECT_TRUE(wait_until([&] { return on_server(frame()) == seen; }))
+      << "the frame at " << on_server(frame()).x() << "," << on_server(frame()).y() << " " << on_server(frame()).width()
+      << "x" << on_server(frame()).height();
+  std::string path;
+  record_through_bar(path);
+  if (HasFatalFailure()) return;
+  // The 298 x 148 pixels seen less the frame's border of 4 on each side.
+  std::map<std::string, std::string> file = probe(path);
+  EXPECT_EQ(file["video.width"] + "x" + file["video.height"], "290x140");
 }
 
 TEST_P(AreaSelection, ADragUpAndLeftGivesTheSameFrameAsDownAndRight) {

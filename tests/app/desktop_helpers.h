@@ -1,9 +1,12 @@
 #pragma once
 // Another program's windows and the user's hands for the main-window tests: a plain X window of
 // one colour created on a connection of its own (so the recorder sees a foreign window), the
-// rectangle it takes on the screen with its frame, and xdotool for the pointer and the keys.
+// rectangle it takes on the screen with its frame, the screen's pixels, and xdotool for the pointer
+// and the keys.
 
 #include <QColor>
+#include <QImage>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -15,6 +18,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/support/own_title_bar.h"
 #include "tests/support/x_stacking.h"
 
 namespace palvo::test {
@@ -53,23 +57,38 @@ inline std::string pointer_report(Display* d, Window bar, Window frame) {
          std::to_string(r.height());
 }
 
-// The screen's pixel at (x, y) as the X server holds it, in its own pixels (a true-colour screen
-// of 8 bits a colour).
-inline QColor root_pixel(Display* d, int x, int y) {
-  XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
-  if (image == nullptr) return QColor();
-  const unsigned long pixel = XGetPixel(image, 0, 0);
+// The screen's pixels in that rectangle of root coordinates, as the X server holds them, in its own
+// pixels (a true-colour screen of 8 bits a colour).
+inline QImage root_picture(Display* d, const QRect& area) {
+  XImage* image =
+      XGetImage(d, DefaultRootWindow(d), area.x(), area.y(), area.width(), area.height(), AllPlanes, ZPixmap);
+  if (image == nullptr) return QImage();
+  QImage picture(area.size(), QImage::Format_RGB32);
+  for (int y = 0; y < area.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int x = 0; x < area.width(); ++x) line[x] = 0xFF000000u | (XGetPixel(image, x, y) & 0xFFFFFFu);
+  }
   XDestroyImage(image);
-  return QColor(static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
-                static_cast<int>(pixel & 0xFF));
+  return picture;
+}
+
+// The screen's pixel at (x, y).
+inline QColor root_pixel(Display* d, int x, int y) {
+  const QImage pixel = root_picture(d, QRect(x, y, 1, 1));
+  return pixel.isNull() ? QColor() : pixel.pixelColor(0, 0);
 }
 
 class ForeignWindow {
  public:
-  ForeignWindow(const QRect& area, unsigned long rgb) {
+  // `own_title_bar`: the window draws its own title bar, with see-through shadow margins of these
+  // widths inside it.
+  ForeignWindow(const QRect& area, unsigned long rgb, const QMargins& own_title_bar = QMargins()) {
     display_ = XOpenDisplay(nullptr);
     window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), area.x(), area.y(), area.width(),
                                   area.height(), 0, 0, rgb);
+    if (!own_title_bar.isNull())
+      declare_own_title_bar(display_, window_, own_title_bar.left(), own_title_bar.right(), own_title_bar.top(),
+                            own_title_bar.bottom());
     XSizeHints hints{};
     hints.flags = USPosition | USSize;
     hints.x = area.x();

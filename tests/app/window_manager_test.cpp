@@ -97,10 +97,29 @@ class RestoreFromTray : public UnderWindowManager {
       if (qobject_cast<QLabel*>(w) != nullptr && w->isVisible()) return QTest::qWaitForWindowExposed(w);
     return false;
   }
-  QAction& restore_action() {
+  // The tray menu's entry whose text begins so.
+  QAction& tray_action(const QString& text) {
     for (QAction* action : window_->findChildren<QAction*>())
-      if (action->text().startsWith(QStringLiteral("还原"))) return *action;
-    throw std::runtime_error("the tray has no restore entry");
+      if (action->text().startsWith(text)) return *action;
+    throw std::runtime_error("the tray has no such entry");
+  }
+  QAction& restore_action() { return tray_action(QStringLiteral("还原")); }
+  // The window manager moves the window by the arrow keys from now until Return, as its window
+  // menu's move entry starts it.
+  void ask_for_keyboard_move(QWidget& window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window.winId();
+    event.xclient.message_type = XInternAtom(x_.get(), "_NET_WM_MOVERESIZE", False);
+    event.xclient.format = 32;
+    const QPoint at = on_server(window).center();
+    event.xclient.data.l[0] = at.x();
+    event.xclient.data.l[1] = at.y();
+    event.xclient.data.l[2] = 10;  // _NET_WM_MOVERESIZE_MOVE_KEYBOARD
+    event.xclient.data.l[3] = 0;
+    event.xclient.data.l[4] = 1;  // asked by the program itself
+    XSendEvent(x_.get(), DefaultRootWindow(x_.get()), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(x_.get(), False);
   }
 };
 
@@ -157,6 +176,97 @@ TEST_F(RestoreFromTray, ListsOpenAtTheirBoxesAndTheFeedbackWindowOverTheMainWind
         << on_server(window).x() << "," << on_server(window).y();
     feedback->close();
     ASSERT_TRUE(wait_until([&] { return window.findChildren<FeedbackDlg*>().isEmpty(); }));
+  }
+}
+
+// The main window moved by the window manager (an Alt+drag, a keyboard move), not by its own title
+// strip, comes back where it was put after a recording, a cancelled choice, Escape on the frozen
+// screen and a restore from the tray. It came back at the screen's centre: the toolkit names a
+// window's place in the hints it gives the window manager at each showing only when the program
+// placed the window, and the window manager places a window without one anew.
+TEST_F(RestoreFromTray, TheMainWindowMovedByTheWindowManagerComesBackWhereItWasPut) {
+  Korvel& window = open_window();
+  // Where the window lies once the toolkit agrees with the server.
+  const auto place = [&] { return settles(window) ? on_server(window).topLeft() : QPoint(-1, -1); };
+  const auto choose_area = [&] {
+    ASSERT_TRUE(QMetaObject::invokeMethod(&window, "slot_capture"));
+    ASSERT_TRUE(layer_shown());
+    place_frame(kInside);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> run;
+  } reshows[] = {
+      {"a recording",
+       [&] {
+         choose_area();
+         window.on_hotkey(kHotkeyBegin);
+         ASSERT_TRUE(wait_recording(10000));
+         window.on_hotkey(kHotkeyEnd);
+         ASSERT_TRUE(wait_until([&] { return window.capture_state() == 103 && window.isVisible(); }, 10000));
+       }},
+      {"a cancelled choice",
+       [&] {
+         choose_area();
+         click(bar_button("pushButton_cancel"));
+         ASSERT_TRUE(wait_until([&] { return window.isVisible(); }, 10000));
+       }},
+      {"Escape on the frozen screen",
+       [&] {
+         ASSERT_TRUE(QMetaObject::invokeMethod(&window, "slot_capture"));
+         ASSERT_TRUE(layer_shown());
+         ASSERT_TRUE(xdotool("key Escape"));
+         ASSERT_TRUE(wait_until([&] { return window.isVisible(); }, 10000));
+       }},
+      {"a restore from the tray",
+       [&] {
+         tray_action(QStringLiteral("最小化")).trigger();
+         ASSERT_TRUE(wait_until([&] { return !window.isVisible(); }));
+         restore_action().trigger();
+       }},
+  };
+  const auto expect_every_reshow_keeps = [&](QPoint put) {
+    for (const auto& reshow : reshows) {
+      SCOPED_TRACE(reshow.what);
+      reshow.run();
+      if (HasFatalFailure()) return;
+      const QPoint shown = place();
+      EXPECT_EQ(shown, put) << "shown again at " << shown.x() << "," << shown.y() << ", put at " << put.x() << ","
+                            << put.y();
+    }
+  };
+
+  {
+    SCOPED_TRACE("an Alt+drag");
+    const QPoint put(100, 60);
+    const QPoint start = place();
+    const QPoint grip = start + QPoint(200, 230);  // the settings below the record button
+    ASSERT_TRUE(move_pointer(grip));
+    ASSERT_TRUE(xdotool("keydown alt mousedown 1"));
+    for (int step = 1; step <= 4; ++step) {
+      QTest::qWait(50);
+      ASSERT_TRUE(move_pointer(grip + (put - start) * step / 4));
+    }
+    QTest::qWait(50);
+    ASSERT_TRUE(xdotool("mouseup 1 keyup alt"));
+    ASSERT_TRUE(wait_until([&] { return place() == put; }, 10000))
+        << "the window manager left the window at " << place().x() << "," << place().y();
+    expect_every_reshow_keeps(put);
+  }
+  {
+    SCOPED_TRACE("a keyboard move");
+    const QPoint before = place();
+    // The move ends with Return, pressed only once an arrow key has reached the window manager.
+    bool moving = false;
+    for (int attempt = 0; attempt < 5 && !moving; ++attempt) {
+      ask_for_keyboard_move(window);
+      ASSERT_TRUE(xdotool("key Right"));
+      moving = wait_until([&] { return on_server(window).x() > before.x(); }, 2000);
+    }
+    ASSERT_TRUE(moving) << "the keyboard did not move the window";
+    ASSERT_TRUE(xdotool("key Down Return"));
+    ASSERT_TRUE(wait_until([&] { return place().y() > before.y(); }, 10000)) << "the keyboard move did not end";
+    expect_every_reshow_keeps(place());
   }
 }
 

@@ -25,7 +25,8 @@ class PrivateWindowManager {
       ::_exit(127);
     }
     if (pid_ < 0) throw std::runtime_error("fork failed");
-    // It announces itself before it handles windows; it is ready once it framed a probe window.
+    // It announces itself before it handles windows; it is ready once it framed a probe window and
+    // let it go again.
     if (!probe_framed()) throw std::runtime_error("the window manager did not start");
   }
   ~PrivateWindowManager() {
@@ -42,18 +43,35 @@ class PrivateWindowManager {
     const Window root = DefaultRootWindow(d);
     const Window probe = XCreateSimpleWindow(d, root, 0, 0, 10, 10, 0, 0, 0);
     XMapWindow(d, probe);
-    bool framed = false;
-    for (int i = 0; i < 1000 && !framed; ++i) {
+    Window frame = 0;
+    for (int i = 0; i < 1000 && frame == 0; ++i) {
       Window root_back = 0, parent = 0;
       Window* children = nullptr;
       unsigned int count = 0;
-      if (XQueryTree(d, probe, &root_back, &parent, &children, &count) && parent != root) framed = true;
+      if (XQueryTree(d, probe, &root_back, &parent, &children, &count) && parent != root) frame = parent;
       if (children != nullptr) XFree(children);
-      if (!framed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (frame == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     XDestroyWindow(d, probe);
+    // The next client's first window takes the probe's id: the window manager, still holding the
+    // probe's frame, would take that window for the probe and keep it in the probe's small frame.
+    bool released = frame == 0;
+    for (int i = 0; i < 1000 && !released; ++i) {
+      released = !is_root_child(d, frame);
+      if (!released) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     XCloseDisplay(d);
-    return framed;
+    return frame != 0 && released;
+  }
+  static bool is_root_child(Display* d, Window window) {
+    Window root_back = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    bool found = false;
+    if (XQueryTree(d, DefaultRootWindow(d), &root_back, &parent, &children, &count))
+      for (unsigned int i = 0; i < count && !found; ++i) found = children[i] == window;
+    if (children != nullptr) XFree(children);
+    return found;
   }
 
   pid_t pid_ = -1;

@@ -3,6 +3,7 @@
 // rectangles are those of the frames it draws.
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <X11/Xutil.h>
 
 #include "platform/x11/top_level_windows.h"
+#include "tests/support/own_title_bar.h"
 #include "tests/support/private_window_manager.h"
 #include "tests/support/private_x_server.h"
 #include "tests/support/x_stacking.h"
@@ -146,6 +148,50 @@ TEST(TopLevelWindows, WithAManagerTheClientsWithTheirFrames) {
     const ClientBox client = client_box(d, entry.window);
     EXPECT_LT(entry.top, client.y);  // the title bar counts
     EXPECT_GE(entry.bottom, client.y + client.height);
+  }
+}
+
+// A window that draws its own title bar is listed without its see-through shadow margins, with and
+// without a manager: a click on it picks what a person sees of it.
+TEST(TopLevelWindows, AWindowDrawingItsOwnTitleBarIsListedWithoutItsShadowMargins) {
+  for (const bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "with a manager" : "without a manager");
+    PrivateXServer server;
+    std::unique_ptr<PrivateWindowManager> manager;
+    if (managed) manager = std::make_unique<PrivateWindowManager>();
+    XDisplay display;
+    Display* d = display.get();
+    const Window plain = make_window(d, 600, 400, 200, 100);
+    const Window own_title_bar = make_window(d, 200, 150, 350, 200, false, false);
+    palvo::test::declare_own_title_bar(d, own_title_bar, 26, 26, 23, 29);
+    XMapRaised(d, own_title_bar);
+    XSync(d, False);
+
+    // What the screen holds of it: the root child that holds it (its frame, if it has one) less the
+    // margins. The manager places and frames it in several steps.
+    TopLevelWindow expected, listed;
+    const auto same = [](const TopLevelWindow& a, const TopLevelWindow& b) {
+      return a.window == b.window && a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    for (int i = 0; i < 300; ++i) {
+      const std::vector<TopLevelWindow> list = list_when_present(d, {}, {own_title_bar, plain});
+      XWindowAttributes outer;
+      if (list.size() == 2 && XGetWindowAttributes(d, palvo::test::root_child_of(d, own_title_bar), &outer)) {
+        const int border = 2 * outer.border_width;
+        expected = TopLevelWindow{own_title_bar, outer.x + 26, outer.y + 23, outer.x + outer.width + border - 26,
+                                  outer.y + outer.height + border - 29};
+        listed = list[0];
+        if (same(listed, expected) && expected.right - expected.left <= 300) break;
+      }
+      usleep(10000);
+    }
+    EXPECT_TRUE(same(listed, expected)) << "listed " << listed.window << " at " << listed.left << "," << listed.top
+                                        << " to " << listed.right << "," << listed.bottom << "; on the screen at "
+                                        << expected.left << "," << expected.top << " to " << expected.right << ","
+                                        << expected.bottom;
+    // No frame of the manager's: the window less its margins.
+    EXPECT_EQ(expected.right - expected.left, 298);
+    EXPECT_EQ(expected.bottom - expected.top, 148);
   }
 }
 
