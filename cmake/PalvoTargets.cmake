@@ -92,7 +92,8 @@ function(palvo_test_cases exe)
 endfunction()
 
 # The whole test program as SHARDS CTest tests (default 1), named <exe> or <exe>-<i>-of-<n>.
-# GoogleTest's output names every case, so a failing one still shows which case failed. A
+# GoogleTest's output names every case, so a failing one still shows which case failed; a case
+# that skipped is named in CTest's label summary (tests/support/test_main.cpp). A
 # shard's time limit covers all its cases on a loaded two-core machine, where the sanitizer and
 # thread-sanitizer builds run several times slower than alone.
 function(palvo_test_program exe)

@@ -91,6 +91,7 @@ int CAudioMixer::init(int sound_type, const std::string& device, const AudioPara
 
   if (want_desk) {
     desk_.sound = factory_(xp ? SourceKind::Capture : SourceKind::Loopback);
+    desk_.sound->share_returns(&returns_);
     if (xp) debug_trace("PALVO::Encoder::current win is xp ***********************\n");
     result = xp ? desk_.sound->open(kSoundChannels, kSoundBitsPerSample, kSoundSampleRate, 1024, device) : desk_.sound->open_default();
     if (result != 0 && desk_.sound->server_unreachable()) {
@@ -144,6 +145,7 @@ int CAudioMixer::init(int sound_type, const std::string& device, const AudioPara
 
   if (want_mic) {
     mic_.sound = factory_(SourceKind::Capture);
+    mic_.sound->share_returns(&returns_);
     result = mic_.sound->open(kSoundChannels, kSoundBitsPerSample, kSoundSampleRate, 1024, device);
     if (result != 0 && mic_.sound->server_unreachable()) {
       debug_trace("PALVO::Encoder::micsound has no sound server yet: silence until one answers\n");

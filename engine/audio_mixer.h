@@ -140,6 +140,8 @@ class CAudioMixer {
 
   SourceFactory factory_;
   Clock clock_;
+  // What the sources tell each other as they come back; outlives them.
+  SoundReturns returns_;
   Source desk_;
   Source mic_;
   std::unique_ptr<CAudioStreamFilter2> graph_;

@@ -1,8 +1,10 @@
 #include "engine/ffmpeg_log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 
 extern "C" {
@@ -10,10 +12,13 @@ extern "C" {
 }
 
 #include "framework/common/debug_trace.h"
+#include "platform/guarded_call.h"
 
 namespace {
 
 constexpr char kTag[] = "PALVO::FFmpeg::";
+// Whoever FFmpeg logs from (its codecs' threads among them), in trace lines of a fault.
+constexpr char kLogName[] = "FFmpegLog";
 // The longest line, its line end included, that fits one trace line after the tag.
 constexpr size_t kLongestLine = 1023 - (sizeof kTag - 1);
 
@@ -23,8 +28,12 @@ thread_local std::string t_line;
 // FFmpeg keeps this up to date: set when the last piece ended its line, so that the next one
 // starts with the sender's name.
 thread_local int t_line_begins = 1;
+// The rest of a line that a fault dropped is dropped too.
+thread_local bool t_dropping = false;
 
-void to_trace(void* object, int level, const char* format, va_list args) {
+std::atomic<bool> g_test_fault{false};
+
+void gather(void* object, int level, const char* format, va_list args) {
   // The bits above the lowest byte may carry a colour for FFmpeg's own terminal output.
   if ((level >= 0 ? level & 0xff : level) > av_log_get_level()) return;
   // FFmpeg's own routine formats its message (its format strings are its own business) and puts
@@ -32,6 +41,11 @@ void to_trace(void* object, int level, const char* format, va_list args) {
   char piece[1024];
   const int length = av_log_format_line2(object, level, format, args, piece, sizeof piece, &t_line_begins);
   if (length < 0) return;
+  if (t_dropping) {
+    t_dropping = t_line_begins == 0;
+    return;
+  }
+  if (g_test_fault.exchange(false)) throw std::runtime_error("a fault of FFmpeg's log (test hook)");
   t_line.append(piece, std::min(static_cast<size_t>(length), sizeof piece - 1));
   if (t_line.empty() || (t_line_begins == 0 && t_line.size() < kLongestLine)) return;
   // Whole, or too long: a line cut here ends here, and the next message starts a line of its own.
@@ -45,8 +59,18 @@ void to_trace(void* object, int level, const char* format, va_list args) {
   t_line.clear();
 }
 
+// FFmpeg calls this from its C code, which nothing may be thrown through: a fault is traced and
+// drops the line under way, up to its end.
+void to_trace(void* object, int level, const char* format, va_list args) {
+  if (qx::platform::run_traced(kLogName, [&] { gather(object, level, format, args); })) return;
+  t_line.clear();
+  t_dropping = t_line_begins == 0;
+}
+
 }  // namespace
 
 void send_ffmpeg_log_to_trace() {
   av_log_set_callback(&to_trace);
 }
+
+void set_test_ffmpeg_log_fault(bool on) { g_test_fault = on; }

@@ -21,6 +21,26 @@ constexpr int kReconnectTimeoutMs = 1000;
 
 }  // namespace
 
+uint64_t SoundReturns::count() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return count_;
+}
+
+void SoundReturns::wait_past(uint64_t seen, int64_t wait_ms) {
+  std::unique_lock<std::mutex> guard(lock_);
+  announced_.wait_for(guard, std::chrono::milliseconds(wait_ms), [&] { return count_ != seen; });
+}
+
+uint64_t SoundReturns::announce() {
+  uint64_t count = 0;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    count = ++count_;
+  }
+  announced_.notify_all();
+  return count;
+}
+
 CBaseSound::CBaseSound() : pause_event_(create_named_event(kCapturePauseEvent, true)) {}
 
 CBaseSound::~CBaseSound() { join_reader(); }
@@ -53,6 +73,8 @@ void CBaseSound::set_callback(SoundDataCallback callback, void* user) {
   callback_ = callback;
   user_ = user;
 }
+
+void CBaseSound::share_returns(SoundReturns* returns) { returns_ = returns != nullptr ? returns : &own_returns_; }
 
 void CBaseSound::deliver(const void* data, int length, int64_t capture_ns) {
   std::lock_guard<std::mutex> guard(callback_lock_);
@@ -173,25 +195,19 @@ void CBaseSound::become_lost() {
   lost_ = true;
   was_lost_ = true;
   next_attempt_ns_ = steady_now_ns() + int64_t{kReconnectIntervalMs} * 1000000;
-  {
-    // Only a source that comes back from now on wakes this one.
-    std::lock_guard<std::mutex> returned(return_lock_);
-    returns_seen_ = returns_;
-  }
+  // Only a source that comes back from now on wakes this one.
+  returns_seen_ = returns_->count();
   wake_drain();
 }
 
 void CBaseSound::try_reconnect() {
   const int64_t now = steady_now_ns();
-  {
-    std::unique_lock<std::mutex> guard(return_lock_);
-    if (now < next_attempt_ns_ && returns_ == returns_seen_) {
-      const int64_t wait_ms = std::min<int64_t>((next_attempt_ns_ - now) / 1000000 + 1, kPollMs);
-      return_seen_.wait_for(guard, std::chrono::milliseconds(wait_ms), [this] { return returns_ != returns_seen_; });
-      return;
-    }
-    returns_seen_ = returns_;
+  const uint64_t returns = returns_->count();
+  if (now < next_attempt_ns_ && returns == returns_seen_) {
+    returns_->wait_past(returns_seen_, std::min<int64_t>((next_attempt_ns_ - now) / 1000000 + 1, kPollMs));
+    return;
   }
+  returns_seen_ = returns;
   next_attempt_ns_ = now + int64_t{kReconnectIntervalMs} * 1000000;
   std::lock_guard<std::mutex> guard(stream_lock_);
   if (stop_reading_) return;
@@ -204,11 +220,7 @@ void CBaseSound::try_reconnect() {
   server_unreachable_ = false;
   if (delivering_) capture_.set_corked(false);
   lost_ = false;
-  {
-    std::lock_guard<std::mutex> returned(return_lock_);
-    returns_seen_ = ++returns_;
-  }
-  return_seen_.notify_all();
+  returns_seen_ = returns_->announce();
   debug_trace("PALVO::Encoder::sound source %s is back\n", device_.c_str());
 }
 

@@ -7,8 +7,9 @@
 // Both readers have one shape: each pass takes everything the server has delivered. A source
 // stays on the device it was first opened on. When that device or the whole sound server goes
 // away, the source is lost: it delivers nothing and tries to open the same device again about
-// once a second, and at once when another source gets its device back, so the recording gets its
-// sound back, from all its sources together, when the device or the server returns.
+// once a second, and at once when another source of its owner gets its device back (through the
+// owner's SoundReturns), so the recording gets its sound back, from all its sources together, when
+// the device or the server returns.
 
 #include <atomic>
 #include <condition_variable>
@@ -20,6 +21,23 @@
 
 #include "framework/common/named_event.h"
 #include "platform/pulse/pulse_capture.h"
+
+// How the sources of one owner tell each other that one got its device back: the sound server is
+// likely back for the others too, and they return together. The owner holds it for its sources.
+class SoundReturns {
+ public:
+  // Returns so far.
+  uint64_t count() const;
+  // Waits up to `wait_ms` for a return beyond the first `seen`.
+  void wait_past(uint64_t seen, int64_t wait_ms);
+  // One more source is back; wakes every waiting one. The new count.
+  uint64_t announce();
+
+ private:
+  mutable std::mutex lock_;
+  std::condition_variable announced_;
+  uint64_t count_ = 0;  // under lock_
+};
 
 // Called on a source's reader thread with captured bytes and the capture time of their first
 // sample (nanoseconds of the steady clock); the result is ignored.
@@ -46,6 +64,9 @@ class CBaseSound {
 
   void get_format(unsigned& channels, unsigned& sample_rate, unsigned& bits) const;
   void set_callback(SoundDataCallback callback, void* user);
+  // The channel this source shares with the other sources of its owner, which keeps it beyond
+  // their reading; before `start`. Without one a source returns alone.
+  void share_returns(SoundReturns* returns);
 
   // The last open failed because no sound server answered.
   bool server_unreachable() const { return server_unreachable_.load(); }
@@ -122,12 +143,10 @@ class CBaseSound {
   std::atomic<bool> failed_{false};
   static inline std::atomic<bool> test_reader_fault_{false};
 
-  // A source that gets its device back wakes the other lost ones to try at once: the sound
-  // server is likely back for them too, and the sources return together.
-  static inline std::mutex return_lock_;
-  static inline std::condition_variable return_seen_;
-  static inline uint64_t returns_ = 0;  // under return_lock_
-  uint64_t returns_seen_ = 0;           // reader thread only
+  // A source that gets its device back wakes the other lost ones to try at once.
+  SoundReturns own_returns_;
+  SoundReturns* returns_ = &own_returns_;
+  uint64_t returns_seen_ = 0;  // reader thread only
 
   std::mutex drain_lock_;
   std::condition_variable drain_changed_;

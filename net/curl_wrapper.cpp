@@ -1,5 +1,14 @@
 #include "net/curl_wrapper.h"
 
+#include "platform/guarded_call.h"
+
+namespace {
+
+// libcurl's callbacks into the slots, in trace lines of a fault.
+constexpr char kCallbackName[] = "CurlWrapper";
+
+}  // namespace
+
 // The handle is never reset, so its keep-alive holds for every attempt.
 CCurlWrapper::CCurlWrapper() { handle_.keep_connections_alive(); }
 
@@ -38,16 +47,23 @@ void CCurlWrapper::SetCookie(const std::string& text) {
   handle_.set(CURLOPT_COOKIE, cookie_.c_str());
 }
 
+// libcurl calls these from its C code, which nothing may be thrown through: a fault is traced and
+// its answer aborts the transfer, which then fails as a broken one does (CURLE_WRITE_ERROR, or
+// CURLE_ABORTED_BY_CALLBACK for the progress).
 size_t CCurlWrapper::HeaderTrampoline(char* data, size_t size, size_t count, void* object) {
-  return static_cast<CCurlWrapper*>(object)->HeaderFunction(data, size * count);
+  return qx::platform::call_traced(kCallbackName, size_t{CURL_WRITEFUNC_ERROR}, [&] {
+    return static_cast<CCurlWrapper*>(object)->HeaderFunction(data, size * count);
+  });
 }
 
 int CCurlWrapper::ProgressTrampoline(void* object, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<CCurlWrapper*>(object)->ProgressFunction();
+  return qx::platform::call_traced(kCallbackName, 1, [&] { return static_cast<CCurlWrapper*>(object)->ProgressFunction(); });
 }
 
 size_t CCurlWrapper::WriteTrampoline(char* data, size_t size, size_t count, void* object) {
-  return static_cast<CCurlWrapper*>(object)->WriteFunction(data, size * count);
+  return qx::platform::call_traced(kCallbackName, size_t{CURL_WRITEFUNC_ERROR}, [&] {
+    return static_cast<CCurlWrapper*>(object)->WriteFunction(data, size * count);
+  });
 }
 
 int CCurlWrapper::SockOptCallback(void* object, curl_socket_t socket, curlsocktype purpose) {

@@ -2,7 +2,7 @@
 // One libcurl easy handle (net/easy_handle.h) with its transfer loop (net/transfer_loop.h) and the
 // three slots libcurl calls back into (header lines, progress, body pieces). Derived classes fill
 // the slots; the static trampolines route libcurl's C callbacks to them with the object as user
-// data.
+// data. A slot that throws is traced and fails the transfer.
 
 #include <curl/curl.h>
 

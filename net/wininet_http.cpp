@@ -3,12 +3,14 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <new>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -17,10 +19,21 @@
 #include "framework/text/text_convert.h"
 #include "net/easy_handle.h"
 #include "net/transfer_loop.h"
+#include "platform/guarded_call.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// libcurl's callbacks of a request, in trace lines of a fault.
+constexpr char kCallbackName[] = "WinInet_Http";
+
+std::atomic<WinInet_Http::Callback> g_test_fault{WinInet_Http::Callback::none};
+
+void throw_if_test_fault(WinInet_Http::Callback callback, const char* what) {
+  WinInet_Http::Callback armed = callback;
+  if (g_test_fault.compare_exchange_strong(armed, WinInet_Http::Callback::none)) throw std::runtime_error(what);
+}
 
 bool url_has_forbidden_characters(const std::wstring& url) {
   for (wchar_t c : url) {
@@ -47,7 +60,9 @@ struct WinInet_Http::Transfer {
   bool timed_out = false;
   bool reading = false;  // the body goes to `sink`; before that the transfer pauses on it
   bool paused = false;
-  bool refused = false;  // the sink said stop: nothing more reaches it
+  // The sink said stop, or failed: nothing more reaches it, and the transfer has failed (libcurl
+  // does not see it when the body held back while paused is handed over inside the resume).
+  bool refused = false;
   // Takes a block of the body; false aborts the transfer.
   std::function<bool(const char*, size_t)> sink;
   const Clock::time_point started = Clock::now();
@@ -72,50 +87,63 @@ struct WinInet_Http::Transfer {
     last_activity = Clock::now();
   }
 
+  // libcurl calls these from its C code, which nothing may be thrown through: a fault is traced
+  // and its answer aborts the transfer, which the request then reports as failed.
   static size_t on_header(char* data, size_t size, size_t count, void* self) {
+    return qx::platform::call_traced(kCallbackName, size_t{CURL_WRITEFUNC_ERROR},
+                                     [&] { return static_cast<Transfer*>(self)->take_header(data, size * count); });
+  }
+  static size_t on_body(char* data, size_t size, size_t count, void* self) {
     auto* t = static_cast<Transfer*>(self);
-    const size_t n = size * count;
-    t->last_activity = Clock::now();
+    size_t taken = 0;
+    if (qx::platform::run_traced(kCallbackName, [&] { taken = t->take_body(data, size * count); })) return taken;
+    t->refused = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  static int on_progress(void* self, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+    return qx::platform::call_traced(kCallbackName, 1, [&] {
+      static_cast<Transfer*>(self)->note_progress(down, up);
+      return 0;
+    });
+  }
+
+  size_t take_header(const char* data, size_t n) {
+    throw_if_test_fault(Callback::header, "a fault of the header callback (test hook)");
+    last_activity = Clock::now();
     const std::string line(data, n);
     if (line.compare(0, 5, "HTTP/") == 0) {
-      t->header_block = line;  // a new reply (after an interim one) starts over
-      t->headers_done = false;
+      header_block = line;  // a new reply (after an interim one) starts over
+      headers_done = false;
       return n;
     }
-    if (t->header_block.size() + n > 65536) return 0;  // headers are small; refuse a flood
-    t->header_block += line;
+    if (header_block.size() + n > 65536) return 0;  // headers are small; refuse a flood
+    header_block += line;
     if (line == "\r\n" || line == "\n") {
-      if (t->easy.response_code() >= 200) t->headers_done = true;
+      if (easy.response_code() >= 200) headers_done = true;
     }
     return n;
   }
 
-  static size_t on_body(char* data, size_t size, size_t count, void* self) {
-    auto* t = static_cast<Transfer*>(self);
-    const size_t n = size * count;
-    t->last_activity = Clock::now();
-    if (!t->reading) {
-      t->paused = true;
+  size_t take_body(const char* data, size_t n) {
+    last_activity = Clock::now();
+    if (!reading) {
+      paused = true;
       return CURL_WRITEFUNC_PAUSE;
     }
-    if (t->refused) return 0;
-    try {
-      if (t->sink && t->sink(data, n)) return n;
-    } catch (...) {  // nothing may cross the library's frames
-      debug_trace("WinInet_Http: reading the reply failed: %s\n", current_exception_text().c_str());
-    }
-    t->refused = true;
+    if (refused) return 0;
+    throw_if_test_fault(Callback::body, "a fault of the body callback (test hook)");
+    if (sink && sink(data, n)) return n;
+    refused = true;
     return 0;
   }
 
-  static int on_progress(void* self, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
-    auto* t = static_cast<Transfer*>(self);
-    if (down != t->last_down || up != t->last_up) {
-      t->last_down = down;
-      t->last_up = up;
-      t->last_activity = Clock::now();
+  void note_progress(curl_off_t down, curl_off_t up) {
+    throw_if_test_fault(Callback::progress, "a fault of the progress callback (test hook)");
+    if (down != last_down || up != last_up) {
+      last_down = down;
+      last_up = up;
+      last_activity = Clock::now();
     }
-    return 0;
   }
 };
 
@@ -250,7 +278,9 @@ int WinInet_Http::drive(Stop stop) {
     }
     return t.timed_out;
   };
-  switch (t.loop.run(at_headers, past_a_limit)) {
+  const Outcome outcome = t.loop.run(at_headers, past_a_limit);
+  if (t.refused) return -1;
+  switch (outcome) {
     case Outcome::stopped:
       return 0;
     case Outcome::ended:
@@ -419,6 +449,8 @@ int WinInet_Http::post_form(const std::wstring& url, const void* body, size_t le
   close_handles();
   return result;
 }
+
+void WinInet_Http::set_test_callback_fault(Callback callback) { g_test_fault = callback; }
 
 int WinInet_Http::expire_cookie(const std::string& url, const std::string& cookie) {
   std::wstring host, path;

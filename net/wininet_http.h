@@ -9,7 +9,8 @@
 // no redirect, and never waits without limit: a time-out of 0 means a finite default, and every
 // request is bounded as a whole (kDefaultTotalMs unless set). URLs are "http://" or
 // "https://" at the very start, a host, an optional port 1-65535 and a path; a URL holding a space
-// or a control character is refused before anything is sent.
+// or a control character is refused before anything is sent. A fault where libcurl calls back is
+// traced and fails the request.
 
 #include <cstddef>
 #include <cstdint>
@@ -89,6 +90,11 @@ class WinInet_Http {
   // Expires `cookie` ("name=value", optionally with its path or domain) for the URL's host in
   // the cookie store all requests share. Returns 0.
   static int expire_cookie(const std::string& url, const std::string& cookie);
+
+  // Test hook: the next call of that libcurl callback throws, as a fault of its own would. none in
+  // the product.
+  enum class Callback { none, header, body, progress };
+  static void set_test_callback_fault(Callback callback);
 
   int status() const { return status_; }
   int64_t bytes_read() const { return bytes_read_; }

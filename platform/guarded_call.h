@@ -16,16 +16,27 @@ std::string current_exception_text();
 // inside a catch block.
 std::string trace_fault(const char* name);
 
-// Runs `body`; a throw is traced under `name`. Returns whether the body ended normally.
+// Runs `body`; a throw is traced under `name`, and `fault`, when given, receives what it said.
+// Returns whether the body ended normally.
 template <typename Body>
-bool run_traced(const char* name, Body&& body) {
+bool run_traced(const char* name, Body&& body, std::string* fault = nullptr) {
   try {
     std::forward<Body>(body)();
     return true;
   } catch (...) {
-    trace_fault(name);
+    std::string what = trace_fault(name);
+    if (fault != nullptr) *fault = std::move(what);
     return false;
   }
+}
+
+// For a C library's callback that answers with a value: what `body` returns, or, when it threw
+// (traced under `name`), `failed`, the answer by which the library takes the call as failed.
+template <typename Result, typename Body>
+Result call_traced(const char* name, Result failed, Body&& body) {
+  Result result = failed;
+  run_traced(name, [&] { result = std::forward<Body>(body)(); });
+  return result;
 }
 
 }  // namespace qx::platform

@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include <boost/system/system_error.hpp>
-
+#include "platform/guarded_call.h"
 #include "platform/thread_times.h"
 
 namespace qx::common {
@@ -85,23 +84,10 @@ void Mpm::worker_body(std::shared_ptr<Shared> shared, std::shared_ptr<io_service
   tid->store(self);
   if (verbose) logger().log(Log_Manager::LM_DEBUG, "Mpm::(%s) thread(id = %d) started\n", name.c_str(), self);
   // The service runs at least once, so a drain that begins before this worker got here still
-  // runs the queued work; after a throwing callable it runs again only while the pool is started.
-  for (bool first = true; first || shared->state.load() == STARTED; first = false) {
-    try {
-      service->run();
-      break;
-    } catch (const boost::system::system_error& e) {
-      logger().log(Log_Manager::LM_ERROR, "Mpm::run(%s):io service throw a system::error exeception,ignored %d, %s\n",
-                   name.c_str(), e.code().value(), e.code().message().c_str());
-    } catch (const boost::thread_interrupted&) {
-      logger().log(Log_Manager::LM_ERROR, "Mpm::run(%s):io service throw a exeception,ignored\n", name.c_str());
-    } catch (const std::exception& e) {
-      logger().log(Log_Manager::LM_ERROR, "Mpm::run(%s):io service throw a std::exeception,ignored %s\n",
-                   name.c_str(), e.what());
-    } catch (...) {
-      logger().log(Log_Manager::LM_ERROR, "Mpm::run(%s):io service throw a exeception,ignored\n", name.c_str());
-    }
-  }
+  // runs the queued work; after a throwing callable, traced as any thread's fault, it runs again
+  // only while the pool is started.
+  for (bool first = true; first || shared->state.load() == STARTED; first = false)
+    if (platform::run_traced(name.c_str(), [&] { service->run(); })) break;
   tid->store(0);
 }
 

@@ -47,6 +47,11 @@ int bits_for_device(pa_sample_format_t format) {
   }
 }
 
+// Why a stream ended with its connection.
+std::string server_went_away(pa_context* context) {
+  return std::string("the sound server went away: ") + pa_strerror(pa_context_errno(context));
+}
+
 struct DeviceQuery {
   pa_threaded_mainloop* loop = nullptr;
   std::string default_sink;
@@ -86,8 +91,22 @@ uint64_t PulseCapture::dropped_bytes() const {
   return dropped_;
 }
 
+std::string PulseCapture::error() const {
+  std::lock_guard<std::mutex> guard(queue_lock_);
+  return error_;
+}
+
 void PulseCapture::fail(const std::string& why) {
-  if (error_.empty()) error_ = why;
+  // An open that fails says why in its own words, over what a callback saw of it meanwhile.
+  std::lock_guard<std::mutex> guard(queue_lock_);
+  error_ = why;
+}
+
+void PulseCapture::mark_failed(const std::string& why) {
+  // The first cause: what fails after it (the stream after its server) follows from it.
+  if (!failed_) error_ = why;
+  failed_ = true;
+  queue_ready_.notify_all();
 }
 
 void PulseCapture::on_context_state(pa_context* c, void* self) {
@@ -95,9 +114,8 @@ void PulseCapture::on_context_state(pa_context* c, void* self) {
   pa_context_state_t state = pa_context_get_state(c);
   if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) {
     std::lock_guard<std::mutex> guard(me->queue_lock_);
-    me->failed_ = true;
+    me->mark_failed(server_went_away(c));
     me->server_unreachable_ = true;
-    me->queue_ready_.notify_all();
   }
   pa_threaded_mainloop_signal(me->loop_, 0);
 }
@@ -106,9 +124,14 @@ void PulseCapture::on_stream_state(pa_stream* s, void* self) {
   auto* me = static_cast<PulseCapture*>(self);
   pa_stream_state_t state = pa_stream_get_state(s);
   if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
+    pa_context* context = pa_stream_get_context(s);
+    const int error = pa_context_errno(context);
+    // The server ends a stream whose source goes: it may not move to another one.
+    const std::string why = !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) ? server_went_away(context)
+                            : error == PA_ERR_KILLED ? "the device went away"
+                                                     : std::string("the stream failed: ") + pa_strerror(error);
     std::lock_guard<std::mutex> guard(me->queue_lock_);
-    me->failed_ = true;
-    me->queue_ready_.notify_all();
+    me->mark_failed(why);
   }
   pa_threaded_mainloop_signal(me->loop_, 0);
 }
@@ -118,13 +141,13 @@ void PulseCapture::on_stream_state(pa_stream* s, void* self) {
 // and the source is treated as lost), and whoever waits on the loop is woken.
 template <typename Callback>
 void PulseCapture::guard_callback(void* self, Callback&& callback) {
-  if (run_traced(kCallbackThread, callback)) return;
+  std::string what;
+  if (run_traced(kCallbackThread, callback, &what)) return;
   auto* me = static_cast<PulseCapture*>(self);
   {
     std::lock_guard<std::mutex> guard(me->queue_lock_);
-    me->failed_ = true;
+    me->mark_failed("a fault on the sound server's thread: " + what);
   }
-  me->queue_ready_.notify_all();
   pa_threaded_mainloop_signal(me->loop_, 0);
 }
 
@@ -199,9 +222,9 @@ void PulseCapture::on_read(pa_stream* s, size_t, void* self) {
 bool PulseCapture::open(SoundSource source, const SampleFormat& wanted, int connect_timeout_ms,
                         const std::string& device) {
   close();
-  error_.clear();
   {
     std::lock_guard<std::mutex> guard(queue_lock_);
+    error_.clear();
     failed_ = false;
     server_unreachable_ = false;
     dropped_ = 0;

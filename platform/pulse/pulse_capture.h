@@ -77,7 +77,9 @@ class PulseCapture {
   const SampleFormat& format() const { return format_; }
   // The source the stream records from (its server name), once opened.
   const std::string& device() const { return device_; }
-  const std::string& error() const { return error_; }
+  // Why the last open failed, or why the stream failed since (the device or the server went
+  // away, a fault on libpulse's thread); empty while all is well.
+  std::string error() const;
   bool failed() const;
   // The last open found no sound server, or the server went away.
   bool server_unreachable() const;
@@ -95,7 +97,11 @@ class PulseCapture {
   bool find_device_locked(SoundSource source, const SampleFormat& wanted, const std::string& device);
   bool create_stream_locked();
   bool wait_operation_locked(pa_operation* op);
+  // Why an open failed.
   void fail(const std::string& why);
+  // Under queue_lock_: the stream failed on libpulse's thread, `why` if it is the first cause;
+  // wakes the reader.
+  void mark_failed(const std::string& why);
   // Forgets where the stream's frames lie in time (after a flush or a restart of delivery).
   void restart_clock_locked();
   // The capture time of the next frame, given that `frames_waiting` more have just arrived.
@@ -116,7 +122,6 @@ class PulseCapture {
   pa_stream* stream_ = nullptr;
   SampleFormat format_;
   std::string device_;
-  std::string error_;
 
   // The stream's clock, on libpulse's thread (or under the main-loop lock): frames received
   // since delivery (re)started, and the estimated capture time of the first of them. Every
@@ -134,6 +139,7 @@ class PulseCapture {
   std::condition_variable queue_ready_;
   std::deque<CapturedChunk> queue_;
   size_t queued_bytes_ = 0;
+  std::string error_;
   bool failed_ = false;
   bool server_unreachable_ = false;
   uint64_t dropped_ = 0;

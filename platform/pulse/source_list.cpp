@@ -2,28 +2,45 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
+
+#include "platform/guarded_call.h"
 
 namespace qx::platform {
 namespace {
 
+// The listing's callbacks, in trace lines of a fault.
+constexpr char kListingName[] = "PulseSourceList";
+
+std::atomic<bool> g_test_fault{false};
+
 struct Listing {
   std::vector<CaptureSourceInfo> sources;
   bool done = false;
+  bool failed = false;
 };
 
-void on_source(pa_context*, const pa_source_info* info, int eol, void* data) {
-  auto* listing = static_cast<Listing*>(data);
+void add_source(Listing* listing, const pa_source_info* info, int eol) {
   if (eol != 0 || info == nullptr) {
     listing->done = true;
     return;
   }
+  if (g_test_fault.exchange(false)) throw std::runtime_error("a fault of the source listing (test hook)");
   CaptureSourceInfo entry;
   entry.name = info->name != nullptr ? info->name : "";
   entry.description = info->description != nullptr ? info->description : "";
   entry.is_monitor = info->monitor_of_sink != PA_INVALID_INDEX;
   listing->sources.push_back(std::move(entry));
+}
+
+// libpulse calls back from its C code, which nothing may be thrown through: a fault is traced and
+// fails the listing, which then finds no source.
+void on_source(pa_context*, const pa_source_info* info, int eol, void* data) {
+  auto* listing = static_cast<Listing*>(data);
+  if (!run_traced(kListingName, [&] { add_source(listing, info, eol); })) listing->failed = true;
 }
 
 }  // namespace
@@ -39,7 +56,7 @@ std::vector<CaptureSourceInfo> list_capture_sources(int timeout_ms) {
   Listing listing;
   pa_operation* operation = nullptr;
   // Short iterations, so that the deadline holds while the server stays silent.
-  while (!listing.done && std::chrono::steady_clock::now() < deadline) {
+  while (!listing.done && !listing.failed && std::chrono::steady_clock::now() < deadline) {
     const pa_context_state_t state = pa_context_get_state(context.get());
     if (!PA_CONTEXT_IS_GOOD(state)) break;
     if (state == PA_CONTEXT_READY && operation == nullptr) {
@@ -55,8 +72,10 @@ std::vector<CaptureSourceInfo> list_capture_sources(int timeout_ms) {
     pa_operation_unref(operation);
   }
   pa_context_disconnect(context.get());
-  if (!listing.done) listing.sources.clear();
+  if (!listing.done || listing.failed) listing.sources.clear();
   return listing.sources;
 }
+
+void set_test_source_list_fault(bool on) { g_test_fault = on; }
 
 }  // namespace qx::platform

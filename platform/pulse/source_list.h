@@ -13,8 +13,12 @@ struct CaptureSourceInfo {
   bool is_monitor = false;  // the monitor of a sink (what the computer plays)
 };
 
-// Connects without autospawn and lists the sources; an empty list when there is no server or it
-// does not answer within timeout_ms.
+// Connects without autospawn and lists the sources; an empty list when there is no server, it
+// does not answer within timeout_ms, or the listing failed.
 std::vector<CaptureSourceInfo> list_capture_sources(int timeout_ms = 2000);
+
+// Test hook: the next source the server tells of throws where it is taken, as a fault of the
+// listing would. false in the product.
+void set_test_source_list_fault(bool on);
 
 }  // namespace qx::platform

@@ -1,5 +1,6 @@
 // FFmpeg's messages in the trace: whole lines with our tag, from any number of threads at once,
-// at FFmpeg's own log level, and nothing of them on stderr.
+// at FFmpeg's own log level, and nothing of them on stderr; a fault while a line is gathered
+// costs that line only.
 
 #include "engine/ffmpeg_log.h"
 
@@ -84,6 +85,33 @@ TEST(FfmpegLog, WholeTaggedLinesFromEveryThreadReachTheTraceAndNothingReachesStd
   EXPECT_EQ(cut.size(), 1022u);  // one trace line: 1023 bytes with its line end
   EXPECT_EQ(cut.find_first_not_of('x', cut.find("] ") + 2), std::string::npos);
   EXPECT_EQ(lines.back(), "PALVO::FFmpeg::without a sender");
+}
+
+// A fault while a line is gathered, on one of FFmpeg's threads, is traced and drops that line,
+// all its pieces; the next lines, on that thread and on others, reach the trace whole.
+TEST(FfmpegLog, AFaultDropsItsLineAndTheLogGoesOn) {
+  TraceCapture trace;
+  send_ffmpeg_log_to_trace();
+  std::thread ffmpeg_thread([] {
+    Sender sender{&kSenderClass};
+    set_test_ffmpeg_log_fault(true);
+    av_log(&sender, AV_LOG_WARNING, "dropped ");
+    av_log(&sender, AV_LOG_WARNING, "line\n");
+    av_log(&sender, AV_LOG_WARNING, "kept ");
+    av_log(&sender, AV_LOG_WARNING, "line\n");
+  });
+  ffmpeg_thread.join();
+  Sender sender{&kSenderClass};
+  av_log(&sender, AV_LOG_ERROR, "from another thread\n");
+  av_log_set_callback(av_log_default_callback);
+  set_test_ffmpeg_log_fault(false);
+
+  const std::vector<std::string> lines = trace.lines();
+  ASSERT_EQ(lines.size(), 3u) << trace.text();
+  EXPECT_EQ(lines[0], "PALVO::THREAD::FFmpegLog failed: a fault of FFmpeg's log (test hook)");
+  EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(PALVO::FFmpeg::\[probe @ 0x[0-9a-f]+\] kept line)"))) << lines[1];
+  EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(PALVO::FFmpeg::\[probe @ 0x[0-9a-f]+\] from another thread)")))
+      << lines[2];
 }
 
 }  // namespace

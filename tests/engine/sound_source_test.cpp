@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "engine/sound_capture.h"
 #include "engine/capture_events.h"
 #include "framework/common/named_event.h"
+#include "tests/support/private_sound_server.h"
+#include "tests/support/test_env.h"
 #include "tests/support/timing.h"
 #include "tests/support/tone.h"
 
@@ -229,6 +232,47 @@ TEST(SoundSources, WithoutASoundServerOpeningFailsQuicklyAndReleaseIsPrompt) {
   EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
   // The tests after this one in the same process record from the test server again.
   ::setenv("PULSE_SERVER", saved.c_str(), 1);
+}
+
+// A source that goes away says why in the trace: its device removed, or the whole server gone.
+TEST(SoundSources, ALostSourceTellsWhyItWasLost) {
+  const struct {
+    const char* name;
+    bool (*take_away)(palvo::test::PrivateSoundServer& server);
+    const char* reason;  // a regular expression
+  } cases[] = {
+      {"the microphone removed", [](palvo::test::PrivateSoundServer& s) { return s.remove_microphone(); },
+       "the device went away"},
+      {"the server killed",
+       [](palvo::test::PrivateSoundServer& s) {
+         s.kill();
+         return true;
+       },
+       "the sound server went away: .+"},
+  };
+  palvo::test::SavedSoundServerChoice saved;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    palvo::test::TempDir folder;
+    palvo::test::PrivateSoundServer server(folder.path());
+    ::setenv("PULSE_SERVER", server.address().c_str(), 1);
+    ASSERT_TRUE(server.start(true, false));
+    Gate gate;
+    palvo::test::TraceCapture trace;
+    CSoundCapture source;
+    ASSERT_EQ(source.open(2, 16, 44100, 0, ""), 0);
+    ASSERT_EQ(source.start(), 0);
+    ASSERT_TRUE(c.take_away(server));
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!source.lost() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(source.lost());
+    source.stop();
+    source.release();
+    const std::regex lost(std::string("PALVO::Encoder::sound source mic lost: ") + c.reason);
+    const std::vector<std::string> lines = trace.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, lost); }))
+        << trace.text();
+  }
 }
 
 }  // namespace

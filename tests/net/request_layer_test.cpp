@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -397,6 +398,62 @@ TEST(RequestErrors, AMissingHandleEndsInTheHeaderNotInAnException) {
   EXPECT_EQ(header.type, "CURL");
   EXPECT_TRUE(reply.empty());
   EXPECT_EQ(server.request_count(), 0u);
+}
+
+// A caller whose slot throws where libcurl calls it, while armed.
+class FaultySlotCaller : public PalVo_Api_Caller {
+ public:
+  enum class Slot { header, progress, body };
+  explicit FaultySlotCaller(Slot slot) : slot_(slot) {}
+  void disarm() { armed_ = false; }
+
+  size_t HeaderFunction(const char* data, size_t length) override {
+    fail_in(Slot::header);
+    return PalVo_Api_Caller::HeaderFunction(data, length);
+  }
+  int ProgressFunction() override {
+    fail_in(Slot::progress);
+    return PalVo_Api_Caller::ProgressFunction();
+  }
+  size_t WriteFunction(const char* data, size_t length) override {
+    fail_in(Slot::body);
+    return PalVo_Api_Caller::WriteFunction(data, length);
+  }
+
+ private:
+  void fail_in(Slot slot) const {
+    if (armed_ && slot == slot_) throw std::runtime_error("the slot failed");
+  }
+  Slot slot_;
+  bool armed_ = true;
+};
+
+// A slot that throws is traced and fails its transfer as a broken one does, with the code its
+// caller already handles; the caller goes on, and its next transfer works.
+TEST(RequestCallbacks, AFaultInASlotFailsTheTransferAndTheNextOneWorks) {
+  HttpTestServer server;
+  server.on("/x", Reply::json(R"({"ok":1})"));
+  const struct {
+    const char* name;
+    FaultySlotCaller::Slot slot;
+    int code;
+  } cases[] = {
+      {"header", FaultySlotCaller::Slot::header, CURLE_WRITE_ERROR},
+      {"progress", FaultySlotCaller::Slot::progress, CURLE_ABORTED_BY_CALLBACK},
+      {"body", FaultySlotCaller::Slot::body, CURLE_WRITE_ERROR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TraceCapture trace;
+    FaultySlotCaller caller(c.slot);
+    EXPECT_EQ(caller.Fetch(server.url("/x"), 0, 5, false), "");
+    EXPECT_EQ(caller.GetLastCode(), c.code);
+    EXPECT_NE(trace.text().find("PALVO::THREAD::CurlWrapper failed: the slot failed\n"), std::string::npos)
+        << trace.text();
+    caller.disarm();
+    EXPECT_EQ(caller.Fetch(server.url("/x"), 0, 5, false), R"({"ok":1})");
+    EXPECT_EQ(caller.GetLastCode(), CURLE_OK);
+  }
 }
 
 TEST(RequestHeaders, DateHeaderSetsTheServerClockOffsetOnlyWhenReadable) {

@@ -16,6 +16,7 @@
 #include "framework/text/text_convert.h"
 #include "tests/net/net_test_support.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
@@ -139,6 +140,33 @@ TEST_F(WinInetHttp, BodyLimitsHoldWithAndWithoutALength) {
     } else {
       EXPECT_LE(stream.buffer().size(), static_cast<size_t>(c.limit)) << c.path;  // memory stays bounded
     }
+  }
+}
+
+// A fault where libcurl calls back is traced and fails that request as a broken transfer does;
+// the next request reads the whole reply.
+TEST_F(WinInetHttp, AFaultInACallbackFailsTheRequestAndTheNextOneWorks) {
+  server_.on("/report", Reply::text(200, "stored"));
+  const struct {
+    WinInet_Http::Callback callback;
+    const char* what;
+  } cases[] = {
+      {WinInet_Http::Callback::header, "a fault of the header callback (test hook)"},
+      {WinInet_Http::Callback::body, "a fault of the body callback (test hook)"},
+      {WinInet_Http::Callback::progress, "a fault of the progress callback (test hook)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    palvo::test::TraceCapture trace;
+    WinInet_Http::set_test_callback_fault(c.callback);
+    qx::common::Memory_Io failed;
+    EXPECT_EQ(-1, WinInet_Http().get_to_memory(wide(server_.url("/report")), failed, 0));
+    WinInet_Http::set_test_callback_fault(WinInet_Http::Callback::none);
+    EXPECT_NE(trace.text().find(std::string("PALVO::THREAD::WinInet_Http failed: ") + c.what + "\n"), std::string::npos)
+        << trace.text();
+    qx::common::Memory_Io read;
+    EXPECT_EQ(0, WinInet_Http().get_to_memory(wide(server_.url("/report")), read, 0));
+    EXPECT_EQ("stored", body_of(read));
   }
 }
 

@@ -1,15 +1,18 @@
 // Test entry point: gives each test a private home so nothing touches the user's data, and no
-// test sees what an earlier one in the same process left there (settings, sockets, locks).
+// test sees what an earlier one in the same process left there (settings, sockets, locks); names
+// each skipped test where CTest's summary shows it.
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/own_process.h"
 #include "tests/support/test_env.h"
 
 namespace palvo::test {
@@ -48,13 +51,34 @@ void isolate_environment() {
   ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 }
 
-// ctest runs one test per process, where the home made at the start is already fresh; a run of
-// the whole binary gets a new one before every test after the first.
+// A process runs many tests (the whole program or a GoogleTest shard of it, as CTest starts most
+// of them) or one (a suite that gives each case a process of its own): the home made at the start
+// is fresh for the first, and every test after it gets a new one.
 class FreshHomePerTest : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
     if (started_++ > 0) isolate_environment();
   }
   int started_ = 0;
+};
+
+// CTest takes a label from a test's output for each line "<CTestLabel>...</CTestLabel>" and lists
+// every label in its summary. A CTest test that runs many cases passes or fails as a whole, so a
+// case that skipped would show nowhere but in the test's own output: it is named as a label
+// "skipped: Suite.Case" instead. A copy of this program that runs one case for another
+// (own_process.h) leaves the naming to it.
+class SkipsForCTest : public ::testing::EmptyTestEventListener {
+  void OnTestProgramEnd(const ::testing::UnitTest& unit) override {
+    if (in_own_process()) return;
+    for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+      const ::testing::TestSuite& suite = *unit.GetTestSuite(i);
+      for (int j = 0; j < suite.total_test_count(); ++j) {
+        const ::testing::TestInfo& test = *suite.GetTestInfo(j);
+        if (test.should_run() && test.result()->Skipped())
+          std::printf("<CTestLabel>skipped: %s.%s</CTestLabel>\n", suite.name(), test.name());
+      }
+    }
+    std::fflush(stdout);
+  }
 };
 
 }  // namespace
@@ -71,6 +95,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   palvo::test::isolate_environment();
   ::testing::UnitTest::GetInstance()->listeners().Append(new palvo::test::FreshHomePerTest);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new palvo::test::SkipsForCTest);
   int result = RUN_ALL_TESTS();
   palvo::test::g_home.reset();
   return result;

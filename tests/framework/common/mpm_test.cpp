@@ -141,8 +141,10 @@ TEST(Mpm, DispatchToNullServiceFails) {
   EXPECT_EQ(Mpm::dispatch(nullptr, [] {}), -1);
 }
 
-TEST(Mpm, ThrowingHandlersAreLoggedAndTheWorkerGoesOn) {
-  CapturedLog log;
+// A callable that throws is traced as its worker's fault, as every thread's is, and the worker
+// goes on with the next one.
+TEST(Mpm, ThrowingHandlersAreTracedAndTheWorkerGoesOn) {
+  palvo::test::TraceCapture trace;
   Mpm pool(false);
   pool.init(1, 1, 1, "thrower");
   pool.start();
@@ -156,12 +158,10 @@ TEST(Mpm, ThrowingHandlersAreLoggedAndTheWorkerGoesOn) {
   Mpm::dispatch(service, [&after] { after.set_value(); });
   ASSERT_EQ(after.get_future().wait_for(5s), std::future_status::ready);
   pool.stop(Mpm::JOIN);
-  const std::string text = log.capture.text();
-  EXPECT_NE(text.find("Mpm::run(thrower):io service throw a std::exeception,ignored boom\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("Mpm::run(thrower):io service throw a system::error exeception,ignored 13, Permission denied\n"),
-            std::string::npos)
-      << text;
-  EXPECT_NE(text.find("Mpm::run(thrower):io service throw a exeception,ignored\n"), std::string::npos) << text;
+  const std::string text = trace.text();
+  EXPECT_NE(text.find("PALVO::THREAD::thrower failed: boom\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("PALVO::THREAD::thrower failed: Permission denied"), std::string::npos) << text;
+  EXPECT_NE(text.find("PALVO::THREAD::thrower failed: an exception of no standard type\n"), std::string::npos) << text;
 }
 
 TEST(Mpm, StopWithoutFlagsDropsQueuedWork) {

@@ -167,6 +167,7 @@ TEST(PulseCapture, AStreamStaysOnItsSourceWhenTheSourceGoes) {
   EXPECT_EQ(n, -1);
   EXPECT_TRUE(capture.failed());
   EXPECT_FALSE(capture.server_unreachable());
+  EXPECT_EQ(capture.error(), "the device went away");
 }
 
 // A fault where libpulse calls back is traced and fails the stream, as a source that went away
@@ -187,6 +188,7 @@ TEST(PulseCapture, AFaultOnTheServersThreadFailsTheStreamLoudly) {
   EXPECT_NE(trace.text().find("PALVO::THREAD::PulseCapture failed: a fault of the sound delivery (test hook)\n"),
             std::string::npos)
       << trace.text();
+  EXPECT_EQ(capture.error(), "a fault on the sound server's thread: a fault of the sound delivery (test hook)");
 }
 
 TEST(PulseCapture, AFailedOpenTellsWhetherTheServerAnswered) {
