@@ -1,10 +1,12 @@
 #include "net/wininet_http.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -173,14 +175,26 @@ TEST_F(WinInetHttp, AFaultInACallbackFailsTheRequestAndTheNextOneWorks) {
 TEST_F(WinInetHttp, ABodyInDelayedPiecesArrivesWholeWithProgress) {
   std::string body;
   for (int i = 0; i < 3000; ++i) body.push_back(static_cast<char>('a' + i % 26));
-  server_.on("/pieces", Reply::dripping(body, 150ms, 1000));
   struct Seen {
+    std::mutex lock;
+    std::condition_variable changed;
     std::vector<std::pair<int, int>> calls;
   } seen;
+  Reply pieces = Reply::dripping(body, 150ms, 1000);
+  // Each piece goes out once the one before has been reported: a loaded machine that reads late
+  // would otherwise take two at once.
+  pieces.before_drip = [&seen](uint64_t sent) {
+    std::unique_lock<std::mutex> hold(seen.lock);
+    seen.changed.wait_for(hold, 10s, [&] { return seen.calls.size() >= sent / 1000; });
+  };
+  server_.on("/pieces", pieces);
   WinInet_Http http;
   http.set_progress_callback(
       [](int kind, int percent, void* value) {
-        static_cast<Seen*>(value)->calls.emplace_back(kind, percent);
+        auto* s = static_cast<Seen*>(value);
+        std::lock_guard<std::mutex> hold(s->lock);
+        s->calls.emplace_back(kind, percent);
+        s->changed.notify_all();
         return 0;
       },
       &seen);
@@ -188,6 +202,7 @@ TEST_F(WinInetHttp, ABodyInDelayedPiecesArrivesWholeWithProgress) {
   ASSERT_EQ(0, http.get_to_memory(wide(server_.url("/pieces")), stream, 1 << 20));
   EXPECT_EQ(body, body_of(stream));
   EXPECT_EQ(3000, http.reply_length());
+  std::lock_guard<std::mutex> hold(seen.lock);
   ASSERT_GE(seen.calls.size(), 4u);
   EXPECT_EQ(std::make_pair(1, 100), seen.calls[seen.calls.size() - 2]);
   EXPECT_EQ(std::make_pair(2, 0), seen.calls.back());

@@ -572,7 +572,10 @@ void HttpTestServer::serve(int fd, int number) {
       for (uint64_t offset = 0; sent && offset < body_size; offset += piece) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(piece, body_size - offset));
         const char* data = reply.generated_bytes > 0 ? generated.data() : reply.body.data() + offset;
-        if (offset > 0 && reply.drip_interval.count() > 0 && wait_stopped(reply.drip_interval)) sent = false;
+        if (offset > 0 && reply.drip_interval.count() > 0) {
+          if (reply.before_drip) reply.before_drip(offset);
+          if (wait_stopped(reply.drip_interval)) sent = false;
+        }
         if (sent && chunked) {
           char size_line[32];
           std::snprintf(size_line, sizeof size_line, "%zx\r\n", n);
