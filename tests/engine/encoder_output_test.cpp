@@ -202,7 +202,7 @@ TEST_F(EncoderOutput, FramesOfAnotherSizeAreNotTaken) {
   ASSERT_GE(engine().init(small_video(160, 120), stereo_audio()), 0);
   engine().start();
   Producer producer(320, 240);
-  producer.start(/*copying=*/true);  // frames of its own: the engine's are always of its size
+  producer.start(/*own_frames=*/true);  // the engine's frames are always of its size
   EXPECT_TRUE(producer.wait_pushed(5));
   producer.finish();
   engine().stop();
