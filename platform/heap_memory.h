@@ -15,4 +15,9 @@ void map_blocks_from(std::size_t bytes);
 // was freed in it otherwise. False when there was nothing to give back.
 bool give_back_free_heap();
 
+// Asks for pages of 2 MB under the whole pages of a block that is written whole, picture after
+// picture: its first writes then fault once per 2 MB instead of once per 4 KB, and its reads miss
+// the TLB less. False when the system takes no such advice.
+bool prefer_huge_pages(void* data, std::size_t bytes);
+
 }  // namespace qx::platform
