@@ -1,5 +1,6 @@
 #pragma once
-// The C library's heap: how it holds large blocks, and giving back what it holds free.
+// The C library's heap: how it holds large blocks, giving back what it holds free, and the size
+// of the pages under a large block.
 
 #include <cstddef>
 
