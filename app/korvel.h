@@ -172,10 +172,6 @@ class Korvel : public QMainWindow {
   int m_nScreenWidth = 0;
   int m_nScreenHeight = 0;
 
-  // Grabs the recording's rectangle through the toolkit and hands it to the engine as one frame;
-  // nothing when no recording runs. GUI thread only; the recording thread does not call it.
-  void grab_area_by_screen();
-
   // The recording this window drives (for tests' hooks).
   RecordingSession& recording_session();
 };

@@ -104,11 +104,6 @@ void Korvel::post_to_recording(int number, std::function<void()> action) {
       Qt::QueuedConnection);
 }
 
-void Korvel::grab_area_by_screen() {
-  // The engine takes frames while recording (while paused, the next one after the pause).
-  if (imp_->state == CAPTURE_RECORDING || imp_->state == CAPTURE_PAUSED) session_->grab_area_by_screen();
-}
-
 RecordingSession& Korvel::recording_session() { return *session_; }
 
 void Korvel::grab_area_thread(SettingData settingData) { session_->grab_area_thread(std::move(settingData)); }

@@ -3,15 +3,9 @@
 
 #include "app/recording_session.h"
 
-#include <QDebug>
-#include <QElapsedTimer>
-#include <QImage>
-#include <QPixmap>
-
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
-#include <mutex>
 #include <stdexcept>
 
 extern "C" {
@@ -21,7 +15,6 @@ extern "C" {
 }
 
 #include "app/capture_reports.h"
-#include "app/screen_pixels.h"
 #include "engine/capture_events.h"
 #include "engine/cursor_drawing.h"
 #include "engine/encoder.h"
@@ -154,11 +147,6 @@ void RecordingSession::record(const SettingData& settingData) {
   encoder->start();
   encoder_started_ = true;
 
-  {
-    std::lock_guard<std::mutex> lock(frame_lock_);
-    m_pFrame = alloc_encoder_frame(target.width, target.height);
-  }
-
   // The control bar's clock counts from the moment frames can flow.
   if (listener_.started) listener_.started();
 
@@ -248,8 +236,6 @@ void RecordingSession::release_grab_resources() {
   m_hSrcDC.reset();
   m_hCursor.reset();
   m_hMemDC.reset();
-  std::lock_guard<std::mutex> lock(frame_lock_);
-  m_pFrame.reset();
 }
 
 // The error goes to the GUI thread queued: this thread leaves at once and never waits for a
@@ -301,25 +287,4 @@ bool RecordingSession::grab_frame(int x, int y, int width, int height) {
 void RecordingSession::draw_cursor(cv::Mat* image) {
   CursorIconInfo info;
   if (m_hCursor && m_hCursor->read(info)) draw_screen_cursor(info, target_.x, target_.y, image);
-}
-
-void RecordingSession::grab_area_by_screen() {
-  // Only between the start and the stop of a recording: the thread's frame exists then.
-  if (!capture_thread_ || stop_) return;
-  const GrabTarget target = target_;
-  const QPixmap picture = grab_screen_pixels(QRect(target.x, target.y, target.width, target.height));
-  if (picture.isNull()) {
-    qDebug() << "Area grab Screen failed!";
-    return;
-  }
-  QElapsedTimer timer;
-  timer.start();
-  const QImage image = picture.toImage().convertToFormat(QImage::Format_RGB32);  // B, G, R, unused
-  debug_trace("the grabarea is %d\n", static_cast<int>(timer.elapsed()));
-  if (image.isNull() || image.constBits() == nullptr) return;
-  std::lock_guard<std::mutex> lock(frame_lock_);
-  if (!m_pFrame) return;
-  AVFrame* frame = m_pFrame.get();
-  if (qimage_to_avframe(&image, &frame, AV_PIX_FMT_YUV420P, frame->width, frame->height) == 0)
-    qx::common::Singleton<CEncoder>::instance()->push_frame(static_cast<const AVFrame*>(frame));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // One recording of the screen, from its start to its finished file: the grab thread, the screen
-// grabber, the picture converter, the cursor and the toolkit grab's frame. The main window holds
-// one and keeps only its windows and the recording's state.
+// grabber, the picture converter and the cursor. The main window holds one and keeps only its
+// windows and the recording's state.
 //
 // The path of a recording:
 //   - the control bar's start button (app/controlbar.cpp) emits the main window's
@@ -25,14 +25,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include <opencv2/core.hpp>
 
 #include "app/recording_choices.h"
-#include "engine/ffmpeg_handles.h"
 #include "engine/frame_conversion.h"
 #include "framework/common/named_event.h"
 
@@ -104,10 +102,6 @@ class RecordingSession {
   void set_begin_hotkey_text(std::string text) { begin_sc_text_ = std::move(text); }
   void set_end_hotkey_text(std::string text) { end_sc_text_ = std::move(text); }
 
-  // Grabs the target through the toolkit and hands it to the engine as one frame; nothing when
-  // no recording runs or a stop was asked for. GUI thread only.
-  void grab_area_by_screen();
-
   // Test hook: the grab thread throws after its next grab, as a fault of its own would. false
   // in the product.
   void set_test_grab_fault(bool on) { test_grab_fault_ = on; }
@@ -146,8 +140,4 @@ class RecordingSession {
   std::unique_ptr<qx::platform::x11::ScreenGrabber> m_hSrcDC;  // the screen, on the recording thread's connection
   std::unique_ptr<ScreenPictureConverter> m_hMemDC;             // grabbed pictures as BGRA rows
   std::unique_ptr<qx::platform::x11::XfixesCursorReader> m_hCursor;
-  // Held around every use of the toolkit grab's frame (created and freed by the recording
-  // thread, filled by the GUI thread); the recording thread's own grabs never wait on it.
-  std::mutex frame_lock_;
-  FramePtr m_pFrame;  // the toolkit grab's frame
 };

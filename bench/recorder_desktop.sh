@@ -5,6 +5,11 @@
 # PALVO_BENCH_SCREEN (default 1920x1080) is the size of the private X screen; PALVO_BENCH_PICTURE
 # (default the screen's size) the size of the moving pattern played full screen on it: a smaller
 # one keeps the player's own work down on a large screen while every pixel still moves.
+# PALVO_BENCH_CORES (e.g. 6,7 or 6-7; default unset, nothing pinned) is where the recorders and
+# their helpers (the sound server and its listener) run, every recorder alike (bench_pin_cores).
+# The desktop (X server and pattern) and the bench's own commands then run on the other cores, so
+# that they take none of the recorders' time, the desktop ahead of other work there (as root): a
+# pattern that stalls behind a busy machine would leave the encoders less to do.
 
 bench_screen=${PALVO_BENCH_SCREEN:-1920x1080}
 bench_picture=${PALVO_BENCH_PICTURE:-$bench_screen}
@@ -13,17 +18,40 @@ bench_screen_width=${BASH_REMATCH[1]}
 bench_screen_height=${BASH_REMATCH[2]}
 [[ $bench_picture =~ ^[0-9]+x[0-9]+$ ]] || { echo "PALVO_BENCH_PICTURE must be WIDTHxHEIGHT" >&2; exit 2; }
 
+# Sets `pinned` (a taskset prefix for the recorders and their helpers) and `desktop_pinned` (one
+# for the desktop: the cores left) from PALVO_BENCH_CORES, and moves the calling shell to the
+# cores left; nothing without it.
+desktop_pinned=()
+bench_pin_cores() {
+  [ -n "${PALVO_BENCH_CORES:-}" ] || return 0
+  [[ $PALVO_BENCH_CORES =~ ^[0-9]+(-[0-9]+)?(,[0-9]+(-[0-9]+)?)*$ ]] ||
+    { echo "PALVO_BENCH_CORES is a list of cores such as 6,7 or 6-7" >&2; exit 2; }
+  command -v taskset >/dev/null || { echo "missing taskset (util-linux)" >&2; exit 2; }
+  local item core others=() chosen=" "
+  for item in ${PALVO_BENCH_CORES//,/ }; do
+    for core in $(seq "${item%-*}" "${item#*-}"); do chosen+="$core "; done
+  done
+  for core in $(seq 0 $(($(nproc --all) - 1))); do [[ $chosen == *" $core "* ]] || others+=("$core"); done
+  pinned=(taskset -c "$PALVO_BENCH_CORES")
+  [ ${#others[@]} -gt 0 ] || return 0
+  local rest
+  rest=$(IFS=,; echo "${others[*]}")
+  taskset -p -c "$rest" $$ >/dev/null
+  desktop_pinned=(taskset -c "$rest")
+  [ "$(id -u)" -ne 0 ] || desktop_pinned=(nice -n -5 "${desktop_pinned[@]}")
+}
+
 # A private X server of the bench's size with the moving pattern over all of it; exports DISPLAY
 # and sets `display`.
 bench_start_screen() {
   local n
   for n in $(seq 140 199); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break; done
   display=":$n"
-  Xvfb "$display" -screen 0 "${bench_screen}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+  "${desktop_pinned[@]}" Xvfb "$display" -screen 0 "${bench_screen}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   pids+=($!)
   export DISPLAY=$display
   for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  SDL_AUDIODRIVER=dummy ffplay -v quiet -nostats -an -fs -f lavfi -i "testsrc2=size=$bench_picture:rate=25" &
+  SDL_AUDIODRIVER=dummy "${desktop_pinned[@]}" ffplay -v quiet -nostats -an -fs -f lavfi -i "testsrc2=size=$bench_picture:rate=25" &
   pids+=($!)
 }
 
@@ -41,7 +69,7 @@ bench_start_sound_server() {
   for _ in $(seq 100); do PULSE_SERVER=$sound_server pactl info >/dev/null 2>&1 && break; sleep 0.1; done
   PULSE_SERVER=$sound_server pactl set-default-sink rec
   # The idle null sink answers new listeners late; a steady low-latency listener keeps it awake.
-  PULSE_SERVER=$sound_server parec -d rec.monitor --latency-msec=10 >/dev/null 2>&1 &
+  PULSE_SERVER=$sound_server "${pinned[@]}" parec -d rec.monitor --latency-msec=10 >/dev/null 2>&1 &
   pids+=($!)
 }
 

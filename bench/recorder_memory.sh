@@ -8,7 +8,7 @@
 # peak (VmHWM).
 #
 # Usage: bench/recorder_memory.sh [build folder, default build/release]. Not part of CI; pin it
-# away from other work (taskset) for steady figures.
+# away from other work (PALVO_BENCH_CORES, as in bench/recorder_desktop.sh) for steady figures.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -27,6 +27,7 @@ done
 work=$(mktemp -d /tmp/recorder-memory-XXXXXX)
 pids=()
 pinned=()
+bench_pin_cores
 cleanup() {
   local pid i
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done

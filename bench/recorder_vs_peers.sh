@@ -30,8 +30,10 @@
 # Knobs (environment): PALVO_BENCH_SECONDS and PALVO_BENCH_ROUNDS as above; PALVO_BENCH_SCREEN
 # (e.g. 3840x2160) and PALVO_BENCH_PICTURE (e.g. 3200x1800) the screen and its pattern; PALVO_BENCH_RECORDERS
 # (default "korvel ffmpeg ssr") and PALVO_BENCH_SOUND (default "no yes") choose the runs;
-# PALVO_BENCH_BUSY=N runs N busy loops for the whole bench, pinned with the recorders (and their
-# sound server) to the first N cores, so that every recorder shares each of its cores with a loop.
+# PALVO_BENCH_CORES (e.g. 6,7) pins every recorder and its helpers to those cores, and the desktop
+# to the others (bench/recorder_desktop.sh); PALVO_BENCH_BUSY=N runs N busy loops for the whole
+# bench, pinned with the recorders (and their sound server) to PALVO_BENCH_CORES or else to the
+# first N cores, so that every recorder shares each of its cores with a loop.
 # The last table gives, for the runs with sound, the stop time and how far apart the two tracks
 # end (audio end minus video end), median and worst.
 #
@@ -51,11 +53,11 @@ sounds=${PALVO_BENCH_SOUND:-no yes}
 busy=${PALVO_BENCH_BUSY:-0}
 [ -x "$korvel" ] || { echo "missing $korvel: build the Release build first" >&2; exit 2; }
 
-# The cores the recorders and the busy loops share; nothing pinned without loops.
+# The cores the recorders and the busy loops share; nothing pinned without either knob.
 pinned=()
-if [ "$busy" -gt 0 ]; then
-  last_core=$(($(nproc) < busy ? $(nproc) - 1 : busy - 1))
-  pinned=(taskset -c "0-$last_core")
+bench_pin_cores
+if [ "$busy" -gt 0 ] && [ ${#pinned[@]} -eq 0 ]; then
+  pinned=(taskset -c "0-$(($(nproc) < busy ? $(nproc) - 1 : busy - 1))")
 fi
 
 need=()
@@ -246,8 +248,9 @@ EOF
 }
 
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+[ ${#pinned[@]} -eq 0 ] || echo "recorders and their helpers on cores ${pinned[2]}${desktop_pinned[*]:+, the desktop: ${desktop_pinned[*]}}"
 if [ "$busy" -gt 0 ]; then
-  echo "$busy busy loops on cores 0-$last_core, with the recorders and the sound server"
+  echo "$busy busy loops on cores ${pinned[2]}, with the recorders and the sound server"
   for _ in $(seq "$busy"); do
     "${pinned[@]}" bash -c 'while :; do :; done' &
     pids+=($!)
@@ -255,7 +258,7 @@ if [ "$busy" -gt 0 ]; then
 fi
 grab_bench=$build/bench/frame_conversion_bench
 if [ -x "$grab_bench" ]; then
-  "$grab_bench" --benchmark_filter='BM_GrabCursorAndConversion|BM_CursorAndConversion/1920' --benchmark_format=json \
+  "${pinned[@]}" "$grab_bench" --benchmark_filter='BM_GrabCursorAndConversion|BM_CursorAndConversion/1920' --benchmark_format=json \
     --benchmark_out="$work/grab.json" --benchmark_out_format=json >/dev/null 2>"$work/grab.err" || true
   python3 -c 'import json, sys
 for b in json.load(open(sys.argv[1]))["benchmarks"]:

@@ -92,8 +92,6 @@ class CEncoder {
   FramePtr frame_to_fill();
   // Takes the frame (YUV 4:2:0 of the configured size) over without a copy.
   void push_frame(FramePtr frame);
-  // Copies the frame at once: the caller may reuse it as soon as this returns.
-  void push_frame(const AVFrame* frame);
   void mark_pause();
   // Ends the clock, encodes every frame still queued, drains the encoders, writes the trailer
   // and reads the duration back. Returns when the file is finished.
@@ -118,7 +116,7 @@ class CEncoder {
   // A sound source is without sound now (valid while recording).
   bool sound_interrupted() const;
   // Pictures push_frame has taken over since the start (valid while recording).
-  int frames_taken_over() const { return frames_copied; }
+  int frames_taken_over() const { return frames_taken_over_; }
 
   // Called once on the encoder thread when a recording ends before its stop, with the reason as
   // in write_error. Kept until replaced; set it while no recording runs.
@@ -262,7 +260,7 @@ class CEncoder {
   FramePtr pending_frame;
   std::mutex pending_mutex;
 
-  std::atomic<int> frames_copied{0};
+  std::atomic<int> frames_taken_over_{0};
   std::atomic<int> frames_queued{0};
   std::atomic<int> frames_pushed{0};
 

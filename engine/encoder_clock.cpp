@@ -40,7 +40,7 @@ void CEncoder::start() {
   frame_count = 0;
   queue_high_water = 0;
   grab_timing = GrabTiming{};
-  frames_copied = 0;
+  frames_taken_over_ = 0;
   frames_queued = 0;
   frames_pushed = 0;
   {
@@ -72,21 +72,10 @@ void CEncoder::push_frame(FramePtr frame) {
     std::lock_guard<std::mutex> lock(pending_mutex);
     replaced = std::move(pending_frame);
     pending_frame = std::move(frame);
-    ++frames_copied;
+    ++frames_taken_over_;
   }
   frame_pool_.recycle(std::move(replaced));
   ready_event->set();
-}
-
-void CEncoder::push_frame(const AVFrame* frame) {
-  if (frame == nullptr || frame->width != video_params.width || frame->height != video_params.height ||
-      frame->format != AV_PIX_FMT_YUV420P) {
-    ++frames_pushed;
-    return;
-  }
-  FramePtr copy = frame_pool_.take();
-  if (copy && av_frame_copy(copy.get(), frame) < 0) copy.reset();
-  push_frame(std::move(copy));
 }
 
 // The moment of the pause: the sound stops there, so the picture's time must stop there too.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,10 +17,11 @@ extern "C" {
 #include "engine/capture_events.h"
 #include "engine/encoder.h"
 #include "engine/output_naming.h"
+#include "framework/system/system_helpers.h"
 
 namespace {
 
-constexpr unsigned kMaxEncoderThreads = 4;
+constexpr int kMaxEncoderThreads = 4;
 // Numbered names tried when the chosen one is taken, before the open gives up.
 constexpr int kMostNumbers = 10000;
 
@@ -189,9 +189,11 @@ int CEncoder::configure_stream(int i) {
     }
     av_opt_set(ctx->priv_data, "preset", "veryfast", 0);
     // x264 would start one and a half threads per core. Each thread holds frames of its own
-    // (about 16 MB more at 1080p) and saves no CPU: four encode 1080p at veryfast several times
-    // faster than 25 frames a second.
-    ctx->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxEncoderThreads));
+    // (about 25 MB more at 1080p, 100 MB at 3840x2160, all of it fresh pages the kernel clears
+    // at each start) and saves no CPU: four encode 1080p at veryfast several times faster than
+    // 25 frames a second. Counted on the cores this process may use, not the machine's: threads
+    // beyond them only wait for one another.
+    ctx->thread_count = std::clamp(qx::utils::usable_processors(), 1, kMaxEncoderThreads);
   } else {
     return -1;
   }

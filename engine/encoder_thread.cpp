@@ -504,7 +504,7 @@ void CEncoder::flush_queue() {
   debug_trace(
       "PALVO::Encoder::the video frame count is%d and v_count is %d and f_count is %d and vv_count is %d and "
       "ff_count is %d   lllllllllllllllllllll \n",
-      static_cast<int>(queue.size()), frame_count, frames_copied.load(), frames_queued.load(), frames_pushed.load());
+      static_cast<int>(queue.size()), frame_count, frames_taken_over_.load(), frames_queued.load(), frames_pushed.load());
   queue.clear();
   std::vector<uint8_t>().swap(raw_audio);
 }

@@ -7,6 +7,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/heap_memory.h"
+
 namespace {
 
 // The toolkit's grab converts every frame at the same size: one scaler per thread is reused.
@@ -88,6 +90,10 @@ FramePtr alloc_encoder_frame(int width, int height) {
   frame->height = height;
   frame->format = AV_PIX_FMT_YUV420P;
   if (av_frame_get_buffer(frame.get(), 32) < 0) return nullptr;
+  // 12 MB at 3840x2160, each new one filled whole by its first conversion: 3000 faults in pages of
+  // 4 KB, 6 in pages of 2 MB. The encoder asks the same for its own frames.
+  for (AVBufferRef* buffer : frame->buf)
+    if (buffer != nullptr) qx::platform::prefer_huge_pages(buffer->data, buffer->size);
   return frame;
 }
 

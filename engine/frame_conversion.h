@@ -31,7 +31,7 @@ int qimage_to_avframe(const Image* image, AVFrame** frame, int pix_fmt, int widt
 }
 
 // The recording's one encoder frame: YUV 4:2:0 of that size with its own 32-byte aligned
-// buffer, or null.
+// buffer, on pages of 2 MB where the system offers them, or null.
 FramePtr alloc_encoder_frame(int width, int height);
 
 cv::Rect make_rect(int x, int y, int width, int height);

@@ -1,5 +1,6 @@
 #pragma once
-// The C library's heap: how it holds large blocks, and giving back what it holds free.
+// The C library's heap: how it holds large blocks, giving back what it holds free, and the size
+// of the pages under a large block.
 
 #include <cstddef>
 
@@ -14,5 +15,10 @@ void map_blocks_from(std::size_t bytes);
 // Hands the free pages of every arena back to the system: an ended thread's arena keeps what
 // was freed in it otherwise. False when there was nothing to give back.
 bool give_back_free_heap();
+
+// Asks for pages of 2 MB under the whole pages of a block that is written whole, picture after
+// picture: its first writes then fault once per 2 MB instead of once per 4 KB, and its reads miss
+// the TLB less. False when the system takes no such advice.
+bool prefer_huge_pages(void* data, std::size_t bytes);
 
 }  // namespace qx::platform

@@ -1,8 +1,10 @@
 #include "framework/system/system_helpers.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +45,13 @@ int set_thread_name(pid_t thread_id, const char* name) {
 
 int get_thread_times(pid_t thread_id, ThreadTimes& out) {
   return platform::read_thread_times(thread_id, out) ? 1 : -1;
+}
+
+int usable_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
 void short_sleep() {

@@ -1,5 +1,5 @@
 #pragma once
-// Windows version test and thread helpers.
+// Windows version test, the processors at hand and thread helpers.
 
 #include <sys/types.h>
 
@@ -24,6 +24,10 @@ int set_thread_name(pid_t thread_id, const char* name);
 using ThreadTimes = platform::ThreadTimes;
 // 1, or -1 (record all zero) when the thread is not one of this process.
 int get_thread_times(pid_t thread_id, ThreadTimes& out);
+
+// The processors the calling thread may run on (its affinity: all of the machine's unless the
+// process was confined to some, as by taskset or a container); at least 1.
+int usable_processors();
 
 // Sleeps 100 ms.
 void short_sleep();

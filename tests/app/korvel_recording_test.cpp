@@ -249,28 +249,33 @@ TEST_F(KorvelRecording, EachStepShowsItsLookAndThePauseIsLeftOut) {
   expect_duration_within(duration_of(path), running_at_click, running_at_stop);
 }
 
-// The toolkit's grab of the recording's rectangle hands the engine one frame per call while a
-// recording runs (paused here, so the thread's own grabs do not mix in), and nothing otherwise.
-TEST_F(KorvelRecording, TheToolkitGrabHandsOneFramePerCallOnlyDuringARecording) {
+// The recording thread's grab (the screen, the cursor, the conversion into a frame of the
+// engine's, the hand-over) gives the engine one frame per call while a recording runs, and
+// nothing before or after it. Called here while the recording is paused, when the thread itself
+// waits at the pause gate and neither grabs nor touches its screen.
+TEST_F(KorvelRecording, TheGrabHandsOneFramePerCallOnlyDuringARecording) {
   prepare(1);
   CEncoder& encoder = *qx::common::Singleton<CEncoder>::instance();
-  palvo::test::TraceCapture trace;
-  window_->grab_area_by_screen();
-  EXPECT_EQ(trace.text().find("the grabarea is"), std::string::npos);
+  RecordingSession& session = window_->recording_session();
+  const auto grab = [&] { return session.grab_frame(kInside.x(), kInside.y(), kInside.width(), kInside.height()); };
+  const int before_start = encoder.frames_taken_over();
+  EXPECT_FALSE(grab()) << "no screen is open before the recording";
+  EXPECT_EQ(encoder.frames_taken_over(), before_start);
 
   ASSERT_TRUE(start());
+  ASSERT_EQ(window_->m_nCapWidth, kInside.width());
+  ASSERT_EQ(window_->m_nCapHeight, kInside.height());
   QTest::qWait(500);
   click(bar_button("pushButton_pause"));
   QTest::qWait(300);  // a grab the thread had begun before the pause is done by now
   const int before = encoder.frames_taken_over();
-  for (int i = 0; i < 3; ++i) window_->grab_area_by_screen();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(grab()) << "grab " << i;
   EXPECT_EQ(encoder.frames_taken_over() - before, 3);
-  EXPECT_NE(trace.text().find("the grabarea is"), std::string::npos);
   click(bar_button("pushButton_continue"));
   stop();
 
   const int after_stop = encoder.frames_taken_over();
-  window_->grab_area_by_screen();
+  EXPECT_FALSE(grab()) << "the stop closed the screen";
   EXPECT_EQ(encoder.frames_taken_over(), after_stop);
   EXPECT_GT(duration_of(qx::utils::path_join(output_dir_, new_file())), 0.3);
 }

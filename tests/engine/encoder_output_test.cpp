@@ -1,11 +1,15 @@
 // Output set-up: results of init, what a failed init leaves behind, the codec settings in the
 // written stream, and files that cannot be written.
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -22,6 +26,13 @@ namespace {
 bool exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The settings the encoder writes into the stream as text; empty when there are none.
+std::string encoder_settings(const std::string& path) {
+  const std::string data = read_all(path);
+  const size_t at = data.find("x264 - core");
+  return at == std::string::npos ? std::string() : data.substr(at, data.find('\0', at) - at);
 }
 
 using EncoderOutput = EngineTest;
@@ -100,17 +111,49 @@ TEST_F(EncoderOutput, RateControlReachesTheEncoder) {
     EXPECT_TRUE(producer.wait_pushed(8)) << c.name;
     producer.finish();
     engine().stop();
-    // The encoder writes its settings into the stream as text.
-    const std::string data = read_all(path);
-    const size_t at = data.find("x264 - core");
-    ASSERT_NE(at, std::string::npos) << c.name;
-    const std::string settings = data.substr(at, data.find('\0', at) - at);
+    const std::string settings = encoder_settings(path);
+    ASSERT_FALSE(settings.empty()) << c.name;
     EXPECT_NE(settings.find(c.expected), std::string::npos) << c.name << ": " << settings;
     EXPECT_EQ(settings.find(c.absent), std::string::npos) << c.name << ": " << settings;
     // What the veryfast preset chooses.
     for (const char* preset_mark : {"subme=2", "ref=1", "rc_lookahead=10", "trellis=0", "me=hex"})
       EXPECT_NE(settings.find(preset_mark), std::string::npos) << c.name << ": " << preset_mark;
     EXPECT_EQ(probe_value(path, "format_tags=creation_time"), "") << c.name;
+  }
+}
+
+// The encoder runs a thread for each core the recording thread may use, at most four: threads
+// beyond those cores only wait, and each holds frames of its own (100 MB at 3840x2160).
+TEST_F(EncoderOutput, TheEncoderRunsAThreadPerUsableCoreUpToFour) {
+  cpu_set_t usable;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof usable, &usable), 0);
+  std::vector<int> cores;
+  for (int core = 0; core < CPU_SETSIZE; ++core)
+    if (CPU_ISSET(core, &usable)) cores.push_back(core);
+  std::vector<int> counts = {1, static_cast<int>(cores.size())};
+  if (cores.size() > 2) counts.insert(counts.begin() + 1, 2);
+  for (const int count : counts) {
+    SCOPED_TRACE(std::to_string(count) + " of " + std::to_string(cores.size()) + " cores");
+    cpu_set_t confined;
+    CPU_ZERO(&confined);
+    for (int i = 0; i < count; ++i) CPU_SET(cores[static_cast<size_t>(i)], &confined);
+    const std::string path = dir_.file("threads-" + std::to_string(count) + ".flv");
+    int opened = -1;
+    // As the recording thread of a process confined to those cores opens the file.
+    std::thread recording([&] {
+      if (::sched_setaffinity(0, sizeof confined, &confined) == 0 && engine().set_output(target_for(path)) == 0)
+        opened = engine().init(small_video(), stereo_audio());
+    });
+    recording.join();
+    ASSERT_GE(opened, 0);
+    engine().start();
+    Producer producer(160, 120);
+    producer.start();
+    EXPECT_TRUE(producer.wait_pushed(3));
+    producer.finish();
+    engine().stop();
+    const std::string settings = encoder_settings(path);
+    EXPECT_NE(settings.find(" threads=" + std::to_string(std::min(count, 4)) + " "), std::string::npos) << settings;
   }
 }
 
@@ -202,7 +245,7 @@ TEST_F(EncoderOutput, FramesOfAnotherSizeAreNotTaken) {
   ASSERT_GE(engine().init(small_video(160, 120), stereo_audio()), 0);
   engine().start();
   Producer producer(320, 240);
-  producer.start(/*copying=*/true);  // frames of its own: the engine's are always of its size
+  producer.start(/*own_frames=*/true);  // the engine's frames are always of its size
   EXPECT_TRUE(producer.wait_pushed(5));
   producer.finish();
   engine().stop();

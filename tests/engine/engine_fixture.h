@@ -199,12 +199,11 @@ inline bool uniform(const std::string& frame, int tolerance = 3) {
 class Producer {
  public:
   enum Picture { kLevels, kNoise };
-  Producer(int width, int height, Picture picture = kLevels)
-      : picture_(picture), frame_(alloc_encoder_frame(width, height)) {}
+  Producer(int width, int height, Picture picture = kLevels) : picture_(picture), width_(width), height_(height) {}
   ~Producer() { finish(); }
-  // copying: pushes its own frame for the engine to copy, as the toolkit grab does.
-  void start(bool copying = false) {
-    copying_ = copying;
+  // own_frames: hands over frames it made itself at its own size instead of the engine's.
+  void start(bool own_frames = false) {
+    own_frames_ = own_frames;
     thread_ = std::thread(&Producer::run, this);
   }
   // The next frame is pushed only after this long (once).
@@ -236,19 +235,14 @@ class Producer {
       }
       if (stop_) break;
       if (int stall = stall_ms_.exchange(0); stall > 0) std::this_thread::sleep_for(std::chrono::milliseconds(stall));
-      if (copying_) {
-        paint(frame_.get());
-        encoder.push_frame(static_cast<const AVFrame*>(frame_.get()));
-      } else {
-        // As the recording thread: straight into a frame of the engine's, which takes it over.
-        FramePtr frame = encoder.frame_to_fill();
-        if (!frame) {
-          events.ready->set();
-          continue;
-        }
-        paint(frame.get());
-        encoder.push_frame(std::move(frame));
+      // As the recording thread: painted straight into a frame the engine then takes over.
+      FramePtr frame = own_frames_ ? alloc_encoder_frame(width_, height_) : encoder.frame_to_fill();
+      if (!frame) {
+        events.ready->set();
+        continue;
       }
+      paint(frame.get());
+      encoder.push_frame(std::move(frame));
       ++pushed_;
     }
     events.ready->set();
@@ -280,12 +274,13 @@ class Producer {
 
   const Picture picture_;
   uint64_t noise_state_ = 1;
-  const FramePtr frame_;
+  const int width_;
+  const int height_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<int> stall_ms_{0};
   std::atomic<int> pushed_{0};
-  bool copying_ = false;
+  bool own_frames_ = false;
 };
 
 inline VideoParams small_video(int width = 160, int height = 120, int crf = 22) {

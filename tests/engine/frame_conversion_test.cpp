@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -16,6 +19,22 @@ extern "C" {
 
 namespace palvo::test {
 namespace {
+
+// The flags (VmFlags in /proc/self/smaps) of the mapping that holds `address`; empty when none
+// does.
+std::string mapping_flags(const void* address) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    unsigned long long begin = 0, end = 0;
+    if (std::sscanf(line.c_str(), "%llx-%llx ", &begin, &end) == 2 && line.find(' ') > line.find('-'))
+      inside = at >= begin && at < end;
+    else if (inside && line.rfind("VmFlags:", 0) == 0)
+      return line.substr(8) + " ";
+  }
+  return std::string();
+}
 
 // A picture with gradients, hard edges and noise, so every chroma and luma path is exercised.
 cv::Mat test_picture(int width, int height) {
@@ -183,6 +202,19 @@ TEST(FrameConversion, ScalesAPictureAndNeverFreesTheCallersFrame) {
   EXPECT_EQ(qimage_to_avframe(&picture, &frame, AV_PIX_FMT_YUV420P, 128, 96), -1) << "frame of another size";
   EXPECT_EQ(qimage_to_avframe(&picture, &frame, AV_PIX_FMT_YUV420P, 0, 48), -1);
   EXPECT_EQ(frame, original) << "the caller's frame stays the caller's";
+}
+
+// A recording's frame asks for pages of 2 MB under its picture: a new one, filled whole by its
+// first conversion, then faults a few times instead of thousands.
+TEST(FrameConversion, AnEncoderFrameAsksForHugePages) {
+  const FramePtr frame = alloc_encoder_frame(3840, 2160);
+  ASSERT_TRUE(frame);
+  for (const uint8_t* inside : {frame->data[0] + static_cast<size_t>(frame->linesize[0]) * 1080,
+                                frame->data[2] + static_cast<size_t>(frame->linesize[2]) * 540}) {
+    const std::string flags = mapping_flags(inside);
+    ASSERT_FALSE(flags.empty()) << "no mapping holds the picture";
+    EXPECT_NE(flags.find(" hg "), std::string::npos) << "VmFlags:" << flags;
+  }
 }
 
 // Server pixel layouts: the ones the conversion reads get their FFmpeg format, the others none.

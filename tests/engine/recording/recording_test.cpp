@@ -15,14 +15,14 @@ using Clock = std::chrono::steady_clock;
 class Recording : public EngineTest {
  protected:
   // set_output, init (must succeed), start, and a running producer.
-  void begin(const std::string& path, VideoParams video = small_video(), bool copying = false) {
+  void begin(const std::string& path, VideoParams video = small_video()) {
     width_ = video.width;
     height_ = video.height;
     ASSERT_EQ(engine().set_output(target_for(path)), 0);
     ASSERT_GE(engine().init(video, stereo_audio()), 0);
     engine().start();
     producer_ = std::make_unique<Producer>(video.width, video.height);
-    producer_->start(copying);
+    producer_->start();
   }
   void end() {
     producer_->finish();
@@ -46,9 +46,9 @@ class Recording : public EngineTest {
     double inner = 0;
     double outer = 0;
   };
-  Span record_for(const std::string& path, int ms, bool copying = false) {
+  Span record_for(const std::string& path, int ms) {
     const auto before_begin = Clock::now();
-    begin(path, small_video(), copying);
+    begin(path);
     EXPECT_TRUE(producer_->wait_pushed(1));
     const auto after_begin = Clock::now();
     sleep_ms(ms);
@@ -81,34 +81,31 @@ class Recording : public EngineTest {
   std::unique_ptr<Producer> producer_;
 };
 
-// Frames handed over without a copy (the recording thread's way) and frames the engine copies
-// (the toolkit grab's way) give the same recording.
+// Frames painted into the engine's own frames and handed over without a copy, as the recording
+// thread does.
 TEST_F(Recording, TwoSteadySecondsGiveFiftyFramesWithRisingStamps) {
-  for (bool copying : {false, true}) {
-    SCOPED_TRACE(copying ? "copied frames" : "frames handed over");
-    const std::string path = dir_.file(copying ? "steady-copied.flv" : "steady.flv");
-    // A loaded machine stretches the two seconds and may keep the producer from some ticks: the
-    // stamps still follow the clock, and every picture handed over is in the file.
-    const Span span = record_for(path, 2000, copying);
-    ASSERT_EQ(engine().write_error, 0);
-    std::vector<double> times = probe_packet_times(path);
-    EXPECT_EQ(static_cast<int>(times.size()), producer_->pushed());
-    expect_frames_for(times.size(), span);
-    std::vector<double> sorted = times;
-    std::sort(sorted.begin(), sorted.end());
-    ASSERT_GE(sorted.size(), 2u);
-    if (kTimingIsMeasurable) {
-      EXPECT_GE(sorted.back() - sorted.front(), span.inner - 0.2);
-      EXPECT_LE(sorted.back() - sorted.front(), span.outer);
-    }
-    for (size_t i = 1; i < sorted.size(); ++i)
-      EXPECT_GE(sorted[i] - sorted[i - 1], 0.039) << "two frames closer than a tick";
-    EXPECT_EQ(engine().frame_count, static_cast<int>(times.size()));
-    expect_every_frame_uniform(path, times.size());
-    // Frames go round from grab to encoder and back: only a backlog makes new ones.
-    EXPECT_LE(engine().frames_allocated(), engine().queue_high_water + 4);
-    EXPECT_EQ(engine().frame_to_fill(), nullptr) << "the stop lets the recording's pictures go";
+  const std::string path = dir_.file("steady.flv");
+  // A loaded machine stretches the two seconds and may keep the producer from some ticks: the
+  // stamps still follow the clock, and every picture handed over is in the file.
+  const Span span = record_for(path, 2000);
+  ASSERT_EQ(engine().write_error, 0);
+  std::vector<double> times = probe_packet_times(path);
+  EXPECT_EQ(static_cast<int>(times.size()), producer_->pushed());
+  expect_frames_for(times.size(), span);
+  std::vector<double> sorted = times;
+  std::sort(sorted.begin(), sorted.end());
+  ASSERT_GE(sorted.size(), 2u);
+  if (kTimingIsMeasurable) {
+    EXPECT_GE(sorted.back() - sorted.front(), span.inner - 0.2);
+    EXPECT_LE(sorted.back() - sorted.front(), span.outer);
   }
+  for (size_t i = 1; i < sorted.size(); ++i)
+    EXPECT_GE(sorted[i] - sorted[i - 1], 0.039) << "two frames closer than a tick";
+  EXPECT_EQ(engine().frame_count, static_cast<int>(times.size()));
+  expect_every_frame_uniform(path, times.size());
+  // Frames go round from grab to encoder and back: only a backlog makes new ones.
+  EXPECT_LE(engine().frames_allocated(), engine().queue_high_water + 4);
+  EXPECT_EQ(engine().frame_to_fill(), nullptr) << "the stop lets the recording's pictures go";
 }
 
 TEST_F(Recording, PauseLeavesNoGapAndTheDurationIsTheActiveTime) {
