@@ -6,13 +6,13 @@
 #include <QObject>
 #include <QThread>
 #include <QWidget>
-#include <QX11Info>
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "app/screen_pixels.h"
+#include "app/toolkit_display.h"
 #include "platform/x11/compositing.h"
 #include "platform/x11/screen_grabber.h"
 #include "platform/x11/top_level_windows.h"
@@ -23,8 +23,6 @@ namespace {
 namespace x11 = qx::platform::x11;
 
 constexpr int kWaitMs = 1000;
-
-Display* toolkit_display() { return QX11Info::isPlatformX11() ? QX11Info::display() : nullptr; }
 
 // A window made anew by the toolkit loses its marks: they are set again before each mapping.
 class ShadowlessOnShow : public QObject {

@@ -6,11 +6,11 @@
 #include <QPen>
 #include <QVBoxLayout>
 #include <QWindow>
-#include <QX11Info>
 
 #include "app/compositor_effects.h"
 #include "app/frame_input_window.h"
 #include "app/screen_pixels.h"
+#include "app/toolkit_display.h"
 #include "platform/x11/compositing.h"
 #include "platform/x11/screen_layout.h"
 #include "platform/x11/window_shape.h"
@@ -61,8 +61,6 @@ x11::PointerShape zone_pointer(FrameZone zone) {
 }
 
 bool is_resize_zone(FrameZone zone) { return zone != FrameZone::Nowhere && zone != FrameZone::Client; }
-
-Display* toolkit_display() { return QX11Info::isPlatformX11() ? QX11Info::display() : nullptr; }
 
 }  // namespace
 

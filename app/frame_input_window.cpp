@@ -1,17 +1,12 @@
 #include "app/frame_input_window.h"
 
 #include <QCoreApplication>
-#include <QX11Info>
 
 #include <xcb/xcb.h>
 
 #include <utility>
 
-namespace {
-
-Display* toolkit_display() { return QX11Info::isPlatformX11() ? QX11Info::display() : nullptr; }
-
-}  // namespace
+#include "app/toolkit_display.h"
 
 FrameInputWindow::FrameInputWindow(Handlers handlers)
     : handlers_(std::move(handlers)), window_(toolkit_display()) {

@@ -6,10 +6,10 @@
 #include <QPainter>
 #include <QRegion>
 #include <QWidget>
-#include <QX11Info>
 
 #include <cmath>
 
+#include "app/toolkit_display.h"
 #include "platform/x11/compositing.h"
 
 void WindowDrag::press(const QWidget& window, const QMouseEvent& event, bool on_grip) {
@@ -36,7 +36,7 @@ bool ShadowMargin::eventFilter(QObject* watched, QEvent* event) {
   auto& window = static_cast<QWidget&>(*watched);
   if (event->type() == QEvent::Show) {
     // Asked before the window is mapped, on the toolkit's own connection.
-    composited_ = QX11Info::isPlatformX11() && qx::platform::x11::compositing_manager_running(QX11Info::display());
+    composited_ = qx::platform::x11::compositing_manager_running(toolkit_display());
     fit(window);
   } else if (event->type() == QEvent::Resize) {
     fit(window);
