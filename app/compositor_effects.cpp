@@ -1,20 +1,18 @@
 #include "app/compositor_effects.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QObject>
 #include <QThread>
 #include <QWidget>
 
-#include <cstring>
-#include <memory>
-#include <vector>
+#include <xcb/xcb.h>
 
-#include "app/screen_pixels.h"
 #include "app/toolkit_display.h"
 #include "platform/x11/compositing.h"
-#include "platform/x11/screen_grabber.h"
+#include "platform/x11/place_repaint.h"
 #include "platform/x11/top_level_windows.h"
 #include "platform/x11/x_display.h"
 
@@ -24,43 +22,43 @@ namespace x11 = qx::platform::x11;
 
 constexpr int kWaitMs = 1000;
 
-// A window made anew by the toolkit loses its marks: they are set again before each mapping.
-class ShadowlessOnShow : public QObject {
+// A window made anew by the toolkit loses its marks: they are set again before each mapping. A
+// compositing manager reads the mark on the child of the root, so the frame a window manager puts
+// round the window gets it too, as the window moves into it.
+class ShadowlessOnShow : public QObject, public QAbstractNativeEventFilter {
  public:
-  explicit ShadowlessOnShow(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+  explicit ShadowlessOnShow(QWidget* window) : QObject(window), window_(window) {
+    window->installEventFilter(this);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+  ~ShadowlessOnShow() override {
+    if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->removeNativeEventFilter(this);
+  }
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Show) mark(static_cast<QWidget*>(watched));
     return false;
   }
-  static void mark(QWidget* window) {
-    if (window->internalWinId() != 0) x11::mark_without_shadow(toolkit_display(), window->internalWinId());
+  bool nativeEventFilter(const QByteArray& event_type, void* message, long*) override {
+    if (event_type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_REPARENT_NOTIFY) return false;
+    const auto* moved = static_cast<const xcb_reparent_notify_event_t*>(message);
+    const unsigned long id = window_->internalWinId();
+    if (id != 0 && moved->window == id && moved->parent != QX11Info::appRootWindow())
+      x11::mark_without_shadow(toolkit_display(), moved->parent);
+    return false;
   }
-};
-
-// The screen's pixels in an area, kept to tell when they change.
-class AreaWatch {
- public:
-  explicit AreaWatch(const QRect& area) : area_(area) { grab(pixels_); }
-  bool changed() {
-    std::vector<uint8_t> now;
-    return grab(now) && now != pixels_;
+  static void mark(QWidget* window) {
+    const unsigned long id = window->internalWinId();
+    if (id == 0) return;
+    x11::mark_without_shadow(toolkit_display(), id);
+    // Shown again inside a frame that is still there.
+    const unsigned long outer = x11::root_child_of(toolkit_display(), id);
+    if (outer != id) x11::mark_without_shadow(toolkit_display(), outer);
   }
 
  private:
-  bool grab(std::vector<uint8_t>& out) {
-    x11::ScreenImage image;
-    if (area_.isEmpty() || !grabber_.grab(area_.x(), area_.y(), area_.width(), area_.height(), image)) return false;
-    const size_t row = static_cast<size_t>(image.width) * static_cast<size_t>(grabber_.layout().bits_per_pixel / 8);
-    out.resize(row * static_cast<size_t>(image.height));
-    for (int y = 0; y < image.height; ++y)
-      std::memcpy(out.data() + row * static_cast<size_t>(y), image.data + static_cast<ptrdiff_t>(image.stride) * y,
-                  row);
-    return true;
-  }
-
-  QRect area_;
-  x11::ScreenGrabber grabber_;
-  std::vector<uint8_t> pixels_;
+  QWidget* window_;
 };
 
 template <typename Condition>
@@ -90,19 +88,17 @@ WindowOffScreen::WindowOffScreen(QWidget* window) : window_(window) {
   const unsigned long id = window->internalWinId();
   if (!window->isVisible() || id == 0) return;
   x11::XDisplay display;
-  std::unique_ptr<AreaWatch> place;
-  // Only a compositing manager paints the place anew later than the server unmaps the window.
+  x11::PlaceRepaint place(display.get(), id);
   if (x11::compositing_manager_running(display.get())) {
-    place = std::make_unique<AreaWatch>(screen_pixels_of(window).intersected(screen_scale_of(window).pixels));
     window->setUpdatesEnabled(false);
-    kept_mapped_ = x11::clear_to_transparent(toolkit_display(), id);
+    kept_mapped_ = place.clear_and_count(toolkit_display());
     if (!kept_mapped_) window->setUpdatesEnabled(true);
   }
   if (!kept_mapped_) {
+    place.count_from_unmap();
     window->hide();
-    if (display) wait_for([&] { return !x11::shown_on_screen(display.get(), id); });
   }
-  if (place) wait_for([&] { return place->changed(); });
+  wait_for([&] { return place.repainted(); });
 }
 
 WindowOffScreen::~WindowOffScreen() {

@@ -6,7 +6,8 @@
 
 class QWidget;
 
-// Marks the top-level window as one without a shadow, now and each time it is shown.
+// Marks the top-level window, and the frame a window manager puts round it, as one without a
+// shadow, now and each time it is shown.
 void keep_without_shadow(QWidget* window);
 
 // Hides the top-level window. Where a compositing manager runs and the window has an alpha
@@ -15,8 +16,9 @@ void keep_without_shadow(QWidget* window);
 void hide_at_once(QWidget* window);
 
 // Takes a shown top-level window off the screen for a screenshot: once built, the screen shows
-// nothing of the window (the X server has unmapped it and, where a compositing manager runs, the
-// manager has painted its place anew; each waited for at most about a second). Where a compositing
+// nothing of the window. Its place has been drawn anew by what lies beneath, which a window
+// without a background (a video player's) does only with its next picture and a compositing
+// manager only with its next frame; waited for at most about a second. Where a compositing
 // manager runs and the window has an alpha channel, the window stays mapped, transparent and
 // unpainted while this lives, and is hidden at its end: a window manager's frame, which the
 // compositing manager may fade out after the window has left it, then fades under whatever covers

@@ -58,7 +58,8 @@ void Korvel::slot_capture() {
     qx::platform::x11::XDisplay display;
     for (const qx::platform::x11::TopLevelWindow& w :
          qx::platform::x11::list_top_level_windows(display.get(), own_windows()))
-      windows_.push_back(WindowEntry{std::string(), w.window, clamp_to_screen({w.left, w.top, w.right, w.bottom}, screen)});
+      windows_.push_back(
+          WindowEntry{std::string(), w.window, clamp_to_screen({w.left, w.top, w.right, w.bottom}, screen)});
     // The desktop has no window of its own here; pointing at it picks the whole screen.
     windows_.push_back(WindowEntry{std::string(), 0, ScreenRect{0, 0, screen.width(), screen.height()}});
 
@@ -82,6 +83,9 @@ void Korvel::slot_select_area() {
   imp_->screenshot.setDevicePixelRatio(screen_scale_at(screen.center()).ratio);
   imp_->screenshot_label->setPixmap(imp_->screenshot);
   imp_->screenshot_label->show();
+  // Above every window, also those made since it was last shown: without a window manager a window
+  // mapped again keeps its old place in the stack.
+  imp_->screenshot_label->raise();
   imp_->overlay_label->setFixedSize(imp_->screenshot_label->size());
   imp_->overlay_label->show();
   // Escape must reach the layer with or without a window manager to give it the focus.
@@ -185,8 +189,7 @@ bool Korvel::eventFilter(QObject* watched, QEvent* event) {
         show_selection_frame();
         return true;
       }
-      default:
-        break;
+      default: break;
     }
   } catch (...) {
     // The event keeps its default handling.

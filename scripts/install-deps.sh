@@ -25,7 +25,7 @@ packages=(
   # sound
   libpulse-dev pulseaudio pulseaudio-utils
   # X11
-  libx11-dev libxext-dev libxfixes-dev libxtst-dev libxrandr-dev xvfb x11-utils xdotool
+  libx11-dev libxext-dev libxfixes-dev libxdamage-dev libxtst-dev libxrandr-dev xvfb x11-utils xdotool
   # the fast conversion of grabbed pictures into encoder frames
   libyuv-dev
   # a light window manager and two compositing managers (shadows; fades) for the desktop tests

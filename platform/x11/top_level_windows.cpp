@@ -72,23 +72,17 @@ void add_client(Display* d, Window root, Window w, std::vector<TopLevelWindow>& 
   out.push_back(visible_window(d, w, x, y, a.width, a.height, extents_property(d, w, "_NET_FRAME_EXTENTS")));
 }
 
-bool viewable(Display* d, Window w) {
-  XWindowAttributes a;
-  return XGetWindowAttributes(d, w, &a) != 0 && a.map_state == IsViewable;
-}
-
 }  // namespace
 
-bool shown_on_screen(Display* d, unsigned long window) {
+unsigned long root_child_of(Display* d, unsigned long window) {
   Window w = window;
   for (;;) {
-    if (viewable(d, w)) return true;
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return false;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return w;
     if (children != nullptr) XFree(children);
-    if (parent == root || parent == 0) return false;
+    if (parent == root || parent == 0) return w;
     w = parent;
   }
 }

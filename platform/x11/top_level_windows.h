@@ -15,14 +15,15 @@ struct TopLevelWindow {
   unsigned long window = 0;
   int left = 0;
   int top = 0;
-  int right = 0;   // just outside the window
+  int right = 0;  // just outside the window
   int bottom = 0;
 };
 
 // `own`: windows of this process, left out so that none of ours can be picked.
 std::vector<TopLevelWindow> list_top_level_windows(Display* display, const std::vector<unsigned long>& own);
 
-// Whether the window, or the frame a window manager put around it, is still mapped on the screen.
-bool shown_on_screen(Display* display, unsigned long window);
+// The child of the root that holds the window: the window itself, or the frame a window manager
+// put round it.
+unsigned long root_child_of(Display* display, unsigned long window);
 
 }  // namespace qx::platform::x11

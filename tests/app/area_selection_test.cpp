@@ -170,6 +170,30 @@ TEST_P(AreaSelection, EscapeGivesTheMainWindowBackWithoutAChange) {
   EXPECT_FALSE(bar().isVisible());
 }
 
+// The frozen screen lies above every window each time it is shown, also above one made after the
+// first selection, and a click on that window's picture chooses it. Without a window manager the
+// layer shown a second time opened under such a window, which took the click.
+TEST_P(AreaSelection, TheFrozenScreenLiesAboveAWindowMadeSinceTheLastSelection) {
+  start_selection();
+  ASSERT_TRUE(xdotool("key Escape"));
+  ASSERT_TRUE(wait_until([&] { return window_->isVisible() && screenshot_label() == nullptr; }));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  ForeignWindow later(QRect(500, 120, 300, 220), 0x00FFFF);
+  ASSERT_TRUE(wait_until([&] { return later.viewable(); }));
+  QTest::qWait(200);
+
+  start_selection();
+  const Window layer = screenshot_label()->winId();
+  EXPECT_TRUE(stacked_above(x_.get(), layer, later.window())) << "the frozen screen lies under the later window";
+  const QRect target = later.outer_rect();
+  choose_area(target.center(), target.center());
+  ASSERT_TRUE(wait_until([&] { return frame().isVisible() && bar().isVisible(); }));
+  EXPECT_TRUE(wait_until([&] { return on_server(frame()) == target; }))
+      << "the frame at " << on_server(frame()).x() << "," << on_server(frame()).y() << " " << on_server(frame()).width()
+      << "x" << on_server(frame()).height();
+  EXPECT_FALSE(later.received_button()) << "the click reached the later window";
+}
+
 // Whatever area is chosen, the bar lies above the frame and on the screen, and a click on its
 // buttons records; so again after a recording and after a refused start. With a window manager
 // the bar lay under the frame, which hides everything once the whole screen is chosen; a narrow
@@ -178,7 +202,7 @@ TEST_P(AreaSelection, TheBarLiesAboveTheFrameOnTheScreenAndItsButtonsRecord) {
   struct Choice {
     const char* what;
     QPoint from;
-    QPoint to;  // the same point: a click
+    QPoint to;     // the same point: a click
     bool refused;  // the start is refused (its folder is gone), and the next choice shows the bar anew
   };
   const Choice choices[] = {
@@ -201,7 +225,8 @@ TEST_P(AreaSelection, TheBarLiesAboveTheFrameOnTheScreenAndItsButtonsRecord) {
     ASSERT_TRUE(wait_until([&] { return frame().isVisible() && bar().isVisible(); }));
     const Window bar_window = bar().winId();
     const Window frame_window = frame().winId();
-    EXPECT_TRUE(wait_until([&] { return stacked_above(x, bar_window, frame_window); })) << "the bar lies under the frame";
+    EXPECT_TRUE(wait_until([&] { return stacked_above(x, bar_window, frame_window); }))
+        << "the bar lies under the frame";
     EXPECT_TRUE(wait_until([&] { return screen.contains(outer_rect_of(x, bar_window)); }))
         << "the bar at " << outer_rect_of(x, bar_window).x() << "," << outer_rect_of(x, bar_window).y();
     path->setText(choice.refused ? folder + QStringLiteral("/gone") : folder);

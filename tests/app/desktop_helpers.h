@@ -96,7 +96,7 @@ class ForeignWindow {
     hints.width = area.width();
     hints.height = area.height();
     XSetWMNormalHints(display_, window_, &hints);
-    XSelectInput(display_, window_, KeyPressMask);
+    XSelectInput(display_, window_, KeyPressMask | ButtonPressMask);
     XMapRaised(display_, window_);
     XSync(display_, False);
   }
@@ -120,24 +120,37 @@ class ForeignWindow {
     XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
     XSync(display_, False);
   }
+  unsigned long window() const { return window_; }
   // Whether a press of the key with that keysym arrived since the last call.
   bool received_key(unsigned long keysym) {
+    return received([keysym](XEvent& e) { return e.type == KeyPress && XLookupKeysym(&e.xkey, 0) == keysym; });
+  }
+  // Whether a press of a mouse button arrived since the last call.
+  bool received_button() {
+    return received([](XEvent& e) { return e.type == ButtonPress; });
+  }
+
+ private:
+  // Reads every event that arrived; whether one of them is `wanted`.
+  template <typename Wanted>
+  bool received(Wanted wanted) {
     bool seen = false;
     while (XPending(display_) > 0) {
       XEvent event;
       XNextEvent(display_, &event);
-      if (event.type == KeyPress && XLookupKeysym(&event.xkey, 0) == keysym) seen = true;
+      seen = wanted(event) || seen;
     }
     return seen;
   }
 
- private:
   Display* display_ = nullptr;
   Window window_ = 0;
 };
 
 // Runs xdotool with these arguments on the test's display; true when it succeeded.
-inline bool xdotool(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()) == 0; }
+inline bool xdotool(const std::string& arguments) {
+  return std::system(("xdotool " + arguments).c_str()) == 0;
+}
 
 inline bool move_pointer(QPoint p) {
   return xdotool("mousemove " + std::to_string(p.x()) + " " + std::to_string(p.y()));

@@ -16,6 +16,7 @@
 #include "tests/app/selection_fixture.h"
 #include "tests/support/private_compositor.h"
 #include "tests/support/private_window_manager.h"
+#include "tests/support/x_moving_picture.h"
 
 namespace palvo::test {
 namespace {
@@ -26,7 +27,9 @@ struct Desktop {
   std::optional<CompositorKind> compositor;
 };
 
-void PrintTo(const Desktop& desktop, std::ostream* out) { *out << desktop.name; }
+void PrintTo(const Desktop& desktop, std::ostream* out) {
+  *out << desktop.name;
+}
 
 const Desktop kDesktops[] = {
     {"Bare", false, std::nullopt},
@@ -95,7 +98,8 @@ TEST_P(OnEveryDesktop, OurWindowsLeaveNoTraceAndTheChosenInsideIsLive) {
   const QRect chosen(500, 300, 321, 241);
   choose_area(chosen.topLeft(), chosen.topLeft() + QPoint(chosen.width(), chosen.height()));
   ASSERT_TRUE(wait_until([&] { return frame().isVisible() && bar().isVisible(); }));
-  ASSERT_TRUE(wait_until([&] { return on_server(frame()) == chosen; })) << "the frame at " << text_of(on_server(frame()));
+  ASSERT_TRUE(wait_until([&] { return on_server(frame()) == chosen; }))
+      << "the frame at " << text_of(on_server(frame()));
   desktop_->set_colour(kDarkerGrey);
   const QRect inside = chosen.adjusted(4, 4, -4, -4);
   std::string unlike;
@@ -118,7 +122,8 @@ TEST_P(OnEveryDesktop, OurWindowsLeaveNoTraceAndTheChosenInsideIsLive) {
   }
   QTest::qWait(50);
   ASSERT_TRUE(xdotool("mouseup 1"));
-  EXPECT_TRUE(wait_until([&] { return on_server(frame()) == moved; })) << "the frame at " << text_of(on_server(frame()));
+  EXPECT_TRUE(wait_until([&] { return on_server(frame()) == moved; }))
+      << "the frame at " << text_of(on_server(frame()));
   if (HasFailure()) return;
 
   // The file is the desktop's grey, nothing darker: no shadow of the frame or the bar in it.
@@ -132,6 +137,50 @@ TEST_P(OnEveryDesktop, OurWindowsLeaveNoTraceAndTheChosenInsideIsLive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, OnEveryDesktop, ::testing::ValuesIn(kDesktops),
+                         [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
+
+// Over a moving picture the frozen screen holds, where the main window and its shadow stood, only
+// what the picture showed: beneath a window that goes, a video player draws again only with its
+// next picture, and a compositing manager gives the window manager's frame a shadow of its own.
+// Without the wait for the place's new picture the frozen screen held the whole main window or a
+// black box; under shadows, the shadow's outline.
+using FrozenScreen = OnEveryDesktop;
+
+const Desktop kDesktopsUnderAPicture[] = {
+    {"Bare", false, std::nullopt},
+    {"Openbox", true, std::nullopt},
+    {"OpenboxWithShadows", true, CompositorKind::Shadows},
+    {"OpenboxWithFades", true, CompositorKind::Fades},
+};
+
+TEST_P(FrozenScreen, HoldsWhatAMovingPictureShowedWhereTheMainWindowStood) {
+  // A slow picture: the place stays as the window left it for a good while unless the recorder
+  // waits for the picture's next one.
+  MovingPicture picture(QRect(20, 40, 1200, 640), std::chrono::milliseconds(150));
+  ASSERT_TRUE(wait_until([&] { return picture.playing(); }));
+  Korvel& window = open_window();
+  window.move(400, 200);
+  ASSERT_TRUE(wait_until([&] { return on_server(window).topLeft() == QPoint(400, 200); }, 10000))
+      << "the main window at " << text_of(on_server(window));
+  const QRect shown_picture = window_rect_of(x_.get(), picture.window());
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    SCOPED_TRACE("selection " + std::to_string(attempt));
+    QTest::qWait(300);
+    // Where the window stood, with the reach of a shadow round it.
+    const QRect stood = on_server(window).adjusted(-24, -24, 24, 24).intersected(shown_picture);
+    start_selection();
+    const QImage frozen = screenshot_label()->pixmap(Qt::ReturnByValue).toImage();
+    ASSERT_FALSE(frozen.isNull());
+    frozen.save(QString("/tmp/frozen%1.png").arg(attempt));
+    EXPECT_EQ(MovingPicture::first_foreign_pixel(frozen, stood), "")
+        << "where the main window stood, " << text_of(stood);
+    ASSERT_TRUE(xdotool("key Escape"));
+    ASSERT_TRUE(wait_until([&] { return window_->isVisible() && screenshot_label() == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, FrozenScreen, ::testing::ValuesIn(kDesktopsUnderAPicture),
                          [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,100 @@
+#pragma once
+// A window that shows a moving picture as a video player does: it draws each picture when its
+// time comes and nothing in between. It has no background of its own and ignores exposures, so a
+// part of it uncovered by a window going away shows what lay there until the next picture. Each
+// picture is one colour of a small set; on the display named by $DISPLAY, with a screen 24 bits
+// deep.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace palvo::test {
+
+class MovingPicture {
+ public:
+  // Colours far from grey, white and the recorder's blue.
+  static constexpr unsigned long kColours[] = {0xC02020, 0x20A020, 0xC0A000, 0xA020A0};
+
+  // `interval`: the time between two pictures.
+  MovingPicture(const QRect& area, std::chrono::milliseconds interval) : size_(area.size()), interval_(interval) {
+    display_ = XOpenDisplay(nullptr);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = None;
+    window_ = XCreateWindow(display_, DefaultRootWindow(display_), area.x(), area.y(), area.width(), area.height(), 0,
+                            CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap, &attributes);
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = area.x();
+    hints.y = area.y();
+    hints.width = area.width();
+    hints.height = area.height();
+    XSetWMNormalHints(display_, window_, &hints);
+    gc_ = XCreateGC(display_, window_, 0, nullptr);
+    XMapRaised(display_, window_);
+    XSync(display_, False);
+    player_ = std::thread([this] { play(); });
+  }
+  ~MovingPicture() {
+    playing_ = false;
+    player_.join();
+    XFreeGC(display_, gc_);
+    XCloseDisplay(display_);
+  }
+  MovingPicture(const MovingPicture&) = delete;
+  MovingPicture& operator=(const MovingPicture&) = delete;
+
+  unsigned long window() const { return window_; }
+  // Whether it has shown its first pictures.
+  bool playing() const { return shown_ >= 2; }
+
+  // The first pixel of the picture's `area` that is none of the moving picture's colours, as a
+  // text; empty when there is none.
+  static std::string first_foreign_pixel(const QImage& picture, const QRect& area) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) {
+        const QRgb pixel = picture.pixel(x, y) & 0xFFFFFFu;
+        bool ours = false;
+        for (unsigned long colour : kColours) ours = ours || pixel == colour;
+        if (!ours) return std::to_string(x) + "," + std::to_string(y) + " is " + QColor(pixel).name().toStdString();
+      }
+    return std::string();
+  }
+
+ private:
+  void play() {
+    for (unsigned int n = 0; playing_; ++n) {
+      XSetForeground(display_, gc_, kColours[n % (sizeof kColours / sizeof kColours[0])]);
+      XFillRectangle(display_, window_, gc_, 0, 0, static_cast<unsigned>(size_.width()),
+                     static_cast<unsigned>(size_.height()));
+      XSync(display_, False);
+      ++shown_;
+      // Exposures and the rest are read and left unanswered.
+      while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+      }
+      std::this_thread::sleep_for(interval_);
+    }
+  }
+
+  Display* display_ = nullptr;
+  Window window_ = 0;
+  GC gc_ = nullptr;
+  QSize size_;
+  std::chrono::milliseconds interval_;
+  std::atomic<bool> playing_{true};
+  std::atomic<int> shown_{0};
+  std::thread player_;
+};
+
+}  // namespace palvo::test
