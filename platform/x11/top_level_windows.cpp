@@ -79,18 +79,22 @@ bool viewable(Display* d, Window w) {
 
 }  // namespace
 
-bool shown_on_screen(Display* d, unsigned long window) {
+unsigned long root_child_of(Display* d, unsigned long window) {
   Window w = window;
   for (;;) {
-    if (viewable(d, w)) return true;
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return false;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return w;
     if (children != nullptr) XFree(children);
-    if (parent == root || parent == 0) return false;
+    if (parent == root || parent == 0) return w;
     w = parent;
   }
+}
+
+// A window inside a frame is viewable only while the frame is.
+bool shown_on_screen(Display* d, unsigned long window) {
+  return viewable(d, root_child_of(d, window));
 }
 
 std::vector<TopLevelWindow> list_top_level_windows(Display* d, const std::vector<unsigned long>& own) {

@@ -22,6 +22,10 @@ struct TopLevelWindow {
 // `own`: windows of this process, left out so that none of ours can be picked.
 std::vector<TopLevelWindow> list_top_level_windows(Display* display, const std::vector<unsigned long>& own);
 
+// The child of the root that holds the window: the window itself, or the frame a window manager
+// put around it (the window itself when the server cannot tell).
+unsigned long root_child_of(Display* display, unsigned long window);
+
 // Whether the window, or the frame a window manager put around it, is still mapped on the screen.
 bool shown_on_screen(Display* display, unsigned long window);
 
