@@ -59,13 +59,6 @@ QPoint global_to_screen_pixels(QPointF global) {
   return to_screen_pixels(global, screen_scale_under(global));
 }
 
-QPoint widget_to_screen_pixels(const QWidget* widget, QPointF local) {
-  const QWidget* window = widget->window();
-  const ScreenScale screen = screen_scale_of(window);
-  const QPointF in_window = local + QPointF(widget->mapTo(window, QPoint(0, 0)));
-  return screen_pixels_of(window).topLeft() + (in_window * screen.ratio).toPoint();
-}
-
 QRect screen_pixels_to_widget(const QWidget* widget, const QRect& pixels) {
   const QWidget* window = widget->window();
   const ScreenScale screen = screen_scale_of(window);

@@ -36,8 +36,6 @@ ScreenScale screen_scale_of(const QWidget* widget);
 
 // A point in the toolkit's global coordinates, as an X pixel.
 QPoint global_to_screen_pixels(QPointF global);
-// A point in the widget's own coordinates, as an X pixel.
-QPoint widget_to_screen_pixels(const QWidget* widget, QPointF local);
 // A rectangle of X pixels in the widget's own coordinates.
 QRect screen_pixels_to_widget(const QWidget* widget, const QRect& pixels);
 // The smallest rectangle in the widget's own coordinates that covers every one of those X pixels,
