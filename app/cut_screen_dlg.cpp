@@ -25,6 +25,8 @@ constexpr int kVisibleBorder = kBorderWidth / 2;
 constexpr int kMinimumWidth = 128;
 constexpr int kMinimumHeight = 96;
 
+// What each part of the frame shows under the pointer: the resize a press there starts, or the
+// move. Where no compositing manager runs the input-only window shows the same cursors.
 Qt::CursorShape zone_cursor(FrameZone zone) {
   switch (zone) {
     case FrameZone::Left:
@@ -41,22 +43,6 @@ Qt::CursorShape zone_cursor(FrameZone zone) {
       return Qt::SizeBDiagCursor;
     default:
       return Qt::SizeAllCursor;
-  }
-}
-
-// The same look where the input-only window takes the pointer.
-x11::PointerShape zone_pointer(FrameZone zone) {
-  switch (zone_cursor(zone)) {
-    case Qt::SizeHorCursor:
-      return x11::PointerShape::LeftRight;
-    case Qt::SizeVerCursor:
-      return x11::PointerShape::UpDown;
-    case Qt::SizeFDiagCursor:
-      return x11::PointerShape::TopLeftBottomRight;
-    case Qt::SizeBDiagCursor:
-      return x11::PointerShape::TopRightBottomLeft;
-    default:
-      return x11::PointerShape::Move;
   }
 }
 
@@ -134,6 +120,7 @@ void CutScreenDlg::update_server_window() {
       imp_->input = std::make_unique<FrameInputWindow>(FrameInputWindow::Handlers{
           [this](QPoint at) { pointer_pressed(at); }, [this](QPoint at) { pointer_moved(at); },
           [this](QPoint) { pointer_released(); }});
+      imp_->input->set_cursor(cursor().shape());
     }
     imp_->input->cover(p, id);
   } else if (imp_->input) {
@@ -152,7 +139,7 @@ void CutScreenDlg::set_editable(bool value) {
     drag_.end();
     resize_zone = FrameZone::Nowhere;
   }
-  setCursor(editable ? Qt::SizeAllCursor : Qt::ArrowCursor);
+  show_cursor(editable ? Qt::SizeAllCursor : Qt::ArrowCursor);
   apply_input_mode();
   repaint();
 }
@@ -177,9 +164,12 @@ void CutScreenDlg::update_cursor(QPoint pixel) {
   if (!editable) return;
   const QPoint local = pixel - imp_->pixels.topLeft();
   const FrameZone zone = frame_hit_zone(local.x(), local.y(), imp_->pixels.width(), imp_->pixels.height(), true);
-  if (zone == FrameZone::Nowhere) return;
-  setCursor(zone_cursor(zone));
-  if (imp_->input) imp_->input->set_pointer_shape(zone_pointer(zone));
+  if (zone != FrameZone::Nowhere) show_cursor(zone_cursor(zone));
+}
+
+void CutScreenDlg::show_cursor(Qt::CursorShape shape) {
+  setCursor(shape);
+  if (imp_->input) imp_->input->set_cursor(shape);
 }
 
 // A drag or a resize goes by the screen's pixels, in which the frame stays on the screen.

@@ -58,6 +58,8 @@ class CutScreenDlg : public QWidget {
   void follow_toolkit_geometry();
   void update_server_window();
   void update_cursor(QPoint pixel);
+  // On the frame and on the input-only window over it.
+  void show_cursor(Qt::CursorShape shape);
   // The pointer, in X pixels: from the toolkit's mouse events or from the input-only window.
   void pointer_pressed(QPoint pixel);
   void pointer_moved(QPoint pixel);

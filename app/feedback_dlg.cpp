@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kShadow = 8;
 constexpr int kTitleHeight = 37;
 constexpr QSize kTipIconSize(16, 16);
 // Between two things side by side on the bottom row.
@@ -56,12 +55,13 @@ QByteArray feedback_json(const std::string& question_id, const QString& descript
 
 struct FeedbackDlg::Imp {
   WindowDrag drag;
+  ShadowMargin* shadow_margin = nullptr;  // the window's child
 };
 
 FeedbackDlg::FeedbackDlg(QWidget* parent) : QWidget(parent), imp_(std::make_shared<Imp>()) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_TranslucentBackground);
-  new ShadowMargin(*this, kShadow);
+  imp_->shadow_margin = new ShadowMargin(*this);
   setAttribute(Qt::WA_DeleteOnClose);
   ui.setupUi(this);
   init_ui();
@@ -188,8 +188,8 @@ void FeedbackDlg::finish_commit(int code) {
 void FeedbackDlg::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.fillRect(QRect(kShadow, kShadow, width() - 2 * kShadow, height() - 2 * kShadow), Qt::white);
-  paint_window_shadow(painter, size(), kShadow);
+  painter.fillRect(imp_->shadow_margin->inside(), Qt::white);
+  imp_->shadow_margin->paint(painter);
   QWidget::paintEvent(event);
 }
 

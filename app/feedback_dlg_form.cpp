@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include "app/frameless_window.h"
 #include "app/skin_style.h"
 #include "framework/settings/service_settings.h"
 
@@ -46,7 +47,9 @@ void Ui_FeedbackDlg::setupUi(QWidget* FeedbackDlg) {
   verticalLayout_2 = new QVBoxLayout(widget);
   verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
   verticalLayout_2->setSpacing(0);
-  verticalLayout_2->setContentsMargins(8, 8, 8, 8);  // the shadow's room
+  // the shadow's room
+  verticalLayout_2->setContentsMargins(ShadowMargin::kDepth, ShadowMargin::kDepth, ShadowMargin::kDepth,
+                                       ShadowMargin::kDepth);
 
   widget_title = make<QWidget>(widget, "widget_title", QRect(), "QWidget{background-color: rgb(255, 255, 255);}");
   widget_title->setMinimumSize(QSize(0, 37));

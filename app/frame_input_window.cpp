@@ -1,6 +1,8 @@
 #include "app/frame_input_window.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -10,6 +12,7 @@
 
 FrameInputWindow::FrameInputWindow(Handlers handlers)
     : handlers_(std::move(handlers)), window_(toolkit_display()) {
+  if (window_.id() != 0) cursor_holder_.reset(QWindow::fromWinId(window_.id()));
   QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -24,7 +27,9 @@ void FrameInputWindow::cover(const QRect& pixels, unsigned long frame_window) {
 
 void FrameInputWindow::hide() { window_.hide(); }
 
-void FrameInputWindow::set_pointer_shape(qx::platform::x11::PointerShape shape) { window_.set_pointer_shape(shape); }
+void FrameInputWindow::set_cursor(Qt::CursorShape shape) {
+  if (cursor_holder_) cursor_holder_->setCursor(QCursor(shape));
+}
 
 bool FrameInputWindow::nativeEventFilter(const QByteArray& event_type, void* message, long*) {
   if (event_type != "xcb_generic_event_t" || window_.id() == 0) return false;

@@ -2,15 +2,19 @@
 // The capture frame's hold on the pointer where no compositing manager runs. The frame is then
 // only its ring on the screen, so that its inside shows the live screen; an input-only window
 // over the whole frame takes the presses, moves and releases meant for it, in the screen's own
-// pixels, from the toolkit's own event stream.
+// pixels, from the toolkit's own event stream. It shows the toolkit's own cursors, the same X
+// cursors the frame shows where it takes the pointer itself.
 
 #include <QAbstractNativeEventFilter>
 #include <QPoint>
 #include <QRect>
 
 #include <functional>
+#include <memory>
 
 #include "platform/x11/input_only_window.h"
+
+class QWindow;
 
 class FrameInputWindow : public QAbstractNativeEventFilter {
  public:
@@ -26,14 +30,18 @@ class FrameInputWindow : public QAbstractNativeEventFilter {
   FrameInputWindow(const FrameInputWindow&) = delete;
   FrameInputWindow& operator=(const FrameInputWindow&) = delete;
 
-  // Over those X pixels, right above the frame's window.
+  // Over those X pixels, right above the frame's window (or the frame a window manager put
+  // round it).
   void cover(const QRect& pixels, unsigned long frame_window);
   void hide();
-  void set_pointer_shape(qx::platform::x11::PointerShape shape);
+  void set_cursor(Qt::CursorShape shape);
 
   bool nativeEventFilter(const QByteArray& event_type, void* message, long* result) override;
 
  private:
   Handlers handlers_;
   qx::platform::x11::InputOnlyWindow window_;
+  // The toolkit's stand-in for the input-only window, through which the toolkit gives it its
+  // cursors; it goes before the window it stands for.
+  std::unique_ptr<QWindow> cursor_holder_;
 };

@@ -20,33 +20,37 @@ void WindowDrag::follow(QWidget& window, const QMouseEvent& event) const {
   if (active_) window.move(corner_at(event.globalPos()));
 }
 
-void paint_window_shadow(QPainter& painter, QSize size, int depth) {
-  for (int i = 0; i < depth; ++i) {
-    const int inset = depth - i;
+ShadowMargin::ShadowMargin(QWidget& window) : QObject(&window), window_(window) {
+  window.installEventFilter(this);
+}
+
+QRect ShadowMargin::inside() const {
+  return window_.rect().adjusted(kDepth, kDepth, -kDepth, -kDepth);
+}
+
+void ShadowMargin::paint(QPainter& painter) const {
+  const QSize size = window_.size();
+  for (int i = 0; i < kDepth; ++i) {
+    const int inset = kDepth - i;
     painter.setPen(QColor(0, 0, 0, static_cast<int>(150 - 50 * std::sqrt(static_cast<double>(i)))));
     painter.drawRect(inset, inset, size.width() - 2 * inset, size.height() - 2 * inset);
   }
 }
 
-ShadowMargin::ShadowMargin(QWidget& window, int depth) : QObject(&window), depth_(depth) {
-  window.installEventFilter(this);
-}
-
 bool ShadowMargin::eventFilter(QObject* watched, QEvent* event) {
-  auto& window = static_cast<QWidget&>(*watched);
   if (event->type() == QEvent::Show) {
     // Asked before the window is mapped, on the toolkit's own connection.
     composited_ = qx::platform::x11::compositing_manager_running(toolkit_display());
-    fit(window);
+    fit();
   } else if (event->type() == QEvent::Resize) {
-    fit(window);
+    fit();
   }
   return QObject::eventFilter(watched, event);
 }
 
-void ShadowMargin::fit(QWidget& window) const {
+void ShadowMargin::fit() const {
   if (composited_)
-    window.clearMask();
+    window_.clearMask();
   else
-    window.setMask(QRegion(window.rect().adjusted(depth_, depth_, -depth_, -depth_)));
+    window_.setMask(QRegion(inside()));
 }

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 
 class QEvent;
@@ -36,24 +37,29 @@ class WindowDrag {
   QPoint offset_;
 };
 
-// The shadow of a borderless window of `size`: `depth` one-pixel rings inside its edge, darker
-// towards the window.
-void paint_window_shadow(QPainter& painter, QSize size, int depth);
-
-// The margin of `depth` pixels round a borderless window, where it paints its shadow, is see-through:
+// The margin round a borderless window where the window paints its shadow. It is see-through:
 // only a compositing manager shows what lies beneath it, and without one those pixels reach the
 // screen black. Where none runs as the window is shown (one can start or stop while the program
 // runs), the window's shape leaves the margin out. Lives as the window's child.
 class ShadowMargin : public QObject {
  public:
-  ShadowMargin(QWidget& window, int depth);
+  // The margin's width, in the toolkit's pixels; the window's form leaves this much room.
+  static constexpr int kDepth = 8;
+
+  explicit ShadowMargin(QWidget& window);
+
+  // The window less its margin, in the window's coordinates.
+  QRect inside() const;
+  // The shadow, with the window's painter: kDepth one-pixel rings inside the window's edge,
+  // darker towards the window.
+  void paint(QPainter& painter) const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void fit(QWidget& window) const;
+  void fit() const;
 
-  int depth_;
+  QWidget& window_;
   bool composited_ = false;
 };

@@ -25,7 +25,6 @@ Korvel* g_main_window = nullptr;
 namespace {
 
 constexpr int kDragStripHeight = 38;
-constexpr int kShadow = 8;  // the form's margin
 
 }  // namespace
 
@@ -38,7 +37,7 @@ Korvel::Korvel(QWidget* parent)
   g_main_window = this;
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_TranslucentBackground);
-  new ShadowMargin(*this, kShadow);
+  imp_->shadow_margin = new ShadowMargin(*this);
   // It paints its own shadow; a compositing manager's would also stay on the screen while the
   // window leaves it for the frozen screen of a selection.
   keep_without_shadow(this);
@@ -196,7 +195,7 @@ std::wstring Korvel::last_file() const { return imp_->last_file; }
 void Korvel::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, true);
-  paint_window_shadow(painter, size(), kShadow);
+  imp_->shadow_margin->paint(painter);
   QMainWindow::paintEvent(event);
 }
 

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QPalette>
 
+#include "app/frameless_window.h"
 #include "app/skin_style.h"
 
 namespace {
@@ -116,7 +117,8 @@ void Ui_KorvelClass::setupUi(QMainWindow* KorvelClass) {
   centralWidget->setObjectName(QStringLiteral("centralWidget"));
   horizontalLayout = new QHBoxLayout(centralWidget);
   horizontalLayout->setSpacing(0);
-  horizontalLayout->setContentsMargins(8, 8, 8, 8);
+  horizontalLayout->setContentsMargins(ShadowMargin::kDepth, ShadowMargin::kDepth, ShadowMargin::kDepth,
+                                       ShadowMargin::kDepth);
   horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
   widget = new QWidget(centralWidget);
   widget->setObjectName(QStringLiteral("widget"));

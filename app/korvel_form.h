@@ -1,6 +1,6 @@
 #pragma once
-// The main window's widget tree: a fixed 367 x 286 panel centred in the window with an 8-pixel
-// margin (where the window paints its shadow).
+// The main window's widget tree: a fixed 367 x 286 panel centred in the window with the margin
+// where the window paints its shadow round it.
 
 #include <QComboBox>
 #include <QFrame>

@@ -54,6 +54,7 @@ struct Korvel::Imp {
   QPoint release_point;
   bool selecting = false;
   WindowDrag drag;
+  ShadowMargin* shadow_margin = nullptr;  // the window's child
   std::wstring last_file;
   std::wstring last_dir;
   int state = CAPTURE_IDLE;

@@ -224,11 +224,9 @@ void Korvel::set_tray_mode(TrayMode mode) {
 
 void Korvel::show_info_bar(InfoBarMode mode) {
   imp_->folder_error_shown = false;
-  if (mode == kInfoBarShown) {
-    ui.widget_info->show();
-    setFixedHeight(302);
-  } else if (mode == kInfoBarHidden) {
-    ui.widget_info->hide();
-    setFixedHeight(266);
-  }
+  if (mode != kInfoBarShown && mode != kInfoBarHidden) return;
+  const bool shown = mode == kInfoBarShown;
+  ui.widget_info->setVisible(shown);
+  // The window grows or shrinks where it lies, also on an X pixel of its own at a scale above 1.
+  resize_in_place(this, [this, shown] { setFixedHeight(shown ? 302 : 266); });
 }

@@ -3,10 +3,16 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 
+#include "app/toolkit_display.h"
+#include "platform/x11/window_shape.h"
+
 namespace {
+
+namespace x11 = qx::platform::x11;
 
 ScreenScale scale_of(const QScreen* screen) {
   if (screen == nullptr) return ScreenScale{};
@@ -53,13 +59,6 @@ QPoint global_to_screen_pixels(QPointF global) {
   return to_screen_pixels(global, screen_scale_under(global));
 }
 
-QPoint widget_to_screen_pixels(const QWidget* widget, QPointF local) {
-  const QWidget* window = widget->window();
-  const ScreenScale screen = screen_scale_of(window);
-  const QPointF in_window = local + QPointF(widget->mapTo(window, QPoint(0, 0)));
-  return screen_pixels_of(window).topLeft() + (in_window * screen.ratio).toPoint();
-}
-
 QRect screen_pixels_to_widget(const QWidget* widget, const QRect& pixels) {
   const QWidget* window = widget->window();
   const ScreenScale screen = screen_scale_of(window);
@@ -84,8 +83,27 @@ QRect screen_pixels_of(const QWidget* window) {
 }
 
 // The toolkit puts a window on the screen that holds its centre, and converts with that screen.
+// Its window made now, the server's place follows the toolkit's at once.
 void place_on_screen_pixels(QWidget* window, const QRect& pixels) {
   window->setGeometry(from_screen_pixels(pixels, screen_scale_at(pixels.center())));
+  x11::place_window(toolkit_display(), window->winId(), {pixels.x(), pixels.y(), pixels.width(), pixels.height()});
+}
+
+void resize_in_place(QWidget* window, const std::function<void()>& resize) {
+  Display* display = toolkit_display();
+  const WId id = window->internalWinId();
+  const QSize before = window->size();
+  QPoint place;
+  const bool known = x11::window_position(display, id, place.rx(), place.ry());
+  resize();
+  if (!known || window->size() == before) return;
+  // A hidden window's new size would reach the server only as the window is shown, with the
+  // toolkit's place; it goes now, while the window is off the screen.
+  if (QWindow* handle = window->windowHandle(); handle != nullptr && !window->isVisible())
+    handle->resize(window->size());
+  // Sent after the toolkit's own request, on its connection: the window ends where it was.
+  if (to_screen_pixels(QPointF(window->geometry().topLeft()), screen_scale_of(window)) != place)
+    x11::move_window(display, id, place.x(), place.y());
 }
 
 void move_to_screen_pixel(QWidget* window, QPoint pixel) {

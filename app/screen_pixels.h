@@ -12,6 +12,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
+
 class QWidget;
 
 // One of the toolkit's screens: its rectangle in X pixels and its device pixel ratio.
@@ -34,8 +36,6 @@ ScreenScale screen_scale_of(const QWidget* widget);
 
 // A point in the toolkit's global coordinates, as an X pixel.
 QPoint global_to_screen_pixels(QPointF global);
-// A point in the widget's own coordinates, as an X pixel.
-QPoint widget_to_screen_pixels(const QWidget* widget, QPointF local);
 // A rectangle of X pixels in the widget's own coordinates.
 QRect screen_pixels_to_widget(const QWidget* widget, const QRect& pixels);
 // The smallest rectangle in the widget's own coordinates that covers every one of those X pixels,
@@ -46,11 +46,15 @@ struct WidgetCover {
 };
 WidgetCover cover_screen_pixels(const QWidget* widget, const QRect& pixels);
 
-// The X pixels a top-level window covers.
+// The X pixels a top-level window covers, as the toolkit counts them.
 QRect screen_pixels_of(const QWidget* window);
-// Puts a top-level window on those X pixels (as closely as its screen's ratio allows: at a ratio
-// of 2 a window begins and ends on even pixels).
+// Puts a top-level window nobody manages on exactly those X pixels; the toolkit's own idea of its
+// place is as near as its units reach (at a ratio of 2, even pixels only).
 void place_on_screen_pixels(QWidget* window, const QRect& pixels);
+// Runs `resize`, which changes the size of the top-level window through the toolkit, and keeps
+// the window's top-left on the X pixel where it lay: the toolkit sends the place it counts along
+// with each new size, and where its units do not reach that pixel the window would move.
+void resize_in_place(QWidget* window, const std::function<void()>& resize);
 // Moves a top-level window, its size unchanged, so that its top-left lies on that X pixel.
 void move_to_screen_pixel(QWidget* window, QPoint pixel);
 // The size in the toolkit's pixels that covers at least `pixels` X pixels at that ratio.

@@ -6,14 +6,12 @@
 //
 // It lives on the toolkit's own X connection, whose event loop receives its pointer events
 // (presses, releases, moves): the owner picks them out by `id()`. While a button is held on it,
-// every move comes to it, wherever the pointer goes.
+// every move comes to it, wherever the pointer goes. It has no cursor of its own: the owner gives
+// it one by its id, or it shows the root's.
 
 typedef struct _XDisplay Display;
 
 namespace qx::platform::x11 {
-
-// The pointer's look over the window, as the X cursor font draws it.
-enum class PointerShape { Move, LeftRight, UpDown, TopLeftBottomRight, TopRightBottomLeft };
 
 class InputOnlyWindow {
  public:
@@ -25,18 +23,15 @@ class InputOnlyWindow {
 
   unsigned long id() const { return window_; }
   void place(int x, int y, int width, int height);
-  // Mapped, right above `sibling` (a child of the root like itself), so that windows stacked
-  // above the sibling stay above it.
-  void show_above(unsigned long sibling);
+  // Mapped, right above the window `over`, so that windows stacked above it stay above this one.
+  // A window manager's frame round `over` counts as the window.
+  void show_above(unsigned long over);
   void hide();
   bool shown() const { return shown_; }
-  void set_pointer_shape(PointerShape shape);
 
  private:
   Display* display_ = nullptr;
   unsigned long window_ = 0;
-  unsigned long cursor_ = 0;
-  PointerShape shape_ = PointerShape::Move;
   bool shown_ = false;
 };
 

@@ -23,7 +23,7 @@ struct TopLevelWindow {
 std::vector<TopLevelWindow> list_top_level_windows(Display* display, const std::vector<unsigned long>& own);
 
 // The child of the root that holds the window: the window itself, or the frame a window manager
-// put round it.
+// put around it (the window itself when the server cannot tell).
 unsigned long root_child_of(Display* display, unsigned long window);
 
 }  // namespace qx::platform::x11

@@ -14,6 +14,18 @@ void place_window(Display* display, unsigned long window, const ScreenArea& plac
   XFlush(display);
 }
 
+bool window_position(Display* display, unsigned long window, int& x, int& y) {
+  if (display == nullptr || window == 0) return false;
+  Window child = 0;
+  return XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) != 0;
+}
+
+void move_window(Display* display, unsigned long window, int x, int y) {
+  if (display == nullptr || window == 0) return;
+  XMoveWindow(display, window, x, y);
+  XFlush(display);
+}
+
 void shape_to_ring(Display* display, unsigned long window, int width, int height, int ring) {
   if (display == nullptr || window == 0 || width <= 0 || height <= 0) return;
   const auto w = static_cast<unsigned short>(width);

@@ -11,6 +11,13 @@ namespace qx::platform::x11 {
 // there).
 void place_window(Display* display, unsigned long window, const ScreenArea& place);
 
+// Where the window's top-left lies in root pixels, inside a window manager's frame too; false
+// when the server cannot tell.
+bool window_position(Display* display, unsigned long window, int& x, int& y);
+
+// Moves the window's top-left to that root pixel, its size unchanged.
+void move_window(Display* display, unsigned long window, int x, int y);
+
 // Leaves only a ring `ring` pixels wide inside the window's edge: what lies inside the ring is
 // no part of the window, neither on the screen nor for the pointer.
 void shape_to_ring(Display* display, unsigned long window, int width, int height, int ring);

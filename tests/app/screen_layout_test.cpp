@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -319,6 +320,97 @@ TEST_F(ScaledByTwo, ADragFromAnOddPixelTakesExactlyThePixelsItSurrounds) {
     }
   EXPECT_EQ(best, QPoint(0, 0)) << "mean differences at offsets:" << differences;
 }
+
+// A toolkit scaled by a factor whose units reach only some of the screen's pixels: every second
+// one at 2, two of every three at 1.5.
+struct Scale {
+  const char* name;
+  const char* factor;  // QT_SCALE_FACTOR
+};
+
+void PrintTo(const Scale& scale, std::ostream* out) {
+  *out << "QT_SCALE_FACTOR=" << scale.factor;
+}
+
+class ScaledToolkit : public OnDesktop, public ::testing::WithParamInterface<Scale> {
+ protected:
+  ScaledToolkit() : OnDesktop(Desktop{"2560x1440x24", "", {{"QT_SCALE_FACTOR", GetParam().factor}}, {}, false}) {}
+  // A length of the toolkit's in X pixels, rounded as the toolkit rounds it.
+  static int pixels_of(int toolkit) { return qRound(toolkit * QGuiApplication::primaryScreen()->devicePixelRatio()); }
+};
+
+// The main window, put on an X pixel the toolkit's units do not reach (by another program, as a
+// window manager or the user's Alt+drag puts it), stays on it as its bar appears and goes, and
+// when the bar appears while the window is hidden, as after a recording. It moved onto the
+// toolkit's nearest place as it grew: 101,61 became 102,62 at 2 and 101,62 at 1.5.
+TEST_P(ScaledToolkit, TheMainWindowKeepsItsPixelAsItsBarComesAndGoes) {
+  if (!in_own_process()) return run_in_own_process();
+  Korvel& window = open_window();
+  const QPoint toolkit_place(200, 200);
+  window.move(toolkit_place);
+  ASSERT_TRUE(wait_until([&] {
+    QGuiApplication::sync();
+    return on_server(window).topLeft() == QPoint(pixels_of(200), pixels_of(200));
+  }));
+  const QPoint put(101, 61);
+  XMoveWindow(x_.get(), window.winId(), put.x(), put.y());
+  XSync(x_.get(), False);
+  ASSERT_TRUE(wait_until([&] { return window.pos() != toolkit_place; })) << "the toolkit did not hear of the move";
+
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    int height;  // the window's, in the toolkit's pixels
+  } changes[] = {
+      {"the bar appears", [&] { window.show_info_bar(kInfoBarShown); }, 302},
+      {"the bar goes", [&] { window.show_info_bar(kInfoBarHidden); }, 266},
+      {"the bar appears while the window is hidden",
+       [&] {
+         window.hide();
+         window.show_info_bar(kInfoBarShown);
+         window.show();
+         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+       },
+       302},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(window.height(), c.height);
+    const QSize size(pixels_of(window.width()), pixels_of(c.height));
+    ASSERT_TRUE(wait_until([&] {
+      QGuiApplication::sync();
+      return on_server(window).size() == size;
+    })) << "the window is "
+        << text_of(on_server(window));
+    EXPECT_EQ(text_of(on_server(window)), text_of(QRect(put, size)));
+  }
+}
+
+// The frozen screen of a selection covers the X screen exactly, at the first selection, which
+// makes its window, and at the next: at 1.5 it was 2561 pixels wide on a screen of 2560, the
+// toolkit's nearest width.
+TEST_P(ScaledToolkit, TheFrozenScreenCoversTheScreenExactly) {
+  if (!in_own_process()) return run_in_own_process();
+  open_window_in_corner();
+  const QRect screen(0, 0, 2560, 1440);
+  for (const char* selection : {"the first selection", "the next one"}) {
+    SCOPED_TRACE(selection);
+    start_selection();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(wait_until([&] {
+      QGuiApplication::sync();
+      return on_server(*screenshot_label()) == screen;
+    })) << "the frozen screen at "
+        << text_of(on_server(*screenshot_label()));
+    ASSERT_TRUE(xdotool("key Escape"));
+    ASSERT_TRUE(wait_until([&] { return window_->isVisible(); }, 10000));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, ScaledToolkit, ::testing::Values(Scale{"Two", "2"}, Scale{"OneAndAHalf", "1.5"}),
+                         [](const ::testing::TestParamInfo<Scale>& info) { return std::string(info.param.name); });
 
 // A screen of 192 DPI with the toolkit's automatic scaling asked for.
 class HighDpiScreen : public OnDesktop {
