@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/failing_allocations.h"
 #include "tests/support/test_env.h"
 #include "tests/support/timing.h"
 #include "tests/support/tone.h"
@@ -170,25 +171,28 @@ TEST(PulseCapture, AStreamStaysOnItsSourceWhenTheSourceGoes) {
   EXPECT_EQ(capture.error(), "the device went away");
 }
 
-// A fault where libpulse calls back is traced and fails the stream, as a source that went away
-// does, instead of ending the program.
+// A fault where libpulse calls back (memory running out as the sound is taken) is traced and
+// fails the stream, as a source that went away does, instead of ending the program.
 TEST(PulseCapture, AFaultOnTheServersThreadFailsTheStreamLoudly) {
+  if (!palvo::test::FailingAllocations::available()) GTEST_SKIP() << "the sanitizer owns operator new";
   palvo::test::TraceCapture trace;
   PulseCapture capture;
   ASSERT_TRUE(capture.open(SoundSource::DefaultSource, SampleFormat{2, 44100, 16})) << capture.error();
-  PulseCapture::set_test_read_fault(true);
+  // libpulse's thread is the only other one here.
+  palvo::test::AllocationFault fault;
+  fault.thread = palvo::test::AllocationFault::Thread::others;
+  palvo::test::FailingAllocations out_of_memory(fault);
   ASSERT_TRUE(capture.set_corked(false));
   std::vector<CapturedChunk> chunks;
   int n = 0;
   for (int i = 0; i < 100 && (n = capture.read(chunks, 100)) >= 0; ++i) {
   }
-  PulseCapture::set_test_read_fault(false);
+  EXPECT_EQ(out_of_memory.failed(), 1);
   EXPECT_EQ(n, -1);
   EXPECT_TRUE(capture.failed());
-  EXPECT_NE(trace.text().find("PALVO::THREAD::PulseCapture failed: a fault of the sound delivery (test hook)\n"),
-            std::string::npos)
+  EXPECT_NE(trace.text().find("PALVO::THREAD::PulseCapture failed: std::bad_alloc\n"), std::string::npos)
       << trace.text();
-  EXPECT_EQ(capture.error(), "a fault on the sound server's thread: a fault of the sound delivery (test hook)");
+  EXPECT_EQ(capture.error(), "a fault on the sound server's thread: std::bad_alloc");
 }
 
 TEST(PulseCapture, AFailedOpenTellsWhetherTheServerAnswered) {
