@@ -255,7 +255,16 @@ bool PulseCapture::open(SoundSource source, const SampleFormat& wanted, int conn
     return false;
   }
   pa_threaded_mainloop_lock(loop_);
-  bool ok = connect_locked(connect_timeout_ms) && find_device_locked(source, wanted, device) && create_stream_locked();
+  bool ok = false;
+  try {
+    ok = connect_locked(connect_timeout_ms) && find_device_locked(source, wanted, device) && create_stream_locked();
+  } catch (...) {
+    // A throw (memory running out) leaves nothing locked or half open behind it: a loop left
+    // locked would hold up every later close.
+    pa_threaded_mainloop_unlock(loop_);
+    close();
+    throw;
+  }
   pa_threaded_mainloop_unlock(loop_);
   if (!ok) close();
   return ok;

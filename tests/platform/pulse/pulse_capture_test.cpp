@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -193,6 +194,37 @@ TEST(PulseCapture, AFaultOnTheServersThreadFailsTheStreamLoudly) {
   EXPECT_NE(trace.text().find("PALVO::THREAD::PulseCapture failed: std::bad_alloc\n"), std::string::npos)
       << trace.text();
   EXPECT_EQ(capture.error(), "a fault on the sound server's thread: std::bad_alloc");
+}
+
+// Memory running out while a stream opens (here as it says why no server answers) fails the
+// open with an exception, for its caller's guard, and leaves nothing locked or half open: the
+// stream closes, and the next open records.
+TEST(PulseCapture, AnOpenThatRunsOutOfMemoryLeavesNothingHalfOpen) {
+  if (!palvo::test::FailingAllocations::available()) GTEST_SKIP() << "the sanitizer owns operator new";
+  PulseCapture capture;
+  bool opened = true;
+  int failed = 0;
+  {
+    palvo::test::ScopedEnv saved("PULSE_SERVER");
+    ::setenv("PULSE_SERVER", "unix:/nonexistent/native", 1);
+    palvo::test::AllocationFault always;
+    always.count = palvo::test::AllocationFault::kEvery;
+    palvo::test::FailingAllocations out_of_memory(always);
+    try {
+      opened = capture.open(SoundSource::DefaultSource, SampleFormat{2, 44100, 16});
+    } catch (const std::bad_alloc&) {
+      opened = false;
+    }
+    failed = out_of_memory.failed();
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_FALSE(opened);
+  capture.close();
+  ASSERT_TRUE(capture.open(SoundSource::DefaultSource, SampleFormat{2, 44100, 16})) << capture.error();
+  ASSERT_TRUE(capture.set_corked(false));
+  size_t bytes = 0;
+  for (int i = 0; i < 50 && bytes == 0; ++i) bytes = record(capture, 0.1).size();
+  EXPECT_GT(bytes, 0u);
 }
 
 TEST(PulseCapture, AFailedOpenTellsWhetherTheServerAnswered) {
