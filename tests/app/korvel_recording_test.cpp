@@ -505,10 +505,10 @@ class KorvelThreadFault : public KorvelRecording, public ::testing::WithParamInt
   static CEncoder& engine() { return *qx::common::Singleton<CEncoder>::instance(); }
 
   // Memory runs out on the thread at its next allocation, which comes soon: the clock's queue
-  // takes a new block every few dozen frames; the encoder thread, held up for a second, takes a
-  // second of sound at once; a sound reader whose server went away asks why. The grab thread's
-  // own allocations lie in its grabs, which take a fault as a failed grab: its fault is the
-  // session's hook.
+  // takes a new block every few dozen frames; the encoder thread, held up for two seconds, takes
+  // two seconds of sound at once; a sound reader whose server went away asks why. The grab
+  // thread's own allocations lie in its grabs, which take a fault as a failed grab: its fault is
+  // the session's hook.
   void make_fault() {
     if (GetParam() == FaultyThread::grab) {
       window_->recording_session().set_test_grab_fault(true);
@@ -518,7 +518,7 @@ class KorvelThreadFault : public KorvelRecording, public ::testing::WithParamInt
     AllocationFault fault{AllocationFault::Thread::named, names[static_cast<int>(GetParam())]};
     if (GetParam() == FaultyThread::encoder) fault.at_least = 64 << 10;
     out_of_memory_.emplace(fault);
-    if (GetParam() == FaultyThread::encoder) engine().set_test_encode_delay_ms(1000);
+    if (GetParam() == FaultyThread::encoder) engine().set_test_encode_delay_ms(2000);
     if (GetParam() == FaultyThread::sound_reader) sound_server_.kill();
   }
 

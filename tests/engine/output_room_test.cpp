@@ -296,9 +296,10 @@ TEST_P(OutputRoom, AnExceptionOnTheEncoderThreadEndsTheRecordingWithAWholeFile) 
   int reason = 0;
   int failed = 0;
   {
-    // Held up for a second, the thread takes a second of sound at once: more than it ever had room for.
+    // Held up for two seconds, the thread takes two seconds of sound at once: more than it ever
+    // had room for.
     FailingAllocations out_of_memory(AllocationFault{AllocationFault::Thread::named, "encoder_thread", 64 << 10});
-    engine().set_test_encode_delay_ms(1000);
+    engine().set_test_encode_delay_ms(2000);
     reason = ended.wait();
     engine().set_test_encode_delay_ms(0);
     failed = out_of_memory.failed();
