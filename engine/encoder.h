@@ -126,11 +126,6 @@ class CEncoder {
   // Test hook: the encoder thread waits this long after each frame it encodes, so that a test
   // can build a backlog without a slow machine. 0 in the product.
   void set_test_encode_delay_ms(int ms) { test_encode_delay_ms_ = ms; }
-  // Test hook: the encoder thread throws after the next frame it takes, as a fault of its own
-  // would. false in the product.
-  void set_test_encode_fault(bool on) { test_encode_fault_ = on; }
-  // Test hook: the frame clock throws after the next frame it queues. false in the product.
-  void set_test_clock_fault(bool on) { test_clock_fault_ = on; }
 
  private:
   // output set-up
@@ -273,6 +268,4 @@ class CEncoder {
   std::thread clock_thread_;
   std::thread encoder_thread_;
   std::atomic<int> test_encode_delay_ms_{0};
-  std::atomic<bool> test_encode_fault_{false};
-  std::atomic<bool> test_clock_fault_{false};
 };

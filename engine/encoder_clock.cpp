@@ -2,7 +2,6 @@
 // the recording time less the paused time and queues it for the encoder thread.
 
 #include <algorithm>
-#include <stdexcept>
 #include <string>
 
 extern "C" {
@@ -173,7 +172,6 @@ void CEncoder::run_clock() {
         lock.unlock();
         queue_filled_.notify_one();
       }
-      if (test_clock_fault_.exchange(false)) throw std::runtime_error("a fault of the frame clock (test hook)");
     }
 
     if (stop_grab) break;

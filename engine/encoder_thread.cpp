@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <stdexcept>
 #include <thread>
 
 extern "C" {
@@ -141,7 +140,6 @@ void CEncoder::encode_until_stop() {
       frame_pool_.recycle(std::move(frame));
       if (int delay = test_encode_delay_ms_.load(); delay > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-      if (test_encode_fault_.exchange(false)) throw std::runtime_error("a fault of the encoder thread (test hook)");
     }
     // A fault of the clock or of a sound reader ends the recording as a failed write does.
     if (!ended_early_ && (clock_failed_ || qx::common::Singleton<CAudioMixer>::instance()->source_failed()))

@@ -1,10 +1,8 @@
 #include "engine/ffmpeg_log.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdarg>
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 
 extern "C" {
@@ -31,8 +29,6 @@ thread_local int t_line_begins = 1;
 // The rest of a line that a fault dropped is dropped too.
 thread_local bool t_dropping = false;
 
-std::atomic<bool> g_test_fault{false};
-
 void gather(void* object, int level, const char* format, va_list args) {
   // The bits above the lowest byte may carry a colour for FFmpeg's own terminal output.
   if ((level >= 0 ? level & 0xff : level) > av_log_get_level()) return;
@@ -45,7 +41,6 @@ void gather(void* object, int level, const char* format, va_list args) {
     t_dropping = t_line_begins == 0;
     return;
   }
-  if (g_test_fault.exchange(false)) throw std::runtime_error("a fault of FFmpeg's log (test hook)");
   t_line.append(piece, std::min(static_cast<size_t>(length), sizeof piece - 1));
   if (t_line.empty() || (t_line_begins == 0 && t_line.size() < kLongestLine)) return;
   // Whole, or too long: a line cut here ends here, and the next message starts a line of its own.
@@ -72,5 +67,3 @@ void to_trace(void* object, int level, const char* format, va_list args) {
 void send_ffmpeg_log_to_trace() {
   av_log_set_callback(&to_trace);
 }
-
-void set_test_ffmpeg_log_fault(bool on) { g_test_fault = on; }

@@ -7,7 +7,3 @@
 // beginning "PALVO::FFmpeg::"; nothing goes to stderr unless the trace itself is sent there.
 // Safe from any thread; call it once, before the first recording.
 void send_ffmpeg_log_to_trace();
-
-// Test hook: the next message FFmpeg sends throws while it is gathered, as a fault of the
-// gathering would. false in the product.
-void set_test_ffmpeg_log_fault(bool on);

@@ -11,7 +11,7 @@ extern "C" {
 
 namespace {
 
-// The toolkit's grab converts every frame at the same size: one scaler per thread is reused.
+// A recording's frames all have one size: one scaler per thread is reused.
 SwsContext* scaler_for(int in_width, int in_height, int out_width, int out_height, int pix_fmt) {
   thread_local ScalerPtr scaler;
   scaler.reset(sws_getCachedContext(scaler.release(), in_width, in_height, AV_PIX_FMT_BGRA, out_width, out_height,
@@ -91,7 +91,8 @@ FramePtr alloc_encoder_frame(int width, int height) {
   frame->format = AV_PIX_FMT_YUV420P;
   if (av_frame_get_buffer(frame.get(), 32) < 0) return nullptr;
   // 12 MB at 3840x2160, each new one filled whole by its first conversion: 3000 faults in pages of
-  // 4 KB, 6 in pages of 2 MB. The encoder asks the same for its own frames.
+  // 4 KB, one per 2 MB where the system gives large pages. The encoder asks the same for its own
+  // frames.
   for (AVBufferRef* buffer : frame->buf)
     if (buffer != nullptr) qx::platform::prefer_huge_pages(buffer->data, buffer->size);
   return frame;

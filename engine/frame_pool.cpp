@@ -10,6 +10,8 @@ void FramePool::configure(int width, int height) {
   height_ = height;
   allocated_ = 0;
   spare_.clear();
+  // Handing a frame back then never allocates: the encoder thread's recycling cannot fail.
+  spare_.reserve(kMaxSpare);
 }
 
 void FramePool::release() {

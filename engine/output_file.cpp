@@ -9,9 +9,12 @@
 #include <cstring>
 
 #include "platform/fd_io.h"
+#include "platform/guarded_call.h"
 
 namespace {
 
+// The muxer's writes, in trace lines of a fault.
+constexpr char kWriteName[] = "OutputFile";
 // As large as FFmpeg's own file buffer.
 constexpr int kIoBufferBytes = 32768;
 // A box begins with its size and then its type.
@@ -53,20 +56,29 @@ OutputFile::~OutputFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-int OutputFile::write_packet(void* opaque, uint8_t* data, int size) {
+// The muxer calls this from its C code, which nothing may be thrown through. A fault (memory
+// running out for the rest of a failed write) fails the write as the disk did: the muxer writes
+// no more and the recording ends as after any failed write, with the file's first error.
+int OutputFile::write_packet(void* opaque, uint8_t* data, int size) noexcept {
   auto* self = static_cast<OutputFile*>(opaque);
-  if (self->concealing_ && self->concealed_at_ < 0 && self->position_ == self->end_ && size >= kBoxHeaderBytes) {
+  if (qx::platform::run_traced(kWriteName, [&] { self->take(data, size); })) return size;
+  int none = 0;
+  self->error_.compare_exchange_strong(none, AVERROR(ENOMEM));
+  return self->error_;
+}
+
+void OutputFile::take(uint8_t* data, int size) {
+  if (concealing_ && concealed_at_ < 0 && position_ == end_ && size >= kBoxHeaderBytes) {
     // The buffer is the I/O context's own and refilled after this write.
-    self->concealed_at_ = self->position_;
-    std::memcpy(self->concealed_type_, data + kBoxTypeAt, sizeof self->concealed_type_);
-    std::memcpy(data + kBoxTypeAt, "free", sizeof self->concealed_type_);
+    concealed_at_ = position_;
+    std::memcpy(concealed_type_, data + kBoxTypeAt, sizeof concealed_type_);
+    std::memcpy(data + kBoxTypeAt, "free", sizeof concealed_type_);
   }
-  self->write_or_hold(self->position_, data, static_cast<size_t>(size));
+  write_or_hold(position_, data, static_cast<size_t>(size));
   // The muxer is told every byte was taken: it goes on building a consistent file, whose rest
   // waits here.
-  self->position_ += size;
-  if (self->position_ > self->end_) self->end_ = self->position_;
-  return size;
+  position_ += size;
+  if (position_ > end_) end_ = position_;
 }
 
 void OutputFile::write_or_hold(int64_t at, const uint8_t* data, size_t size) {
@@ -92,7 +104,7 @@ void OutputFile::reveal_box() {
   concealed_at_ = -1;
 }
 
-int64_t OutputFile::seek(void* opaque, int64_t offset, int whence) {
+int64_t OutputFile::seek(void* opaque, int64_t offset, int whence) noexcept {
   auto* self = static_cast<OutputFile*>(opaque);
   whence &= ~AVSEEK_FORCE;
   if (whence == AVSEEK_SIZE) return self->end_;

@@ -61,8 +61,11 @@ class OutputFile {
 
  private:
   OutputFile(int fd, std::string path);
-  static int write_packet(void* opaque, uint8_t* data, int size);
-  static int64_t seek(void* opaque, int64_t offset, int whence);
+  // The I/O context's callbacks; neither throws.
+  static int write_packet(void* opaque, uint8_t* data, int size) noexcept;
+  static int64_t seek(void* opaque, int64_t offset, int whence) noexcept;
+  // Writes what the muxer hands over at the current position.
+  void take(uint8_t* data, int size);
   void hold(int64_t at, const uint8_t* data, size_t size);
   // Writes at `at`, or holds the bytes once a write has failed.
   void write_or_hold(int64_t at, const uint8_t* data, size_t size);

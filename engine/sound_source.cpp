@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <stdexcept>
 #include <string>
 
 #include "engine/capture_events.h"
@@ -177,7 +176,6 @@ void CBaseSound::run_reader() {
     }
     if (state > 0)
       for (const CapturedChunk& chunk : chunks) hand_over(chunk);
-    if (state > 0 && test_reader_fault_.exchange(false)) throw std::runtime_error("a fault of a sound reader (test hook)");
     // Sound read while paused is dropped, and counts as handed over all the same.
     if (!chunks.empty())
       note_handed_over(qx::platform::time_after(chunks.back().time_ns, chunks.back().bytes.size(), stream_format_));

@@ -79,9 +79,6 @@ class CBaseSound {
   bool was_lost() const { return was_lost_.load(); }
   // The reader thread ended with a fault; the source delivers nothing more.
   bool failed() const { return failed_.load(); }
-  // Test hook: the next reader to hand sound over throws, as a fault of its own would. false in
-  // the product.
-  static void set_test_reader_fault(bool on) { test_reader_fault_ = on; }
   // Waits until the reader has handed over the sound captured before `until_ns`, or the source is
   // lost or not reading: true; false when the steady clock reached `deadline_ns` first.
   bool drain(int64_t until_ns, int64_t deadline_ns);
@@ -141,7 +138,6 @@ class CBaseSound {
   std::atomic<bool> lost_{false};
   std::atomic<bool> was_lost_{false};
   std::atomic<bool> failed_{false};
-  static inline std::atomic<bool> test_reader_fault_{false};
 
   // A source that gets its device back wakes the other lost ones to try at once.
   SoundReturns own_returns_;

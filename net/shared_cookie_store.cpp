@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "net/curl_global.h"
+#include "platform/guarded_call.h"
 
 namespace qx::utils {
 namespace {
@@ -21,10 +22,12 @@ class CookieShare {
   CURLSH* share() const { return share_; }
 
  private:
-  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
-    static_cast<CookieShare*>(self)->locks_[data % kLocks].lock();
+  // libcurl calls these from its C code, which nothing may be thrown through. A lock the system
+  // refuses is traced (libcurl cannot be told); unlocking never throws.
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) noexcept {
+    qx::platform::run_traced("CookieShare", [&] { static_cast<CookieShare*>(self)->locks_[data % kLocks].lock(); });
   }
-  static void unlock(CURL*, curl_lock_data data, void* self) {
+  static void unlock(CURL*, curl_lock_data data, void* self) noexcept {
     static_cast<CookieShare*>(self)->locks_[data % kLocks].unlock();
   }
 

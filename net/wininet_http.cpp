@@ -3,14 +3,12 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <new>
-#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -27,13 +25,6 @@ using Clock = std::chrono::steady_clock;
 
 // libcurl's callbacks of a request, in trace lines of a fault.
 constexpr char kCallbackName[] = "WinInet_Http";
-
-std::atomic<WinInet_Http::Callback> g_test_fault{WinInet_Http::Callback::none};
-
-void throw_if_test_fault(WinInet_Http::Callback callback, const char* what) {
-  WinInet_Http::Callback armed = callback;
-  if (g_test_fault.compare_exchange_strong(armed, WinInet_Http::Callback::none)) throw std::runtime_error(what);
-}
 
 bool url_has_forbidden_characters(const std::wstring& url) {
   for (wchar_t c : url) {
@@ -108,7 +99,6 @@ struct WinInet_Http::Transfer {
   }
 
   size_t take_header(const char* data, size_t n) {
-    throw_if_test_fault(Callback::header, "a fault of the header callback (test hook)");
     last_activity = Clock::now();
     const std::string line(data, n);
     if (line.compare(0, 5, "HTTP/") == 0) {
@@ -131,14 +121,12 @@ struct WinInet_Http::Transfer {
       return CURL_WRITEFUNC_PAUSE;
     }
     if (refused) return 0;
-    throw_if_test_fault(Callback::body, "a fault of the body callback (test hook)");
     if (sink && sink(data, n)) return n;
     refused = true;
     return 0;
   }
 
   void note_progress(curl_off_t down, curl_off_t up) {
-    throw_if_test_fault(Callback::progress, "a fault of the progress callback (test hook)");
     if (down != last_down || up != last_up) {
       last_down = down;
       last_up = up;
@@ -449,8 +437,6 @@ int WinInet_Http::post_form(const std::wstring& url, const void* body, size_t le
   close_handles();
   return result;
 }
-
-void WinInet_Http::set_test_callback_fault(Callback callback) { g_test_fault = callback; }
 
 int WinInet_Http::expire_cookie(const std::string& url, const std::string& cookie) {
   std::wstring host, path;

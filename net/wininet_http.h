@@ -91,11 +91,6 @@ class WinInet_Http {
   // the cookie store all requests share. Returns 0.
   static int expire_cookie(const std::string& url, const std::string& cookie);
 
-  // Test hook: the next call of that libcurl callback throws, as a fault of its own would. none in
-  // the product.
-  enum class Callback { none, header, body, progress };
-  static void set_test_callback_fault(Callback callback);
-
   int status() const { return status_; }
   int64_t bytes_read() const { return bytes_read_; }
   int64_t reply_length() const { return reply_length_; }

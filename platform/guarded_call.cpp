@@ -1,24 +1,36 @@
 #include "platform/guarded_call.h"
 
+#include <cstdio>
 #include <exception>
+#include <string_view>
 
 #include "platform/trace_sink.h"
 
 namespace qx::platform {
 
-std::string current_exception_text() {
+ExceptionText current_exception_text() noexcept {
+  const char* what = nullptr;
   try {
     throw;
   } catch (const std::exception& e) {
-    return e.what();
+    what = e.what();
   } catch (...) {
-    return "an exception of no standard type";
+    what = "an exception of no standard type";
   }
+  ExceptionText text;
+  if (what == nullptr || std::snprintf(text.text_, sizeof text.text_, "%s", what) < 0)
+    std::snprintf(text.text_, sizeof text.text_, "%s", "an exception whose text could not be read");
+  return text;
 }
 
-std::string trace_fault(const char* name) {
-  std::string what = current_exception_text();
-  trace_write(std::string("PALVO::THREAD::") + name + " failed: " + what + "\n");
+ExceptionText trace_fault(const char* name) noexcept {
+  const ExceptionText what = current_exception_text();
+  char line[1024];
+  const int length = std::snprintf(line, sizeof line, "PALVO::THREAD::%s failed: %s\n", name, what.c_str());
+  if (length <= 0) return what;
+  const size_t size = static_cast<size_t>(length) < sizeof line ? static_cast<size_t>(length) : sizeof line - 1;
+  line[size - 1] = '\n';  // a line cut short still ends
+  trace_write(std::string_view(line, size));
   return what;
 }
 

@@ -17,8 +17,9 @@ void map_blocks_from(std::size_t bytes);
 bool give_back_free_heap();
 
 // Asks for pages of 2 MB under the whole pages of a block that is written whole, picture after
-// picture: its first writes then fault once per 2 MB instead of once per 4 KB, and its reads miss
-// the TLB less. False when the system takes no such advice.
+// picture. The system may give them only to the stretches of 2 MB aligned on 2 MB, and only while
+// it has them free: there the first writes fault once per 2 MB instead of once per 4 KB, and
+// reads miss the TLB less. False when the system takes no such advice.
 bool prefer_huge_pages(void* data, std::size_t bytes);
 
 }  // namespace qx::platform

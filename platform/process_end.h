@@ -7,7 +7,8 @@ namespace qx::platform {
 
 // Adds work to run once when the process ends, the latest added first.
 void at_process_end(void (*work)());
-// Runs the work added so far; each piece runs once even when this is called again.
-void run_process_end_work();
+// Runs the work added so far; each piece runs once even when this is called again. A piece that
+// throws is traced as "PALVO::THREAD::ProcessEnd failed: ..." and the others still run.
+void run_process_end_work() noexcept;
 
 }  // namespace qx::platform

@@ -37,12 +37,17 @@ Sink& sink() {
 
 }  // namespace
 
-void trace_write(std::string_view text) {
-  Sink& s = sink();
-  std::lock_guard<std::mutex> guard(s.lock);
-  if (s.to_stderr) write_all(STDERR_FILENO, text);
-  if (s.file >= 0) write_all(s.file, text);
-  if (s.hook) s.hook(text);
+void trace_write(std::string_view text) noexcept {
+  // Faults are told here, also while memory runs out: a line the sink cannot take (at its first
+  // use, or in a hook that fails) is lost rather than thrown at whoever tells it.
+  try {
+    Sink& s = sink();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.to_stderr) write_all(STDERR_FILENO, text);
+    if (s.file >= 0) write_all(s.file, text);
+    if (s.hook) s.hook(text);
+  } catch (...) {
+  }
 }
 
 void reload_trace_settings() {

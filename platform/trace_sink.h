@@ -10,8 +10,8 @@ namespace qx::platform {
 
 using TraceHook = std::function<void(std::string_view line)>;
 
-// Writes one piece of text as it stands (no line end is added).
-void trace_write(std::string_view text);
+// Writes one piece of text as it stands (no line end is added). Never throws.
+void trace_write(std::string_view text) noexcept;
 
 // Reads PALVO_TRACE and PALVO_TRACE_FILE again (they are read on first use otherwise).
 void reload_trace_settings();

@@ -9,13 +9,14 @@
 
 #include "framework/common/debug_trace.h"
 #include "framework/common/log_manager.h"
-#include "net/curl_global.h"
 #include "framework/identity/device_identity.h"
-#include "framework/system/os_info.h"
 #include "framework/identity/peer_block.h"
 #include "framework/process/process.h"
 #include "framework/settings/reg_edit.h"
+#include "framework/system/os_info.h"
 #include "framework/text/text_convert.h"
+#include "net/curl_global.h"
+#include "platform/guarded_call.h"
 #include "usage/big_data_log_imp.h"
 #include "usage/usage_query.h"
 #include "usage/usage_sender.h"
@@ -91,8 +92,11 @@ void big_data_Log::Imp::shutdown(int wait_ms) {
   resend_pool.fini();
 }
 
-void big_data_Log::stop_at_exit() {
-  if (big_data_Log* log = get()) log->imp_->shutdown(kShutdownWaitMs);
+void big_data_Log::stop_at_exit() noexcept {
+  // An exit handler, which nothing may leave: a fault is traced and the exit goes on.
+  qx::platform::run_traced("big_data_Log", [] {
+    if (big_data_Log* log = get()) log->imp_->shutdown(kShutdownWaitMs);
+  });
 }
 
 big_data_Log::big_data_Log() : imp_(std::make_shared<Imp>()) {

@@ -106,7 +106,7 @@ class big_data_Log : public qx::common::Singleton<big_data_Log> {
 
  private:
   // Stops the process-wide reporter (with the bounded wait) when the process exits.
-  static void stop_at_exit();
+  static void stop_at_exit() noexcept;
 
   std::shared_ptr<Imp> imp_;
 };

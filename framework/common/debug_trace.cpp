@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string_view>
 
-#include "platform/guarded_call.h"
 #include "platform/trace_sink.h"
 
 void debug_trace(const char* format, ...) {
@@ -16,8 +15,4 @@ void debug_trace(const char* format, ...) {
   if (n <= 0) return;
   size_t length = static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1;
   qx::platform::trace_write(std::string_view(line, length));
-}
-
-std::string current_exception_text() {
-  return qx::platform::current_exception_text();
 }

@@ -10,16 +10,11 @@ namespace qx::utils {
 
 bool run_guarded(const char* name, const std::function<void()>& body, const ThreadFault& on_fault) {
   set_thread_name(0, name);
-  std::string what;
-  try {
-    body();
-    return true;
-  } catch (...) {
-    what = qx::platform::trace_fault(name);
-  }
+  qx::platform::ExceptionText what;
+  if (qx::platform::run_traced(name, body, &what)) return true;
   if (on_fault) {
     try {
-      on_fault(what);
+      on_fault(what.c_str());
     } catch (...) {
       debug_trace("PALVO::THREAD::%s: telling its owner failed too: %s\n", name, current_exception_text().c_str());
     }

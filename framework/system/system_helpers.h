@@ -26,7 +26,8 @@ using ThreadTimes = platform::ThreadTimes;
 int get_thread_times(pid_t thread_id, ThreadTimes& out);
 
 // The processors the calling thread may run on (its affinity: all of the machine's unless the
-// process was confined to some, as by taskset or a container); at least 1.
+// process was confined to some, as by taskset or a cpuset; a container's CPU quota leaves it as
+// it is); at least 1.
 int usable_processors();
 
 // Sleeps 100 ms.

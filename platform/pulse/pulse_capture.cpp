@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <stdexcept>
+#include <cstdio>
 #include <thread>
 
 #include "platform/guarded_call.h"
@@ -93,18 +93,25 @@ uint64_t PulseCapture::dropped_bytes() const {
 
 std::string PulseCapture::error() const {
   std::lock_guard<std::mutex> guard(queue_lock_);
-  return error_;
+  return fault_[0] != '\0' ? std::string(fault_) : error_;
 }
 
 void PulseCapture::fail(const std::string& why) {
   // An open that fails says why in its own words, over what a callback saw of it meanwhile.
   std::lock_guard<std::mutex> guard(queue_lock_);
   error_ = why;
+  fault_[0] = '\0';
 }
 
 void PulseCapture::mark_failed(const std::string& why) {
   // The first cause: what fails after it (the stream after its server) follows from it.
   if (!failed_) error_ = why;
+  failed_ = true;
+  queue_ready_.notify_all();
+}
+
+void PulseCapture::mark_failed_by_fault(const ExceptionText& what) noexcept {
+  if (!failed_) std::snprintf(fault_, sizeof fault_, "a fault on the sound server's thread: %s", what.c_str());
   failed_ = true;
   queue_ready_.notify_all();
 }
@@ -141,12 +148,12 @@ void PulseCapture::on_stream_state(pa_stream* s, void* self) {
 // and the source is treated as lost), and whoever waits on the loop is woken.
 template <typename Callback>
 void PulseCapture::guard_callback(void* self, Callback&& callback) {
-  std::string what;
+  ExceptionText what;
   if (run_traced(kCallbackThread, callback, &what)) return;
   auto* me = static_cast<PulseCapture*>(self);
   {
     std::lock_guard<std::mutex> guard(me->queue_lock_);
-    me->mark_failed("a fault on the sound server's thread: " + what);
+    me->mark_failed_by_fault(what);
   }
   pa_threaded_mainloop_signal(me->loop_, 0);
 }
@@ -160,10 +167,7 @@ void PulseCapture::guarded_stream_state(pa_stream* s, void* self) {
 }
 
 void PulseCapture::guarded_read(pa_stream* s, size_t bytes, void* self) {
-  guard_callback(self, [&] {
-    if (test_read_fault_.exchange(false)) throw std::runtime_error("a fault of the sound delivery (test hook)");
-    on_read(s, bytes, self);
-  });
+  guard_callback(self, [&] { on_read(s, bytes, self); });
 }
 
 void PulseCapture::restart_clock_locked() {
@@ -225,6 +229,7 @@ bool PulseCapture::open(SoundSource source, const SampleFormat& wanted, int conn
   {
     std::lock_guard<std::mutex> guard(queue_lock_);
     error_.clear();
+    fault_[0] = '\0';
     failed_ = false;
     server_unreachable_ = false;
     dropped_ = 0;
@@ -250,7 +255,16 @@ bool PulseCapture::open(SoundSource source, const SampleFormat& wanted, int conn
     return false;
   }
   pa_threaded_mainloop_lock(loop_);
-  bool ok = connect_locked(connect_timeout_ms) && find_device_locked(source, wanted, device) && create_stream_locked();
+  bool ok = false;
+  try {
+    ok = connect_locked(connect_timeout_ms) && find_device_locked(source, wanted, device) && create_stream_locked();
+  } catch (...) {
+    // A throw (memory running out) leaves nothing locked or half open behind it: a loop left
+    // locked would hold up every later close.
+    pa_threaded_mainloop_unlock(loop_);
+    close();
+    throw;
+  }
   pa_threaded_mainloop_unlock(loop_);
   if (!ok) close();
   return ok;

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/guarded_call.h"
+
 struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_stream;
@@ -89,9 +91,6 @@ class PulseCapture {
   // Bound of the queue between the server and the reader: about 2 s of 32-bit stereo at 48 kHz.
   static constexpr size_t kQueueLimit = 48000 * 8 * 2;
 
-  // Makes the next delivery of sound throw on libpulse's thread (tests only).
-  static void set_test_read_fault(bool on) { test_read_fault_ = on; }
-
  private:
   bool connect_locked(int timeout_ms);
   bool find_device_locked(SoundSource source, const SampleFormat& wanted, const std::string& device);
@@ -102,6 +101,8 @@ class PulseCapture {
   // Under queue_lock_: the stream failed on libpulse's thread, `why` if it is the first cause;
   // wakes the reader.
   void mark_failed(const std::string& why);
+  // The same for a fault of a callback, told without allocating.
+  void mark_failed_by_fault(const ExceptionText& what) noexcept;
   // Forgets where the stream's frames lie in time (after a flush or a restart of delivery).
   void restart_clock_locked();
   // The capture time of the next frame, given that `frames_waiting` more have just arrived.
@@ -140,11 +141,11 @@ class PulseCapture {
   std::deque<CapturedChunk> queue_;
   size_t queued_bytes_ = 0;
   std::string error_;
+  // Why a fault failed the stream, when that came first; it stands for error_ then.
+  char fault_[ExceptionText::kCapacity + 64] = "";
   bool failed_ = false;
   bool server_unreachable_ = false;
   uint64_t dropped_ = 0;
-
-  static inline std::atomic<bool> test_read_fault_{false};
 };
 
 }  // namespace qx::platform

@@ -2,10 +2,8 @@
 
 #include <pulse/pulseaudio.h>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
-#include <stdexcept>
 
 #include "platform/guarded_call.h"
 
@@ -14,8 +12,6 @@ namespace {
 
 // The listing's callbacks, in trace lines of a fault.
 constexpr char kListingName[] = "PulseSourceList";
-
-std::atomic<bool> g_test_fault{false};
 
 struct Listing {
   std::vector<CaptureSourceInfo> sources;
@@ -28,7 +24,6 @@ void add_source(Listing* listing, const pa_source_info* info, int eol) {
     listing->done = true;
     return;
   }
-  if (g_test_fault.exchange(false)) throw std::runtime_error("a fault of the source listing (test hook)");
   CaptureSourceInfo entry;
   entry.name = info->name != nullptr ? info->name : "";
   entry.description = info->description != nullptr ? info->description : "";
@@ -75,7 +70,5 @@ std::vector<CaptureSourceInfo> list_capture_sources(int timeout_ms) {
   if (!listing.done || listing.failed) listing.sources.clear();
   return listing.sources;
 }
-
-void set_test_source_list_fault(bool on) { g_test_fault = on; }
 
 }  // namespace qx::platform

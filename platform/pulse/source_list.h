@@ -17,8 +17,4 @@ struct CaptureSourceInfo {
 // does not answer within timeout_ms, or the listing failed.
 std::vector<CaptureSourceInfo> list_capture_sources(int timeout_ms = 2000);
 
-// Test hook: the next source the server tells of throws where it is taken, as a fault of the
-// listing would. false in the product.
-void set_test_source_list_fault(bool on);
-
 }  // namespace qx::platform

@@ -13,7 +13,8 @@ namespace {
 
 std::atomic<unsigned long> g_errors{0};
 
-int log_x_error(Display* display, XErrorEvent* event) {
+// Xlib calls this from its C code: nothing in it throws.
+int log_x_error(Display* display, XErrorEvent* event) noexcept {
   ++g_errors;
   char text[256] = "";
   XGetErrorText(display, event->error_code, text, sizeof text);

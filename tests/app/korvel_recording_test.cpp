@@ -16,12 +16,13 @@
 #include "engine/output_naming.h"
 #include "engine/sound_source.h"
 #include "framework/common/singleton.h"
+#include "framework/process/window_message.h"
 #include "framework/settings/reg_edit.h"
 #include "framework/text/text_convert.h"
-#include "framework/process/window_message.h"
 #include "tests/app/korvel_fixture.h"
 #include "tests/app/recorded_file.h"
 #include "tests/engine/media_end.h"
+#include "tests/support/failing_allocations.h"
 #include "tests/support/private_sound_server.h"
 #include "tests/support/private_x_server.h"
 #include "tests/support/unwritable_folder.h"
@@ -484,27 +485,47 @@ enum class FaultyThread { grab, encoder, clock, sound_reader };
 
 class KorvelThreadFault : public KorvelRecording, public ::testing::WithParamInterface<FaultyThread> {
  protected:
-  void TearDown() override {
-    set_fault(false);
-    KorvelRecording::TearDown();
-  }
-  void set_fault(bool on) {
-    CEncoder& engine = *qx::common::Singleton<CEncoder>::instance();
-    switch (GetParam()) {
-      case FaultyThread::grab:
-        if (window_) window_->recording_session().set_test_grab_fault(on);
-        break;
-      case FaultyThread::encoder:
-        engine.set_test_encode_fault(on);
-        break;
-      case FaultyThread::clock:
-        engine.set_test_clock_fault(on);
-        break;
-      case FaultyThread::sound_reader:
-        CBaseSound::set_test_reader_fault(on);
-        break;
+  void SetUp() override {
+    KorvelRecording::SetUp();
+    if (IsSkipped()) return;
+    if (GetParam() != FaultyThread::grab && !FailingAllocations::available())
+      GTEST_SKIP() << "the sanitizer owns operator new";
+    if (GetParam() == FaultyThread::sound_reader) {
+      // A server of the test's own, to take away.
+      ASSERT_TRUE(sound_server_.start());
+      ::setenv("PULSE_SERVER", sound_server_.address().c_str(), 1);
     }
   }
+  void TearDown() override {
+    out_of_memory_.reset();
+    engine().set_test_encode_delay_ms(0);
+    if (window_) window_->recording_session().set_test_grab_fault(false);
+    KorvelRecording::TearDown();
+  }
+  static CEncoder& engine() { return *qx::common::Singleton<CEncoder>::instance(); }
+
+  // Memory runs out on the thread at its next allocation, which comes soon: the clock's queue
+  // takes a new block every few dozen frames; the encoder thread, held up for two seconds, takes
+  // two seconds of sound at once; a sound reader whose server went away asks why. The grab
+  // thread's own allocations lie in its grabs, which take a fault as a failed grab: its fault is
+  // the session's hook.
+  void make_fault() {
+    if (GetParam() == FaultyThread::grab) {
+      window_->recording_session().set_test_grab_fault(true);
+      return;
+    }
+    static const char* const names[] = {"GrabAreaThread", "encoder_thread", "grab_thread", "sound_reader"};
+    AllocationFault fault{AllocationFault::Thread::named, names[static_cast<int>(GetParam())]};
+    if (GetParam() == FaultyThread::encoder) fault.at_least = 64 << 10;
+    out_of_memory_.emplace(fault);
+    if (GetParam() == FaultyThread::encoder) engine().set_test_encode_delay_ms(2000);
+    if (GetParam() == FaultyThread::sound_reader) sound_server_.kill();
+  }
+
+  ScopedEnv sound_server_choice_{"PULSE_SERVER"};
+  TempDir sound_server_dir_;
+  PrivateSoundServer sound_server_{sound_server_dir_.path()};
+  std::optional<FailingAllocations> out_of_memory_;
 };
 
 TEST_P(KorvelThreadFault, AnExceptionEndsTheRecordingWithTheRedBar) {
@@ -517,10 +538,12 @@ TEST_P(KorvelThreadFault, AnExceptionEndsTheRecordingWithTheRedBar) {
         return !file.empty() && qx::utils::file_size(qx::utils::path_join(output_dir_, file)) > 8192;
       },
       30000));
-  set_fault(true);
+  make_fault();
   const QString failed = capture_error_message(ERROR_ENCODER_OUTPUT);
   ASSERT_TRUE(wait_until([&] { return info_label().text() == failed; }, 30000))
       << "shown: " << info_label().text().toStdString();
+  if (out_of_memory_) EXPECT_EQ(out_of_memory_->failed(), 1);
+  out_of_memory_.reset();
   ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 103 && !frame().isVisible(); }, 30000));
   EXPECT_EQ(info_label().text(), failed) << "the stop keeps the red bar";
   EXPECT_TRUE(named_child<QWidget>(*window_, "widget_info")->isVisible());

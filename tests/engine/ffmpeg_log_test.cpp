@@ -15,6 +15,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include "tests/support/failing_allocations.h"
 #include "tests/support/test_env.h"
 
 namespace palvo::test {
@@ -87,15 +88,21 @@ TEST(FfmpegLog, WholeTaggedLinesFromEveryThreadReachTheTraceAndNothingReachesStd
   EXPECT_EQ(lines.back(), "PALVO::FFmpeg::without a sender");
 }
 
-// A fault while a line is gathered, on one of FFmpeg's threads, is traced and drops that line,
-// all its pieces; the next lines, on that thread and on others, reach the trace whole.
+// A fault while a line is gathered (memory running out), on one of FFmpeg's threads, is traced
+// and drops that line, all its pieces; the next lines, on that thread and on others, reach the
+// trace whole.
 TEST(FfmpegLog, AFaultDropsItsLineAndTheLogGoesOn) {
+  if (!FailingAllocations::available()) GTEST_SKIP() << "the sanitizer owns operator new";
   TraceCapture trace;
   send_ffmpeg_log_to_trace();
-  std::thread ffmpeg_thread([] {
+  int failed = 0;
+  std::thread ffmpeg_thread([&failed] {
     Sender sender{&kSenderClass};
-    set_test_ffmpeg_log_fault(true);
-    av_log(&sender, AV_LOG_WARNING, "dropped ");
+    {
+      FailingAllocations out_of_memory(AllocationFault{});  // the line's first piece finds no room
+      av_log(&sender, AV_LOG_WARNING, "dropped ");
+      failed = out_of_memory.failed();
+    }
     av_log(&sender, AV_LOG_WARNING, "line\n");
     av_log(&sender, AV_LOG_WARNING, "kept ");
     av_log(&sender, AV_LOG_WARNING, "line\n");
@@ -104,12 +111,13 @@ TEST(FfmpegLog, AFaultDropsItsLineAndTheLogGoesOn) {
   Sender sender{&kSenderClass};
   av_log(&sender, AV_LOG_ERROR, "from another thread\n");
   av_log_set_callback(av_log_default_callback);
-  set_test_ffmpeg_log_fault(false);
 
+  EXPECT_EQ(failed, 1);
   const std::vector<std::string> lines = trace.lines();
   ASSERT_EQ(lines.size(), 3u) << trace.text();
-  EXPECT_EQ(lines[0], "PALVO::THREAD::FFmpegLog failed: a fault of FFmpeg's log (test hook)");
-  EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(PALVO::FFmpeg::\[probe @ 0x[0-9a-f]+\] kept line)"))) << lines[1];
+  EXPECT_EQ(lines[0], "PALVO::THREAD::FFmpegLog failed: std::bad_alloc");
+  EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(PALVO::FFmpeg::\[probe @ 0x[0-9a-f]+\] kept line)")))
+      << lines[1];
   EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(PALVO::FFmpeg::\[probe @ 0x[0-9a-f]+\] from another thread)")))
       << lines[2];
 }

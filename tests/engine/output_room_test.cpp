@@ -1,6 +1,7 @@
 // A recording whose file cannot grow any more: the folder running out of room, another program
-// filling the disk, a write refused for good, a fault of the encoder thread. Each ends the recording at once, tells the caller,
-// and leaves a file that plays to its end.
+// filling the disk, a write refused for good, memory running out where the muxer writes or on the
+// encoder thread. Each ends the recording at once, tells the caller, and leaves a file that plays
+// to its end.
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -19,6 +20,7 @@ extern "C" {
 #include "framework/files/file_helpers.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/media_end.h"
+#include "tests/support/failing_allocations.h"
 #include "tests/support/small_volume.h"
 
 namespace palvo::test {
@@ -183,6 +185,47 @@ TEST_P(OutputRoom, AWriteRefusedForGoodLeavesTheFileUpToItsLastWholeTagOrFragmen
   EXPECT_NEAR(engine().duration / 1e6, end.claimed, 0.05);
 }
 
+// Memory running out where the muxer writes (for the rest of a write cut short by the limit)
+// ends the recording as the failed write itself does: the caller is told once, with the write's
+// error; the process goes on, and the file keeps what was written before.
+TEST_P(OutputRoom, AFaultWhereTheMuxerWritesEndsTheRecordingAsTheFailedWriteDoes) {
+  if (!FailingAllocations::available()) GTEST_SKIP() << "the sanitizer owns operator new";
+  constexpr rlim_t kLimit = 1500 << 10;
+  const std::string path = dir_.file("limited." + std::string(GetParam()));
+  TraceCapture trace;
+  EndedEarly ended;
+  OutputTarget target = target_for(path);
+  target.has_audio = false;  // without sound the encoder thread allocates nothing while it records
+  ASSERT_EQ(engine().set_output(target), 0);
+  ASSERT_GE(engine().init(small_video(320, 240), stereo_audio()), 0);
+  int failed = 0;
+  {
+    const FileSizeLimit limit(kLimit);
+    ASSERT_TRUE(limit.set());
+    engine().start();
+    Producer producer(320, 240, Producer::kNoise);
+    producer.start();
+    // Some of the recording is on the disk first; the limit comes seconds later.
+    for (int waited = 0; qx::utils::file_size(path) < 65536 && waited < 30000; waited += 20) sleep_ms(20);
+    ASSERT_GE(qx::utils::file_size(path), 65536u);
+    FailingAllocations out_of_memory(AllocationFault{AllocationFault::Thread::named, "encoder_thread"});
+    const int reason = ended.wait();
+    failed = out_of_memory.failed();
+    out_of_memory.disarm();
+    producer.finish();
+    engine().stop();
+    EXPECT_EQ(reason, AVERROR(EFBIG));
+  }
+  EXPECT_EQ(failed, 1);
+  EXPECT_NE(trace.text().find("PALVO::THREAD::OutputFile failed: std::bad_alloc\n"), std::string::npos);
+  EXPECT_EQ(ended.calls(), 1);
+  EXPECT_EQ(engine().write_error, AVERROR(EFBIG));
+  EXPECT_LE(qx::utils::file_size(path), static_cast<uint64_t>(kLimit));
+  const FileEnd end = read_to_end(path);
+  EXPECT_TRUE(plays_to_its_end(end));
+  EXPECT_GT(end.video_packets, 1);
+}
+
 // A recording that ends before its first picture reaches the file keeps no file: a folder
 // without room for the start (some tens of kilobytes left), a first picture whose write is
 // refused. The caller still hears why.
@@ -236,9 +279,10 @@ TEST_P(BeforeTheFirstPicture, TheRecordingEndsAndLeavesNoFile) {
   EXPECT_FALSE(qx::utils::path_exists(path)) << qx::utils::file_size(path) << " bytes without a picture stayed";
 }
 
-// A fault of the encoder thread itself (an exception) ends the recording as a failed write
+// A fault of the encoder thread itself (memory running out) ends the recording as a failed write
 // does: the caller is told once, the stop comes back, and the file keeps what was written.
 TEST_P(OutputRoom, AnExceptionOnTheEncoderThreadEndsTheRecordingWithAWholeFile) {
+  if (!FailingAllocations::available()) GTEST_SKIP() << "the sanitizer owns operator new";
   const std::string path = dir_.file(name());
   EndedEarly ended;
   ASSERT_EQ(engine().set_output(target_for(path)), 0);
@@ -249,13 +293,22 @@ TEST_P(OutputRoom, AnExceptionOnTheEncoderThreadEndsTheRecordingWithAWholeFile) 
   // Some of the recording is on the disk first.
   for (int waited = 0; qx::utils::file_size(path) < 65536 && waited < 30000; waited += 20) sleep_ms(20);
   ASSERT_GE(qx::utils::file_size(path), 65536u);
-  engine().set_test_encode_fault(true);
-  const int reason = ended.wait();
+  int reason = 0;
+  int failed = 0;
+  {
+    // Held up for two seconds, the thread takes two seconds of sound at once: more than it ever
+    // had room for.
+    FailingAllocations out_of_memory(AllocationFault{AllocationFault::Thread::named, "encoder_thread", 64 << 10});
+    engine().set_test_encode_delay_ms(2000);
+    reason = ended.wait();
+    engine().set_test_encode_delay_ms(0);
+    failed = out_of_memory.failed();
+  }
   sleep_ms(500);  // frames still come until the stop
   producer.finish();
   engine().stop();
-  engine().set_test_encode_fault(false);
 
+  EXPECT_EQ(failed, 1);
   EXPECT_EQ(reason, AVERROR_BUG);
   EXPECT_EQ(ended.calls(), 1);
   EXPECT_EQ(engine().write_error, AVERROR_BUG);

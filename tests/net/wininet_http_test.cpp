@@ -7,16 +7,19 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "framework/common/memory_io.h"
-#include "net/server_time.h"
 #include "framework/settings/service_settings.h"
 #include "framework/text/text_convert.h"
+#include "net/server_time.h"
 #include "tests/net/net_test_support.h"
+#include "tests/support/failing_allocations.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/test_env.h"
 
@@ -145,25 +148,41 @@ TEST_F(WinInetHttp, BodyLimitsHoldWithAndWithoutALength) {
   }
 }
 
-// A fault where libcurl calls back is traced and fails that request as a broken transfer does;
-// the next request reads the whole reply.
+// A stream of the caller's whose writing throws.
+class ThrowingStream : public qx::common::Memory_Io {
+ public:
+  int64_t write(const void*, size_t) override { throw std::runtime_error("the stream failed"); }
+};
+
+// A fault where libcurl calls back (memory running out for a long header line, the caller's
+// stream throwing as the body reaches it) is traced and fails that request as a broken transfer
+// does; the next request reads the whole reply.
 TEST_F(WinInetHttp, AFaultInACallbackFailsTheRequestAndTheNextOneWorks) {
-  server_.on("/report", Reply::text(200, "stored"));
+  constexpr size_t kLongLine = 20000;  // the only allocation this large on the request's thread
+  server_.on("/report", Reply::text(200, "stored").with_header("X-Long", std::string(kLongLine, 'x')));
   const struct {
-    WinInet_Http::Callback callback;
+    const char* where;
+    bool memory_runs_out;
     const char* what;
   } cases[] = {
-      {WinInet_Http::Callback::header, "a fault of the header callback (test hook)"},
-      {WinInet_Http::Callback::body, "a fault of the body callback (test hook)"},
-      {WinInet_Http::Callback::progress, "a fault of the progress callback (test hook)"},
+      {"header", true, "std::bad_alloc"},
+      {"body", false, "the stream failed"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.where);
+    if (c.memory_runs_out && !palvo::test::FailingAllocations::available()) continue;
     palvo::test::TraceCapture trace;
-    WinInet_Http::set_test_callback_fault(c.callback);
-    qx::common::Memory_Io failed;
-    EXPECT_EQ(-1, WinInet_Http().get_to_memory(wide(server_.url("/report")), failed, 0));
-    WinInet_Http::set_test_callback_fault(WinInet_Http::Callback::none);
+    {
+      std::optional<palvo::test::FailingAllocations> out_of_memory;
+      palvo::test::AllocationFault long_line;  // on this thread, where libcurl calls back
+      long_line.at_least = kLongLine;
+      if (c.memory_runs_out) out_of_memory.emplace(long_line);
+      ThrowingStream throwing;
+      qx::common::Memory_Io kept;
+      qx::common::Io& stream = c.memory_runs_out ? static_cast<qx::common::Io&>(kept) : throwing;
+      EXPECT_EQ(-1, WinInet_Http().get_to_memory(wide(server_.url("/report")), stream, 0));
+      if (out_of_memory) EXPECT_EQ(out_of_memory->failed(), 1);
+    }
     EXPECT_NE(trace.text().find(std::string("PALVO::THREAD::WinInet_Http failed: ") + c.what + "\n"), std::string::npos)
         << trace.text();
     qx::common::Memory_Io read;

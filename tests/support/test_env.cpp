@@ -24,6 +24,26 @@ pid_t ended_process_id() {
   return pid;
 }
 
+ChildEnd run_in_traced_child(const std::function<void()>& body) {
+  ChildEnd end;
+  int trace[2];
+  if (::pipe(trace) != 0) return end;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(trace[0]);
+    const int out = trace[1];
+    qx::platform::set_trace_hook([out](std::string_view text) { (void)!::write(out, text.data(), text.size()); });
+    body();
+    ::_exit(0);
+  }
+  ::close(trace[1]);
+  char piece[256];
+  for (ssize_t n; (n = ::read(trace[0], piece, sizeof piece)) > 0;) end.trace.append(piece, static_cast<size_t>(n));
+  ::close(trace[0]);
+  if (child > 0) ::waitpid(child, &end.status, 0);
+  return end;
+}
+
 StderrCapture::StderrCapture(std::string path) : path_(std::move(path)) {
   saved_ = ::dup(2);
   const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -80,6 +81,14 @@ class StderrCapture {
 
 // A process id that no process holds now: a child that has ended and been reaped.
 pid_t ended_process_id();
+
+// How a child process ended, and every text it traced: for what only shows as a process ends.
+struct ChildEnd {
+  int status = -1;  // as waitpid gives it
+  std::string trace;
+};
+// Runs `body` in a forked child, which then exits with 0 unless the body ended it otherwise.
+ChildEnd run_in_traced_child(const std::function<void()>& body);
 
 // The temporary home that the test main set up for this process (HOME, XDG_* and PALVO_* point
 // below it, so no test touches the real user's data).

@@ -10,12 +10,11 @@
 #include <atomic>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 #include <gtest/gtest.h>
 
 #include "platform/process_end.h"
-#include "platform/trace_sink.h"
+#include "tests/support/test_env.h"
 
 namespace qx::utils {
 namespace {
@@ -70,21 +69,15 @@ TEST(ConsoleControlTest, AFaultOnTheWatcherIsTracedAndTheSignalStillTakesItsCour
   struct Case {
     const char* where;
     bool stop_throws;
-    const char* what;
+    const char* line;
   };
   const Case cases[] = {
-      {"the stop callback", true, "the stop failed"},
-      {"the clean-up", false, "the clean-up failed"},
+      {"the stop callback", true, "PALVO::THREAD::SignalWatcher failed: the stop failed\n"},
+      {"the clean-up", false, "PALVO::THREAD::ProcessEnd failed: the clean-up failed\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
-    int trace[2];
-    ASSERT_EQ(::pipe(trace), 0);
-    pid_t child = ::fork();
-    if (child == 0) {
-      ::close(trace[0]);
-      const int out = trace[1];
-      qx::platform::set_trace_hook([out](std::string_view text) { (void)!::write(out, text.data(), text.size()); });
+    const palvo::test::ChildEnd end = palvo::test::run_in_traced_child([&] {
       if (!c.stop_throws) qx::platform::at_process_end([] { throw std::runtime_error("the clean-up failed"); });
       run_with_console_handler(
           [] {
@@ -94,18 +87,9 @@ TEST(ConsoleControlTest, AFaultOnTheWatcherIsTracedAndTheSignalStillTakesItsCour
           [&] {
             if (c.stop_throws) throw std::runtime_error("the stop failed");
           });
-      ::_exit(0);
-    }
-    ::close(trace[1]);
-    std::string text;
-    char piece[256];
-    for (ssize_t n; (n = ::read(trace[0], piece, sizeof piece)) > 0;) text.append(piece, static_cast<size_t>(n));
-    ::close(trace[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    EXPECT_NE(text.find(std::string("PALVO::THREAD::SignalWatcher failed: ") + c.what + "\n"), std::string::npos)
-        << text;
+    });
+    EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGTERM) << end.status;
+    EXPECT_NE(end.trace.find(c.line), std::string::npos) << end.trace;
   }
 }
 

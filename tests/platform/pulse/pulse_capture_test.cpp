@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/failing_allocations.h"
 #include "tests/support/test_env.h"
 #include "tests/support/timing.h"
 #include "tests/support/tone.h"
@@ -170,25 +172,59 @@ TEST(PulseCapture, AStreamStaysOnItsSourceWhenTheSourceGoes) {
   EXPECT_EQ(capture.error(), "the device went away");
 }
 
-// A fault where libpulse calls back is traced and fails the stream, as a source that went away
-// does, instead of ending the program.
+// A fault where libpulse calls back (memory running out as the sound is taken) is traced and
+// fails the stream, as a source that went away does, instead of ending the program.
 TEST(PulseCapture, AFaultOnTheServersThreadFailsTheStreamLoudly) {
+  if (!palvo::test::FailingAllocations::available()) GTEST_SKIP() << "the sanitizer owns operator new";
   palvo::test::TraceCapture trace;
   PulseCapture capture;
   ASSERT_TRUE(capture.open(SoundSource::DefaultSource, SampleFormat{2, 44100, 16})) << capture.error();
-  PulseCapture::set_test_read_fault(true);
+  // libpulse's thread is the only other one here.
+  palvo::test::AllocationFault fault;
+  fault.thread = palvo::test::AllocationFault::Thread::others;
+  palvo::test::FailingAllocations out_of_memory(fault);
   ASSERT_TRUE(capture.set_corked(false));
   std::vector<CapturedChunk> chunks;
   int n = 0;
   for (int i = 0; i < 100 && (n = capture.read(chunks, 100)) >= 0; ++i) {
   }
-  PulseCapture::set_test_read_fault(false);
+  EXPECT_EQ(out_of_memory.failed(), 1);
   EXPECT_EQ(n, -1);
   EXPECT_TRUE(capture.failed());
-  EXPECT_NE(trace.text().find("PALVO::THREAD::PulseCapture failed: a fault of the sound delivery (test hook)\n"),
-            std::string::npos)
+  EXPECT_NE(trace.text().find("PALVO::THREAD::PulseCapture failed: std::bad_alloc\n"), std::string::npos)
       << trace.text();
-  EXPECT_EQ(capture.error(), "a fault on the sound server's thread: a fault of the sound delivery (test hook)");
+  EXPECT_EQ(capture.error(), "a fault on the sound server's thread: std::bad_alloc");
+}
+
+// Memory running out while a stream opens (here as it says why no server answers) fails the
+// open with an exception, for its caller's guard, and leaves nothing locked or half open: the
+// stream closes, and the next open records.
+TEST(PulseCapture, AnOpenThatRunsOutOfMemoryLeavesNothingHalfOpen) {
+  if (!palvo::test::FailingAllocations::available()) GTEST_SKIP() << "the sanitizer owns operator new";
+  PulseCapture capture;
+  bool opened = true;
+  int failed = 0;
+  {
+    palvo::test::ScopedEnv saved("PULSE_SERVER");
+    ::setenv("PULSE_SERVER", "unix:/nonexistent/native", 1);
+    palvo::test::AllocationFault always;
+    always.count = palvo::test::AllocationFault::kEvery;
+    palvo::test::FailingAllocations out_of_memory(always);
+    try {
+      opened = capture.open(SoundSource::DefaultSource, SampleFormat{2, 44100, 16});
+    } catch (const std::bad_alloc&) {
+      opened = false;
+    }
+    failed = out_of_memory.failed();
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_FALSE(opened);
+  capture.close();
+  ASSERT_TRUE(capture.open(SoundSource::DefaultSource, SampleFormat{2, 44100, 16})) << capture.error();
+  ASSERT_TRUE(capture.set_corked(false));
+  size_t bytes = 0;
+  for (int i = 0; i < 50 && bytes == 0; ++i) bytes = record(capture, 0.1).size();
+  EXPECT_GT(bytes, 0u);
 }
 
 TEST(PulseCapture, AFailedOpenTellsWhetherTheServerAnswered) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/failing_allocations.h"
 #include "tests/support/test_env.h"
 
 namespace qx::platform {
@@ -35,15 +36,17 @@ TEST(CaptureSourceList, NoServerGivesAnEmptyList) {
   ::setenv("PULSE_SERVER", saved.c_str(), 1);
 }
 
-// A fault where libpulse hands a source over is traced and fails that listing, which then finds
-// no device; the next listing finds them all.
+// A fault where libpulse hands a source over (memory running out as it is copied) is traced and
+// fails that listing, which then finds no device; the next listing finds them all.
 TEST(CaptureSourceList, AFaultFailsTheListingAndTheNextOneWorks) {
+  if (!palvo::test::FailingAllocations::available()) GTEST_SKIP() << "the sanitizer owns operator new";
   palvo::test::TraceCapture trace;
-  set_test_source_list_fault(true);
-  EXPECT_TRUE(list_capture_sources().empty());
-  set_test_source_list_fault(false);
-  EXPECT_NE(trace.text().find("PALVO::THREAD::PulseSourceList failed: a fault of the source listing (test hook)\n"),
-            std::string::npos)
+  {
+    palvo::test::FailingAllocations out_of_memory(palvo::test::AllocationFault{});
+    EXPECT_TRUE(list_capture_sources().empty());
+    EXPECT_EQ(out_of_memory.failed(), 1);
+  }
+  EXPECT_NE(trace.text().find("PALVO::THREAD::PulseSourceList failed: std::bad_alloc\n"), std::string::npos)
       << trace.text();
   const std::vector<CaptureSourceInfo> sources = list_capture_sources();
   EXPECT_TRUE(std::any_of(sources.begin(), sources.end(), [](const CaptureSourceInfo& s) { return s.name == "mic"; }));

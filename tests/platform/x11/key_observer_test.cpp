@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include <X11/keysym.h>
 
 #include "platform/x11/key_observer.h"
+#include "tests/support/failing_allocations.h"
 #include "tests/support/private_x_server.h"
 #include "tests/support/test_env.h"
 
@@ -89,8 +91,9 @@ TEST(KeyObserver, TheFocusedWindowStillGetsTheKeys) {
   EXPECT_TRUE(received);
 }
 
-// A fault on the observer's thread, in the owner's handler or where the X library calls back,
-// is traced and ends the observing; the program goes on.
+// A fault on the observer's thread, in the owner's handler or where the X library calls back
+// (memory running out as the press is kept), is traced and ends the observing; the program goes
+// on.
 TEST(KeyObserver, AFaultEndsTheObservingLoudly) {
   struct Case {
     const char* where;
@@ -99,11 +102,12 @@ TEST(KeyObserver, AFaultEndsTheObservingLoudly) {
   };
   const Case cases[] = {
       {"the owner's handler", true, "the handler failed"},
-      {"the record callback", false, "a fault of the record callback (test hook)"},
+      {"the record callback", false, "std::bad_alloc"},
   };
   PrivateXServer server;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
+    if (!c.handler_throws && !palvo::test::FailingAllocations::available()) continue;
     palvo::test::TraceCapture trace;
     SeenKeys seen;
     KeyObserver observer([&](unsigned long keysym) {
@@ -111,15 +115,22 @@ TEST(KeyObserver, AFaultEndsTheObservingLoudly) {
       seen.sink()(keysym);
     });
     ASSERT_TRUE(observer.running());
-    KeyObserver::set_test_record_fault(!c.handler_throws);
-    ASSERT_EQ(std::system("xdotool key F9"), 0);
-    for (int i = 0; i < 300 && observer.running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The observer's thread is the only other one here; it allocates first to keep the press.
+    std::optional<palvo::test::FailingAllocations> out_of_memory;
+    if (!c.handler_throws)
+      out_of_memory.emplace(palvo::test::AllocationFault{palvo::test::AllocationFault::Thread::others});
+    // The recording of keys begins a moment after the thread starts: a key pressed before is
+    // not seen, and the next one is.
+    for (int presses = 0; presses < 10 && observer.running(); ++presses) {
+      ASSERT_EQ(std::system("xdotool key F9"), 0);
+      for (int i = 0; i < 50 && observer.running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_FALSE(observer.running());
+    if (out_of_memory) EXPECT_EQ(out_of_memory->failed(), 1);
     EXPECT_NE(trace.text().find(std::string("PALVO::THREAD::KeyObserver failed: ") + c.what + "\n"), std::string::npos)
         << trace.text();
     EXPECT_TRUE(seen.wait_for(0).empty());
   }
-  KeyObserver::set_test_record_fault(false);
 }
 
 TEST(KeyObserver, WithoutRecordOneTraceLineAndNoThread) {
