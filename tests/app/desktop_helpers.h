@@ -19,6 +19,7 @@
 #include <X11/Xutil.h>
 
 #include "tests/support/own_title_bar.h"
+#include "tests/support/x_placed_window.h"
 #include "tests/support/x_stacking.h"
 
 namespace palvo::test {
@@ -89,13 +90,7 @@ class ForeignWindow {
     if (!own_title_bar.isNull())
       declare_own_title_bar(display_, window_, own_title_bar.left(), own_title_bar.right(), own_title_bar.top(),
                             own_title_bar.bottom());
-    XSizeHints hints{};
-    hints.flags = USPosition | USSize;
-    hints.x = area.x();
-    hints.y = area.y();
-    hints.width = area.width();
-    hints.height = area.height();
-    XSetWMNormalHints(display_, window_, &hints);
+    keep_user_place(display_, window_, area);
     XSelectInput(display_, window_, KeyPressMask | ButtonPressMask);
     XMapRaised(display_, window_);
     XSync(display_, False);

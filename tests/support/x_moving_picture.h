@@ -18,6 +18,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/x_placed_window.h"
+
 namespace palvo::test {
 
 class MovingPicture {
@@ -32,13 +34,7 @@ class MovingPicture {
     attributes.background_pixmap = None;
     window_ = XCreateWindow(display_, DefaultRootWindow(display_), area.x(), area.y(), area.width(), area.height(), 0,
                             CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap, &attributes);
-    XSizeHints hints{};
-    hints.flags = USPosition | USSize;
-    hints.x = area.x();
-    hints.y = area.y();
-    hints.width = area.width();
-    hints.height = area.height();
-    XSetWMNormalHints(display_, window_, &hints);
+    keep_user_place(display_, window_, area);
     gc_ = XCreateGC(display_, window_, 0, nullptr);
     XMapRaised(display_, window_);
     XSync(display_, False);
