@@ -35,6 +35,8 @@ namespace {
 constexpr int kGateSliceMs = 20;
 // Without a frame to encode the thread looks at the sound this often: about one AAC frame.
 constexpr int kIdleWaitMs = 20;
+// The test hook's wait looks this often whether the test has cut it short.
+constexpr int kTestDelaySliceMs = 10;
 // The output folder's free space is checked this often while recording.
 constexpr int64_t kRoomCheckNs = 1000000000;
 // An MP4's index takes at most about this much for each packet (sizes, times, offsets).
@@ -139,8 +141,8 @@ void CEncoder::encode_until_stop() {
       const bool recorded = !ended_early_ || (!writing_failed_ && pts <= last_recorded_pts_);
       if (video != nullptr && recorded) encode_queued_frame(*video, frame.get(), pts);
       frame_pool_.recycle(std::move(frame));
-      if (int delay = test_encode_delay_ms_.load(); delay > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      for (int waited = 0; waited < test_encode_delay_ms_.load(); waited += kTestDelaySliceMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kTestDelaySliceMs));
       if (test_encode_fault_.exchange(false)) throw std::runtime_error("a fault of the encoder thread (test hook)");
     }
     // A fault of the clock or of a sound reader ends the recording as a failed write does.
@@ -180,7 +182,7 @@ void CEncoder::end_on_fault() {
     {
       std::unique_lock<std::mutex> lock(queue_mutex);
       for (;;) {
-        queue.clear();
+        drop_queued_frames();
         if (stop_encode) break;
         queue_filled_.wait(lock, [this] { return !queue.empty() || stop_encode; });
       }
@@ -504,7 +506,8 @@ void CEncoder::flush_queue() {
   debug_trace(
       "PALVO::Encoder::the video frame count is%d and v_count is %d and f_count is %d and vv_count is %d and "
       "ff_count is %d   lllllllllllllllllllll \n",
-      static_cast<int>(queue.size()), frame_count, frames_taken_over_.load(), frames_queued.load(), frames_pushed.load());
-  queue.clear();
+      static_cast<int>(queue.size()), frame_count, frames_taken_over_.load(), frames_queued.load(),
+      frames_pushed.load());
+  drop_queued_frames();
   std::vector<uint8_t>().swap(raw_audio);
 }
