@@ -471,10 +471,14 @@ void CEncoder::read_duration(bool whole) {
     std::string url = "file:" + path;
     if (avformat_open_input(&opened, url.c_str(), nullptr, &options) == 0) {
       InputContextPtr input(opened);
-      // Some containers (FLV) keep their duration in the stream data, not the header.
-      if (avformat_find_stream_info(input.get(), nullptr) >= 0 && input->duration != AV_NOPTS_VALUE &&
-          input->duration > 0)
-        duration = input->duration;
+      // An FLV gives its duration in the metadata ahead of its first packet, not in its header:
+      // reading that packet is enough. Probing the streams decoded pictures, seconds of them at
+      // 7680x4320, while the caller waited for the stop.
+      if (input->duration == AV_NOPTS_VALUE) {
+        PacketPtr first(av_packet_alloc());
+        if (first) av_read_frame(input.get(), first.get());
+      }
+      if (input->duration != AV_NOPTS_VALUE && input->duration > 0) duration = input->duration;
     }
     av_dict_free(&options);
   }
