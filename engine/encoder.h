@@ -69,9 +69,10 @@ class CEncoder {
   enum StreamType { STREAM_VIDEO = 0, STREAM_AUDIO = 1 };
   static constexpr size_t kQueueLimit = 100;  // more waiting than this: the new frame is dropped
   // Nor may the waiting pictures hold more than this together: a hundred of a large screen would
-  // hold gigabytes (5 GB at 7680x4320) and take as many seconds to encode at the stop. A hundred
-  // of 1920x1080 hold about 300 MB. One picture may always wait, however large.
-  static constexpr size_t kQueueBytes = size_t{512} << 20;
+  // hold gigabytes (5 GB at 7680x4320), and every waiting picture is still encoded at the stop
+  // (at 3840x2160 on two cores a second for each twenty). The 101 of 1920x1080 hold 301 MiB
+  // and still fit. One picture may always wait, however large.
+  static constexpr size_t kQueueBytes = size_t{320} << 20;
   static constexpr int64_t kTickNs = 1000000000 / kFrameRate;  // one picture
 
   CEncoder();

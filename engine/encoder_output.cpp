@@ -22,6 +22,7 @@ extern "C" {
 namespace {
 
 constexpr int kMaxEncoderThreads = 4;
+constexpr int64_t kLargePicturePixels = int64_t{3840} * 2160;
 // Numbered names tried when the chosen one is taken, before the open gives up.
 constexpr int kMostNumbers = 10000;
 
@@ -168,8 +169,7 @@ int CEncoder::configure_stream(int i) {
                                                        : static_cast<AVSampleFormat>(audio_params.sample_fmt);
     ctx->sample_rate = audio_params.sample_rate;
     av_channel_layout_uninit(&ctx->ch_layout);
-    if (av_channel_layout_from_mask(&ctx->ch_layout, static_cast<uint64_t>(audio_params.channel_layout)) < 0)
-      return -1;
+    if (av_channel_layout_from_mask(&ctx->ch_layout, static_cast<uint64_t>(audio_params.channel_layout)) < 0) return -1;
     ctx->time_base = AVRational{1, audio_params.sample_rate};
     ctx->bit_rate = static_cast<int64_t>(audio_params.sample_rate) * audio_params.channels * 16 / 8;
   } else if (os.codec->type == AVMEDIA_TYPE_VIDEO) {
@@ -194,6 +194,11 @@ int CEncoder::configure_stream(int i) {
     // 25 frames a second. Counted on the cores this process may use, not the machine's: threads
     // beyond them only wait for one another.
     ctx->thread_count = std::clamp(qx::utils::usable_processors(), 1, kMaxEncoderThreads);
+    // With threads x264 keeps bframes + 1 more pictures ahead of its look-ahead, each with planes
+    // of its own (about twice the picture): 300 MB at 7680x4320 on two cores, and every one is
+    // still to be encoded at the stop. At large pictures it keeps one; the output is the same.
+    if (int64_t{ctx->width} * ctx->height >= kLargePicturePixels)
+      av_opt_set(ctx->priv_data, "x264-params", "sync-lookahead=1", 0);
   } else {
     return -1;
   }
