@@ -22,7 +22,8 @@ extern "C" {
 namespace {
 
 constexpr int kMaxEncoderThreads = 4;
-constexpr int64_t kLargePicturePixels = int64_t{3840} * 2160;
+// More pixels than two 1920x1080 pictures: a 3840x2160 screen and larger.
+constexpr int64_t kLargePicturePixels = int64_t{2} * 1920 * 1080;
 // Numbered names tried when the chosen one is taken, before the open gives up.
 constexpr int kMostNumbers = 10000;
 
@@ -199,7 +200,7 @@ int CEncoder::configure_stream(int i) {
     // cores it held 2.9 GB, and the 16 pictures it held back took 2.4 s to encode at the stop. At
     // large pictures it weighs 5 and keeps one ahead: 0.8 GB less, 8 pictures held back. Smaller
     // pictures are encoded as before.
-    if (int64_t{ctx->width} * ctx->height >= kLargePicturePixels)
+    if (int64_t{ctx->width} * ctx->height > kLargePicturePixels)
       av_opt_set(ctx->priv_data, "x264-params", "rc-lookahead=5:sync-lookahead=1", 0);
   } else {
     return -1;

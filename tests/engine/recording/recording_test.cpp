@@ -295,12 +295,15 @@ TEST_F(Recording, DurationReadBackMatchesTheFile) {
   }
 }
 
+// The whole of a 3840x2160 screen (its frame inside the screen) is a large picture: x264 weighs
+// fewer pictures ahead there, and x264's own choice everywhere below.
 TEST_F(Recording, LargeFramesKeepTheirStreamSettings) {
   struct Case {
     const char* name;
     int width;
     int height;
-  } cases[] = {{"hd.mp4", 1280, 720}, {"full.flv", 1920, 1080}};
+    int look_ahead;
+  } cases[] = {{"hd.mp4", 1280, 720, 10}, {"full.flv", 1920, 1080, 10}, {"screen.flv", 3832, 2152, 5}};
   for (const Case& c : cases) {
     const std::string path = dir_.file(c.name);
     begin(path, small_video(c.width, c.height));
@@ -316,6 +319,8 @@ TEST_F(Recording, LargeFramesKeepTheirStreamSettings) {
     }
     EXPECT_EQ(probe_value(path, "stream=index"), "0") << c.name;
     EXPECT_GT(engine().duration, 0) << c.name;
+    // x264 writes the options it encoded with into the first picture.
+    EXPECT_NE(read_all(path).find(" rc_lookahead=" + std::to_string(c.look_ahead) + " "), std::string::npos) << c.name;
   }
 }
 
