@@ -22,8 +22,9 @@ extern "C" {
 namespace {
 
 constexpr int kMaxEncoderThreads = 4;
-// More pixels than two 1920x1080 pictures: a 3840x2160 screen and larger.
-constexpr int64_t kLargePicturePixels = int64_t{2} * 1920 * 1080;
+// Larger than a 3840x2160 screen. The whole of one (3832x2152 inside its frame) keeps x264's own
+// look-ahead: it stays within its memory with it, and the smaller look-ahead cost it frames there.
+constexpr int64_t kLargePicturePixels = int64_t{3840} * 2160;
 // Numbered names tried when the chosen one is taken, before the open gives up.
 constexpr int kMostNumbers = 10000;
 

@@ -295,15 +295,18 @@ TEST_F(Recording, DurationReadBackMatchesTheFile) {
   }
 }
 
-// The whole of a 3840x2160 screen (its frame inside the screen) is a large picture: x264 weighs
-// fewer pictures ahead there, and x264's own choice everywhere below.
+// Pictures larger than a 3840x2160 screen are large: x264 weighs fewer pictures ahead there, and
+// makes its own choice up to the whole of such a screen (its frame inside the screen).
 TEST_F(Recording, LargeFramesKeepTheirStreamSettings) {
   struct Case {
     const char* name;
     int width;
     int height;
     int look_ahead;
-  } cases[] = {{"hd.mp4", 1280, 720, 10}, {"full.flv", 1920, 1080, 10}, {"screen.flv", 3832, 2152, 5}};
+  } cases[] = {{"hd.mp4", 1280, 720, 10},
+               {"full.flv", 1920, 1080, 10},
+               {"screen.flv", 3832, 2152, 10},
+               {"larger.flv", 3848, 2168, 5}};
   for (const Case& c : cases) {
     const std::string path = dir_.file(c.name);
     begin(path, small_video(c.width, c.height));
