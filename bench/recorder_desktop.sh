@@ -121,7 +121,18 @@ korvel_record_whole_screen() {  # home
   window=$(xdotool search --name PalvoKorvelCapture | head -1)
   eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y)=' | sed 's/^/w/')"
   xdotool mousemove $((wX + 120)) $((wY + 80)) click 1  # the record button
-  sleep 1.5
+  # The frozen screen covers the whole screen once it is up; a large one takes seconds to come up
+  # on a busy machine, and a click before that picks nothing.
+  local layer_up=no size
+  for _ in $(seq 300); do
+    for window in $(xdotool search --onlyvisible --pid "$korvel_pid" 2>/dev/null || true); do
+      size=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null | grep -E '^(WIDTH|HEIGHT)=' | paste -sd' ' - || true)
+      if [ "$size" = "WIDTH=$bench_screen_width HEIGHT=$bench_screen_height" ]; then layer_up=yes; fi
+    done
+    [ "$layer_up" = no ] || break
+    sleep 0.1
+  done
+  sleep 1
   xdotool mousemove $((bench_screen_width / 2)) $((bench_screen_height / 2))
   sleep 0.5
   xdotool click 1  # the whole screen

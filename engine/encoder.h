@@ -52,7 +52,8 @@ struct OutputStream {
 // A frame waiting for the encoder thread; the queue owns the frame until it is taken.
 struct QueuedFrame {
   FramePtr frame;
-  int64_t pts = 0;  // recording time in microseconds
+  int64_t pts = 0;   // recording time in microseconds
+  size_t bytes = 0;  // what its picture holds
 };
 
 // How the frame clock's requests were served during a recording: a grab is late when its
@@ -67,6 +68,11 @@ class CEncoder {
  public:
   enum StreamType { STREAM_VIDEO = 0, STREAM_AUDIO = 1 };
   static constexpr size_t kQueueLimit = 100;  // more waiting than this: the new frame is dropped
+  // Nor may the waiting pictures hold more than this together: a hundred of a large screen would
+  // hold gigabytes (5 GB at 7680x4320), and every waiting picture is still encoded at the stop
+  // (at 3840x2160 on two cores a second for each twenty). The 101 of 1920x1080 hold 301 MiB
+  // and still fit. One picture may always wait, however large.
+  static constexpr size_t kQueueBytes = size_t{320} << 20;
   static constexpr int64_t kTickNs = 1000000000 / kFrameRate;  // one picture
 
   CEncoder();
@@ -105,7 +111,9 @@ class CEncoder {
   // AVERROR(ENODATA) when not one picture was recorded; else 0. A file without a picture is
   // removed in every case.
   int write_error = 0;
-  int queue_high_water = 0;  // the most frames that waited for the encoder at once
+  int queue_high_water = 0;            // the most frames that waited for the encoder at once
+  int64_t queue_high_water_bytes = 0;  // the most their pictures held at once
+  int frames_dropped = 0;              // frames the clock dropped because the queue was full
   GrabTiming grab_timing;
   static constexpr int64_t kLateGrabNs = 20000000;
   // Frames the pool made during the last recording (the rest were reused).
@@ -124,7 +132,7 @@ class CEncoder {
   void set_ended_early_handler(EndedEarlyHandler handler);
 
   // Test hook: the encoder thread waits this long after each frame it encodes, so that a test
-  // can build a backlog without a slow machine. 0 in the product.
+  // can build a backlog without a slow machine; setting 0 ends a wait under way. 0 in the product.
   void set_test_encode_delay_ms(int ms) { test_encode_delay_ms_ = ms; }
 
  private:
@@ -148,7 +156,10 @@ class CEncoder {
   void run_clock();
   bool wait_ready_or_stop();
   void note_grab_timing(int64_t due, bool arrived);
+  // Queues the frame unless the queue is full by count or by bytes; false when it was dropped.
+  bool queue_frame(FramePtr& frame, int64_t pts);
   bool pop_frame(FramePtr& frame, int64_t* pts);
+  void drop_queued_frames();  // with queue_mutex held
 
   // encoder thread
   void video_out();
@@ -210,6 +221,7 @@ class CEncoder {
   bool fragmented_ = false;  // an MP4, written in fragments
 
   std::deque<QueuedFrame> queue;
+  size_t queued_bytes_ = 0;
   std::mutex queue_mutex;
   std::condition_variable queue_filled_;  // a frame was queued, or the encoding is to end
 
@@ -226,18 +238,18 @@ class CEncoder {
   int64_t last_video_pts = 0;
   bool first_frame_ = true;
   int64_t audio_samples = 0;
-  FramePtr audio_frame;  // one encoder frame of 16-bit interleaved samples
+  FramePtr audio_frame;                   // one encoder frame of 16-bit interleaved samples
   uint8_t* audio_frame_buffer = nullptr;  // its samples
   int audio_frame_bytes = 0;
   // The AAC encoder takes planar float: each frame is converted in front of it.
   ResamplerPtr to_encoder_format_;
   FramePtr encoder_frame_;
-  PacketPtr packet_;  // reused for every packet the encoders give
+  PacketPtr packet_;               // reused for every packet the encoders give
   std::vector<uint8_t> raw_audio;  // sound taken on the direct paths, not yet a whole frame
   std::vector<uint8_t> taken_;     // reused for each take from the mixer
   // Set when the recording ended before its stop; nothing more is encoded.
   std::atomic<bool> ended_early_{false};
-  bool writing_failed_ = false;  // a write failed: no packet is written any more
+  bool writing_failed_ = false;    // a write failed: no packet is written any more
   int64_t last_recorded_pts_ = 0;  // after an early end, the last queued frame that is encoded
   int64_t packets_written_ = 0;
   int64_t pictures_written_ = 0;  // video packets the muxer took

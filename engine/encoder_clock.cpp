@@ -38,6 +38,8 @@ void CEncoder::start() {
   timeline_.begin(static_cast<int64_t>(now_ns()));
   frame_count = 0;
   queue_high_water = 0;
+  queue_high_water_bytes = 0;
+  frames_dropped = 0;
   grab_timing = GrabTiming{};
   frames_taken_over_ = 0;
   frames_queued = 0;
@@ -57,7 +59,9 @@ void CEncoder::start() {
   encoder_thread_ = std::thread(&CEncoder::video_out, this);
 }
 
-FramePtr CEncoder::frame_to_fill() { return frame_pool_.take(); }
+FramePtr CEncoder::frame_to_fill() {
+  return frame_pool_.take();
+}
 
 void CEncoder::push_frame(FramePtr frame) {
   ++frames_pushed;
@@ -84,7 +88,24 @@ void CEncoder::mark_pause() {
   pause_mark.store(now);
 }
 
-bool CEncoder::sound_interrupted() const { return qx::common::Singleton<CAudioMixer>::instance()->sound_lost(); }
+bool CEncoder::sound_interrupted() const {
+  return qx::common::Singleton<CAudioMixer>::instance()->sound_lost();
+}
+
+bool CEncoder::queue_frame(FramePtr& frame, int64_t pts) {
+  const size_t bytes = picture_bytes(*frame);
+  std::lock_guard<std::mutex> lock(queue_mutex);
+  if (queue.size() > kQueueLimit || (!queue.empty() && queued_bytes_ + bytes > kQueueBytes)) {
+    ++frames_dropped;
+    return false;
+  }
+  queue.push_back(QueuedFrame{std::move(frame), pts, bytes});
+  queued_bytes_ += bytes;
+  ++frames_queued;
+  queue_high_water = std::max(queue_high_water, static_cast<int>(queue.size()));
+  queue_high_water_bytes = std::max(queue_high_water_bytes, static_cast<int64_t>(queued_bytes_));
+  return true;
+}
 
 bool CEncoder::pop_frame(FramePtr& frame, int64_t* pts) {
   std::lock_guard<std::mutex> lock(queue_mutex);
@@ -94,8 +115,14 @@ bool CEncoder::pop_frame(FramePtr& frame, int64_t* pts) {
   }
   frame = std::move(queue.front().frame);
   *pts = queue.front().pts;
+  queued_bytes_ -= queue.front().bytes;
   queue.pop_front();
   return true;
+}
+
+void CEncoder::drop_queued_frames() {
+  queue.clear();
+  queued_bytes_ = 0;
 }
 
 bool CEncoder::wait_ready_or_stop() {
@@ -111,8 +138,8 @@ void CEncoder::note_grab_timing(int64_t due, bool arrived) {
   ++grab_timing.requests;
   if (!arrived || lateness > kLateGrabNs) {
     ++grab_timing.late;
-    debug_trace("PALVO::Encoder::grab %d late by %.1f ms%s\n", grab_timing.requests, static_cast<double>(lateness) / 1e6,
-                arrived ? "" : ", no picture");
+    debug_trace("PALVO::Encoder::grab %d late by %.1f ms%s\n", grab_timing.requests,
+                static_cast<double>(lateness) / 1e6, arrived ? "" : ", no picture");
   }
   grab_timing.worst_ns = std::max(grab_timing.worst_ns, lateness);
 }
@@ -120,10 +147,12 @@ void CEncoder::note_grab_timing(int64_t due, bool arrived) {
 // A fault of the clock ends the recording as a failed write does: the encoder thread sees it,
 // keeps what was queued and tells the caller.
 void CEncoder::grab_thread() {
-  qx::utils::run_guarded("grab_thread", [this] { run_clock(); }, [this](const std::string&) {
-    clock_failed_ = true;
-    queue_filled_.notify_all();
-  });
+  qx::utils::run_guarded(
+      "grab_thread", [this] { run_clock(); },
+      [this](const std::string&) {
+        clock_failed_ = true;
+        queue_filled_.notify_all();
+      });
 }
 
 void CEncoder::run_clock() {
@@ -161,16 +190,10 @@ void CEncoder::run_clock() {
     }
     if (frame) {
       note_grab_timing(due, true);
-      std::unique_lock<std::mutex> lock(queue_mutex);
-      if (queue.size() > kQueueLimit) {
-        lock.unlock();
-        frame_pool_.recycle(std::move(frame));
-      } else {
-        queue.push_back(QueuedFrame{std::move(frame), pts});
-        ++frames_queued;
-        queue_high_water = std::max(queue_high_water, static_cast<int>(queue.size()));
-        lock.unlock();
+      if (queue_frame(frame, pts)) {
         queue_filled_.notify_one();
+      } else {
+        frame_pool_.recycle(std::move(frame));
       }
     }
 
@@ -190,8 +213,11 @@ void CEncoder::run_clock() {
       tick = next;
     }
   }
-  debug_trace("PALVO::Encoder::grab timing: %d requests, %d late (> %d ms), worst %.1f ms; %d frames made, queue at most %d\n",
-              grab_timing.requests, grab_timing.late, static_cast<int>(kLateGrabNs / 1000000),
-              static_cast<double>(grab_timing.worst_ns) / 1e6, frame_pool_.allocated(), queue_high_water);
+  debug_trace(
+      "PALVO::Encoder::grab timing: %d requests, %d late (> %d ms), worst %.1f ms; %d frames made, queue at most %d "
+      "(%lld MB), %d dropped\n",
+      grab_timing.requests, grab_timing.late, static_cast<int>(kLateGrabNs / 1000000),
+      static_cast<double>(grab_timing.worst_ns) / 1e6, frame_pool_.allocated(), queue_high_water,
+      static_cast<long long>(queue_high_water_bytes >> 20), frames_dropped);
   debug_trace("PALVO::CEncoder::grab_thread end\n");
 }

@@ -34,6 +34,8 @@ namespace {
 constexpr int kGateSliceMs = 20;
 // Without a frame to encode the thread looks at the sound this often: about one AAC frame.
 constexpr int kIdleWaitMs = 20;
+// The test hook's wait looks this often whether the test has cut it short.
+constexpr int kTestDelaySliceMs = 10;
 // The output folder's free space is checked this often while recording.
 constexpr int64_t kRoomCheckNs = 1000000000;
 // An MP4's index takes at most about this much for each packet (sizes, times, offsets).
@@ -138,8 +140,8 @@ void CEncoder::encode_until_stop() {
       const bool recorded = !ended_early_ || (!writing_failed_ && pts <= last_recorded_pts_);
       if (video != nullptr && recorded) encode_queued_frame(*video, frame.get(), pts);
       frame_pool_.recycle(std::move(frame));
-      if (int delay = test_encode_delay_ms_.load(); delay > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      for (int waited = 0; waited < test_encode_delay_ms_.load(); waited += kTestDelaySliceMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kTestDelaySliceMs));
     }
     // A fault of the clock or of a sound reader ends the recording as a failed write does.
     if (!ended_early_ && (clock_failed_ || qx::common::Singleton<CAudioMixer>::instance()->source_failed()))
@@ -178,7 +180,7 @@ void CEncoder::end_on_fault() {
     {
       std::unique_lock<std::mutex> lock(queue_mutex);
       for (;;) {
-        queue.clear();
+        drop_queued_frames();
         if (stop_encode) break;
         queue_filled_.wait(lock, [this] { return !queue.empty() || stop_encode; });
       }
@@ -467,10 +469,14 @@ void CEncoder::read_duration(bool whole) {
     std::string url = "file:" + path;
     if (avformat_open_input(&opened, url.c_str(), nullptr, &options) == 0) {
       InputContextPtr input(opened);
-      // Some containers (FLV) keep their duration in the stream data, not the header.
-      if (avformat_find_stream_info(input.get(), nullptr) >= 0 && input->duration != AV_NOPTS_VALUE &&
-          input->duration > 0)
-        duration = input->duration;
+      // An FLV gives its duration in the metadata ahead of its first packet, not in its header:
+      // reading that packet is enough. Probing the streams decoded pictures, seconds of them at
+      // 7680x4320, while the caller waited for the stop.
+      if (input->duration == AV_NOPTS_VALUE) {
+        PacketPtr first(av_packet_alloc());
+        if (first) av_read_frame(input.get(), first.get());
+      }
+      if (input->duration != AV_NOPTS_VALUE && input->duration > 0) duration = input->duration;
     }
     av_dict_free(&options);
   }
@@ -502,7 +508,8 @@ void CEncoder::flush_queue() {
   debug_trace(
       "PALVO::Encoder::the video frame count is%d and v_count is %d and f_count is %d and vv_count is %d and "
       "ff_count is %d   lllllllllllllllllllll \n",
-      static_cast<int>(queue.size()), frame_count, frames_taken_over_.load(), frames_queued.load(), frames_pushed.load());
-  queue.clear();
+      static_cast<int>(queue.size()), frame_count, frames_taken_over_.load(), frames_queued.load(),
+      frames_pushed.load());
+  drop_queued_frames();
   std::vector<uint8_t>().swap(raw_audio);
 }

@@ -4,6 +4,13 @@
 
 #include <cstring>
 
+size_t picture_bytes(const AVFrame& frame) {
+  size_t bytes = 0;
+  for (const AVBufferRef* buffer : frame.buf)
+    if (buffer != nullptr) bytes += buffer->size;
+  return bytes;
+}
+
 void FramePool::configure(int width, int height) {
   std::lock_guard<std::mutex> lock(mutex_);
   width_ = width;

@@ -2,10 +2,14 @@
 // The recording's picture frames (YUV 4:2:0 of one size), reused from grab to encoder and back,
 // so that a recording in its steady state allocates no frame.
 
+#include <cstddef>
 #include <mutex>
 #include <vector>
 
 #include "engine/ffmpeg_handles.h"
+
+// The memory a frame's picture holds: the sizes of its buffers, padding included.
+size_t picture_bytes(const AVFrame& frame);
 
 class FramePool {
  public:

@@ -226,28 +226,47 @@ TEST_F(Recording, StopEncodesEveryQueuedFrame) {
   EXPECT_EQ(static_cast<int>(probe_packet_times(path).size()), queued) << "queued frames missing from the file";
 }
 
-TEST_F(Recording, TheQueueHoldsAtMost101Frames) {
-  TraceCapture trace;
-  const std::string path = dir_.file("bounded.flv");
-  engine().set_test_encode_delay_ms(2000);  // the encoder nearly stands still: the queue fills
-  begin(path);
-  sleep_ms(5000);
-  engine().set_test_encode_delay_ms(0);
-  end();
-  EXPECT_LE(engine().queue_high_water, 101);
-  if (kTimingIsMeasurable) {
-    EXPECT_EQ(engine().queue_high_water, 101);
+// While the encoder stands still the waiting frames are held by two bounds: a hundred and
+// one at 1920x1080, as ever; at 3840x2160 the memory of their pictures bounds them first. The
+// frames over either bound are dropped and counted; every frame queued is in the file.
+TEST_F(Recording, TheQueueIsBoundedByFramesAndByTheirPictures) {
+  const struct Case {
+    int width;
+    int height;
+  } cases[] = {{1920, 1080}, {3840, 2160}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const int64_t frame_bytes = static_cast<int64_t>(picture_bytes(*alloc_encoder_frame(c.width, c.height)));
+    const int most = static_cast<int>(
+        std::min<int64_t>(CEncoder::kQueueLimit + 1, static_cast<int64_t>(CEncoder::kQueueBytes) / frame_bytes));
+    TraceCapture trace;
+    const std::string path = dir_.file("bounded-" + std::to_string(c.width) + ".flv");
+    // The encoder stands still after its first frame until the test lets it go: however slow
+    // the machine, the frames pushed beyond a full queue are dropped.
+    engine().set_test_encode_delay_ms(600000);
+    begin(path, small_video(c.width, c.height));
+    EXPECT_TRUE(producer_->wait_pushed(most + 10));
+    engine().set_test_encode_delay_ms(0);
+    end();
+
+    EXPECT_EQ(engine().queue_high_water, most);
+    EXPECT_LE(engine().queue_high_water_bytes, static_cast<int64_t>(CEncoder::kQueueBytes));
+    EXPECT_EQ(engine().queue_high_water_bytes, engine().queue_high_water * frame_bytes);
+    EXPECT_GE(engine().frames_dropped, 9) << "frames pushed beyond a full queue were not dropped";
+    const std::regex dropped("queue at most \\d+ \\(\\d+ MB\\), (\\d+) dropped");
+    const std::regex counters("vv_count is (\\d+) and ff_count is (\\d+)");
+    const std::string text = trace.text();
+    std::smatch d;
+    ASSERT_TRUE(std::regex_search(text, d, dropped));
+    EXPECT_EQ(std::stoi(d[1]), engine().frames_dropped);
+    std::smatch m;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), counters); it != std::sregex_iterator(); ++it)
+      m = *it;
+    ASSERT_FALSE(m.empty());
+    const int queued = std::stoi(m[1]);
+    EXPECT_EQ(queued + engine().frames_dropped, std::stoi(m[2])) << "a pushed frame was neither queued nor dropped";
+    EXPECT_EQ(static_cast<int>(probe_packet_times(path).size()), queued) << "a queued frame is missing from the file";
   }
-  const std::regex counters("vv_count is (\\d+) and ff_count is (\\d+)");
-  const std::string text = trace.text();
-  std::smatch m;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), counters); it != std::sregex_iterator(); ++it) m = *it;
-  ASSERT_FALSE(m.empty());
-  const int queued = std::stoi(m[1]);
-  if (kTimingIsMeasurable) {
-    EXPECT_LT(queued, std::stoi(m[2])) << "nothing was dropped while the queue was full";
-  }
-  EXPECT_EQ(static_cast<int>(probe_packet_times(path).size()), queued) << "a queued frame is missing from the file";
 }
 
 TEST_F(Recording, StopWhilePausedFinishesTheFile) {
@@ -276,12 +295,18 @@ TEST_F(Recording, DurationReadBackMatchesTheFile) {
   }
 }
 
+// Pictures larger than a 3840x2160 screen are large: x264 weighs fewer pictures ahead there, and
+// makes its own choice up to the whole of such a screen (its frame inside the screen).
 TEST_F(Recording, LargeFramesKeepTheirStreamSettings) {
   struct Case {
     const char* name;
     int width;
     int height;
-  } cases[] = {{"hd.mp4", 1280, 720}, {"full.flv", 1920, 1080}};
+    int look_ahead;
+  } cases[] = {{"hd.mp4", 1280, 720, 10},
+               {"full.flv", 1920, 1080, 10},
+               {"screen.flv", 3832, 2152, 10},
+               {"larger.flv", 3848, 2168, 5}};
   for (const Case& c : cases) {
     const std::string path = dir_.file(c.name);
     begin(path, small_video(c.width, c.height));
@@ -297,6 +322,8 @@ TEST_F(Recording, LargeFramesKeepTheirStreamSettings) {
     }
     EXPECT_EQ(probe_value(path, "stream=index"), "0") << c.name;
     EXPECT_GT(engine().duration, 0) << c.name;
+    // x264 writes the options it encoded with into the first picture.
+    EXPECT_NE(read_all(path).find(" rc_lookahead=" + std::to_string(c.look_ahead) + " "), std::string::npos) << c.name;
   }
 }
 
