@@ -171,7 +171,6 @@ TEST_P(FrozenScreen, HoldsWhatAMovingPictureShowedWhereTheMainWindowStood) {
     start_selection();
     const QImage frozen = screenshot_label()->pixmap(Qt::ReturnByValue).toImage();
     ASSERT_FALSE(frozen.isNull());
-    frozen.save(QString("/tmp/frozen%1.png").arg(attempt));
     EXPECT_EQ(MovingPicture::first_foreign_pixel(frozen, stood), "")
         << "where the main window stood, " << text_of(stood);
     ASSERT_TRUE(xdotool("key Escape"));
