@@ -72,12 +72,15 @@ class Korvel : public QMainWindow {
   // end (SIGTERM, SIGINT) all come here.
   void close_and_quit();
 
-  // A key pressed anywhere on the desktop, as its virtual-key code, on the GUI thread.
-  void on_desktop_key(int code);
-  // The global hotkeys; each acts only in its recording states.
-  void on_hotkey(HotkeyAction action);
+  // A key pressed anywhere on the desktop, as its virtual-key code, on the GUI thread, with the
+  // server time of the press.
+  void on_desktop_key(int code, unsigned long key_time = 0);
+  // The global hotkeys; each acts only in its recording states. A key that acts is the user's
+  // action on this program, as a click on it would be: a window shown in answer to it comes to
+  // the front (`key_time`, the press's server time; 0 when unknown).
+  void on_hotkey(HotkeyAction action, unsigned long key_time = 0);
   // Escape cancels a chosen area; in other states it does nothing.
-  void on_escape_key();
+  void on_escape_key(unsigned long key_time = 0);
   // The focused hotkey field reports its key's code just before it sends the key's name.
   void take_hotkey_code(int code);
 

@@ -1,32 +1,43 @@
 // The global hotkeys of the main window and the three fields where the user sets them.
 
 #include "app/korvel_imp.h"
+#include "app/toolkit_display.h"
 #include "platform/x11/virtual_keys.h"
 
-void Korvel::on_desktop_key(int code) {
-  if (code == imp_->begin_key.code) on_hotkey(kHotkeyBegin);
-  if (code == imp_->pause_key.code) on_hotkey(kHotkeyPause);
-  if (code == imp_->end_key.code) on_hotkey(kHotkeyEnd);
-  if (code == qx::platform::x11::kVirtualKeyEscape) on_escape_key();
+void Korvel::on_desktop_key(int code, unsigned long key_time) {
+  if (code == imp_->begin_key.code) on_hotkey(kHotkeyBegin, key_time);
+  if (code == imp_->pause_key.code) on_hotkey(kHotkeyPause, key_time);
+  if (code == imp_->end_key.code) on_hotkey(kHotkeyEnd, key_time);
+  if (code == qx::platform::x11::kVirtualKeyEscape) on_escape_key(key_time);
 }
 
-void Korvel::on_hotkey(HotkeyAction action) {
+void Korvel::on_hotkey(HotkeyAction action, unsigned long key_time) {
   const int state = imp_->state;
-  if (action == kHotkeyBegin && state == CAPTURE_AREA_CHOSEN) {
+  const bool begins = action == kHotkeyBegin && state == CAPTURE_AREA_CHOSEN;
+  const bool continues = action == kHotkeyBegin && state == CAPTURE_PAUSED;
+  const bool pauses = action == kHotkeyPause && state == CAPTURE_RECORDING;
+  const bool ends = action == kHotkeyEnd && (state == CAPTURE_RECORDING || state == CAPTURE_PAUSED);
+  if (!begins && !continues && !pauses && !ends) return;
+  // The toolkit never saw the key: window managers that keep the focus from programs the user is
+  // not working with would leave the window the stop shows behind the one that has the focus.
+  take_as_users_action(key_time);
+  if (begins) {
     session_->set_begin_hotkey_text(ui.lineEdit_sc_begin->text().toStdString());
     imp_->control_bar->slot_select();
-  } else if (action == kHotkeyBegin && state == CAPTURE_PAUSED) {
+  } else if (continues) {
     slot_continue_capture();
-  } else if (action == kHotkeyPause && state == CAPTURE_RECORDING) {
+  } else if (pauses) {
     slot_pause_capture();
-  } else if (action == kHotkeyEnd && (state == CAPTURE_RECORDING || state == CAPTURE_PAUSED)) {
+  } else {
     session_->set_end_hotkey_text(ui.lineEdit_sc_end->text().toStdString());
     imp_->control_bar->slot_stop();
   }
 }
 
-void Korvel::on_escape_key() {
-  if (imp_->state == CAPTURE_AREA_CHOSEN) slot_cancel_select_area();
+void Korvel::on_escape_key(unsigned long key_time) {
+  if (imp_->state != CAPTURE_AREA_CHOSEN) return;
+  take_as_users_action(key_time);
+  slot_cancel_select_area();
 }
 
 void Korvel::take_hotkey_code(int code) { pending_hotkey_code_ = code; }

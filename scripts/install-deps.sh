@@ -28,8 +28,9 @@ packages=(
   libx11-dev libxext-dev libxfixes-dev libxdamage-dev libxtst-dev libxrandr-dev xvfb x11-utils xdotool
   # the fast conversion of grabbed pictures into encoder frames
   libyuv-dev
-  # a light window manager and two compositing managers (shadows; fades) for the desktop tests
-  openbox picom xcompmgr
+  # a light window manager, one that keeps the focus from programs the user is not working with,
+  # and two compositing managers (shadows; fades) for the desktop tests
+  openbox metacity picom xcompmgr
   # a font with CJK glyphs for the interface texts
   fonts-wqy-zenhei
   # test helpers

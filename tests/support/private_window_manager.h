@@ -1,8 +1,11 @@
 #pragma once
-// A light window manager (openbox) on the display that DISPLAY names, for tests that must behave
-// alike with and without one. It is running once the constructor returns.
+// A window manager on the display that DISPLAY names, for tests that must behave alike with and
+// without one: a light one (openbox), or metacity, which keeps the focus from a program the user is
+// not working with as GNOME's and KDE's window managers do (and composites the screen, as it does
+// by default). It is running once the constructor returns.
 
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -15,13 +18,22 @@
 
 namespace palvo::test {
 
+enum class WindowManagerKind { Openbox, Metacity };
+
 class PrivateWindowManager {
  public:
-  PrivateWindowManager() {
+  explicit PrivateWindowManager(WindowManagerKind kind = WindowManagerKind::Openbox) {
+    const char* program = kind == WindowManagerKind::Openbox ? "openbox" : "metacity";
     pid_ = ::fork();
     if (pid_ == 0) {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      if (kind == WindowManagerKind::Metacity) {
+        // It warns of every setting and service a full desktop would give it: noise for a test.
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+      }
+      ::execlp(program, program, "--sm-disable", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     if (pid_ < 0) throw std::runtime_error("fork failed");

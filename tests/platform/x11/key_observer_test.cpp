@@ -1,5 +1,6 @@
-// The key observer on private X servers: presses typed with xdotool arrive as keysyms while the
-// focused window still gets them; a server without RECORD leaves one trace line and no thread.
+// The key observer on private X servers: presses typed with xdotool arrive as keysyms, with the
+// server time the focused window, which still gets them, sees; a server without RECORD leaves one
+// trace line and no thread.
 
 #include <chrono>
 #include <cstdlib>
@@ -29,27 +30,32 @@ using palvo::test::PrivateXServer;
 class SeenKeys {
  public:
   KeyObserver::KeyPressed sink() {
-    return [this](unsigned long keysym) {
+    return [this](const ObservedPress& press) {
       std::lock_guard<std::mutex> lock(mutex_);
-      keys_.push_back(keysym);
+      presses_.push_back(press);
     };
   }
-  // Waits until `count` keys arrived, then gives them all.
+  // Waits until `count` keys arrived, then gives the keysyms of them all.
   std::vector<unsigned long> wait_for(size_t count) {
+    std::vector<unsigned long> keysyms;
+    for (const ObservedPress& press : wait_for_presses(count)) keysyms.push_back(press.keysym);
+    return keysyms;
+  }
+  std::vector<ObservedPress> wait_for_presses(size_t count) {
     for (int i = 0; i < 300; ++i) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (keys_.size() >= count) return keys_;
+        if (presses_.size() >= count) return presses_;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    return keys_;
+    return presses_;
   }
 
  private:
   std::mutex mutex_;
-  std::vector<unsigned long> keys_;
+  std::vector<ObservedPress> presses_;
 };
 
 TEST(KeyObserver, SeesPressesOfTheWholeDisplayWithModifiersApplied) {
@@ -62,7 +68,7 @@ TEST(KeyObserver, SeesPressesOfTheWholeDisplayWithModifiersApplied) {
   EXPECT_EQ(seen.wait_for(5), (std::vector<unsigned long>{XK_F9, XK_a, XK_Shift_L, XK_B, XK_Escape}));
 }
 
-TEST(KeyObserver, TheFocusedWindowStillGetsTheKeys) {
+TEST(KeyObserver, TheFocusedWindowStillGetsTheKeysAtTheTimeObserved) {
   PrivateXServer server;
   XDisplay display;
   Display* d = display.get();
@@ -77,18 +83,21 @@ TEST(KeyObserver, TheFocusedWindowStillGetsTheKeys) {
   KeyObserver observer(seen.sink());
   ASSERT_TRUE(observer.running());
   ASSERT_EQ(std::system("xdotool key F10"), 0);
-  EXPECT_EQ(seen.wait_for(1), (std::vector<unsigned long>{XK_F10}));
+  const std::vector<ObservedPress> observed = seen.wait_for_presses(1);
+  ASSERT_EQ(observed.size(), 1u);
+  EXPECT_EQ(observed[0].keysym, static_cast<unsigned long>(XK_F10));
 
-  bool received = false;
-  for (int i = 0; i < 300 && !received; ++i) {
+  Time received = CurrentTime;
+  for (int i = 0; i < 300 && received == CurrentTime; ++i) {
     while (XPending(d) > 0) {
       XEvent event;
       XNextEvent(d, &event);
-      if (event.type == KeyPress && XLookupKeysym(&event.xkey, 0) == XK_F10) received = true;
+      if (event.type == KeyPress && XLookupKeysym(&event.xkey, 0) == XK_F10) received = event.xkey.time;
     }
-    if (!received) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (received == CurrentTime) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_TRUE(received);
+  ASSERT_NE(received, static_cast<Time>(CurrentTime)) << "the focused window got no F10";
+  EXPECT_EQ(observed[0].server_time, received);
 }
 
 // A fault on the observer's thread, in the owner's handler or where the X library calls back
@@ -110,9 +119,9 @@ TEST(KeyObserver, AFaultEndsTheObservingLoudly) {
     if (!c.handler_throws && !palvo::test::FailingAllocations::available()) continue;
     palvo::test::TraceCapture trace;
     SeenKeys seen;
-    KeyObserver observer([&](unsigned long keysym) {
+    KeyObserver observer([&](const ObservedPress& press) {
       if (c.handler_throws) throw std::runtime_error("the handler failed");
-      seen.sink()(keysym);
+      seen.sink()(press);
     });
     ASSERT_TRUE(observer.running());
     // The observer's thread is the only other one here; it allocates first to keep the press.

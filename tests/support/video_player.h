@@ -1,0 +1,100 @@
+#pragma once
+// A video playing in a player of its own (ffplay: a moving test picture, no sound) on the display
+// that DISPLAY names, as users have one beside or under our windows. It is another program that
+// takes the focus when clicked and, as toolkits do, tells the window manager the time of each key
+// press and click it gets (`_NET_WM_USER_TIME`).
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QRect>
+
+#include <stdexcept>
+#include <string>
+
+namespace palvo::test {
+
+class VideoPlayer {
+ public:
+  explicit VideoPlayer(const QRect& area) {
+    const std::string source = "testsrc=size=" + std::to_string(area.width()) + "x" + std::to_string(area.height()) +
+                               ":rate=25";
+    const std::string left = std::to_string(area.x());
+    const std::string top = std::to_string(area.y());
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+      ::execlp("ffplay", "ffplay", "-v", "quiet", "-nostats", "-an", "-left", left.c_str(), "-top", top.c_str(),
+               "-f", "lavfi", "-i", source.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    display_ = XOpenDisplay(nullptr);
+    if (display_ == nullptr) throw std::runtime_error("no X display for the player's window");
+  }
+  ~VideoPlayer() {
+    // It can leave a polite end unanswered.
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    XCloseDisplay(display_);
+  }
+  VideoPlayer(const VideoPlayer&) = delete;
+  VideoPlayer& operator=(const VideoPlayer&) = delete;
+
+  // The player's window once a window manager lists it among its clients; 0 before.
+  Window window() {
+    if (window_ == 0) window_ = find_client_of_process();
+    return window_;
+  }
+  // The server time of the user's last key press or click in the player, as it told the window
+  // manager; 0 before the first.
+  unsigned long user_time() { return window() == 0 ? 0 : cardinal_of(window_, "_NET_WM_USER_TIME", 0); }
+
+ private:
+  Window find_client_of_process() {
+    const Atom client_list = XInternAtom(display_, "_NET_CLIENT_LIST", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, DefaultRootWindow(display_), client_list, 0, 1024, False, XA_WINDOW, &type,
+                           &format, &count, &after, &data) != Success ||
+        data == nullptr)
+      return 0;
+    Window found = 0;
+    const auto* clients = reinterpret_cast<const Window*>(data);
+    for (unsigned long i = 0; i < count && found == 0; ++i)
+      if (process_of(clients[i]) == pid_) found = clients[i];
+    XFree(data);
+    return found;
+  }
+  long process_of(Window window) { return static_cast<long>(cardinal_of(window, "_NET_WM_PID", ~0ul)); }
+  unsigned long cardinal_of(Window window, const char* name, unsigned long missing) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    unsigned long value = missing;
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 1, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr && count == 1)
+      value = *reinterpret_cast<const unsigned long*>(data);
+    if (data != nullptr) XFree(data);
+    return value;
+  }
+
+  pid_t pid_ = -1;
+  Display* display_ = nullptr;
+  Window window_ = 0;
+};
+
+}  // namespace palvo::test
