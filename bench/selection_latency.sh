@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# How long korvel takes from the click on its record button to its frozen screen, over a video
+# playing under its main window (ffplay, 25 pictures a second, full screen), on the desktops users
+# have: no window manager, openbox, and picom drawing shadows without a window manager.
+#
+# Each desktop gets a private Xvfb (PALVO_BENCH_SCREEN, default 1920x1080) and a fresh korvel; the
+# click comes from XTest and the time runs until the full-screen window is mapped
+# (bench/click_to_layer.cpp). PALVO_BENCH_TRIES (default 8) selections each, put away with Escape;
+# the median and the range are printed per desktop. PALVO_BENCH_DESKTOPS (default "bare openbox
+# picom") chooses the desktops.
+#
+# Usage: bench/selection_latency.sh [build folder, default build/release]. Not part of CI.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$root/build/release}
+korvel=$build/app/korvel
+clicker=$build/bench/click_to_layer
+tries=${PALVO_BENCH_TRIES:-8}
+for tool in "$korvel" "$clicker"; do
+  [ -x "$tool" ] || { echo "missing $tool: build the Release build first" >&2; exit 2; }
+done
+work=$(mktemp -d)
+pids=()
+pinned=()
+stop_all() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  pids=()
+}
+trap 'stop_all; rm -rf "$work"' EXIT
+# shellcheck source=bench/recorder_desktop.sh
+source "$root/bench/recorder_desktop.sh"
+
+median_and_range() {
+  sort -n | awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2;
+                                       printf "median %d ms (%d-%d, %d tries)\n", m, v[1], v[NR], NR }'
+}
+
+# The private X server with the video over all of it as a plain window: a full-screen one would lie
+# above korvel's main window under a window manager.
+start_screen_with_video() {
+  local n
+  for n in $(seq 140 199); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break; done
+  Xvfb ":$n" -screen 0 "${bench_screen}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  export DISPLAY=":$n"
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  SDL_AUDIODRIVER=dummy ffplay -v quiet -nostats -an -noborder -left 0 -top 0 \
+    -f lavfi -i "testsrc2=size=$bench_screen:rate=25" &
+  pids+=($!)
+}
+
+for desktop in ${PALVO_BENCH_DESKTOPS:-bare openbox picom}; do
+  start_screen_with_video
+  case $desktop in
+    openbox) openbox --sm-disable >/dev/null 2>&1 & pids+=($!) ;;
+    picom) picom --backend xrender --shadow --no-vsync --config /dev/null >/dev/null 2>&1 & pids+=($!) ;;
+  esac
+  sleep 2
+  korvel_launch "$work/home" 0 unix:/nonexistent
+  window=$(xdotool search --name PalvoKorvelCapture | head -1)
+  eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y)=' | sed 's/^/w/')"
+  : >"$work/times"
+  for _ in $(seq "$tries"); do
+    sleep 1
+    "$clicker" $((wX + 120)) $((wY + 80)) >>"$work/times"
+    sleep 1
+    xdotool key Escape
+    xdotool search --sync --onlyvisible --name PalvoKorvelCapture >/dev/null
+  done
+  printf '%-8s %s\n' "$desktop" "$(median_and_range <"$work/times")"
+  stop_all
+done
