@@ -128,12 +128,8 @@ TEST(KeyObserver, AFaultEndsTheObservingLoudly) {
     std::optional<palvo::test::FailingAllocations> out_of_memory;
     if (!c.handler_throws)
       out_of_memory.emplace(palvo::test::AllocationFault{palvo::test::AllocationFault::Thread::others});
-    // The recording of keys begins a moment after the thread starts: a key pressed before is
-    // not seen, and the next one is.
-    for (int presses = 0; presses < 10 && observer.running(); ++presses) {
-      ASSERT_EQ(std::system("xdotool key F9"), 0);
-      for (int i = 0; i < 50 && observer.running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ASSERT_EQ(std::system("xdotool key F9"), 0);
+    for (int i = 0; i < 1000 && observer.running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(observer.running());
     if (out_of_memory) EXPECT_EQ(out_of_memory->failed(), 1);
     EXPECT_NE(trace.text().find(std::string("PALVO::THREAD::KeyObserver failed: ") + c.what + "\n"), std::string::npos)
