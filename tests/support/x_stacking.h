@@ -1,7 +1,7 @@
 #pragma once
 // Where a window lies in the screen's stacking order, for tests on a private X server: the child
-// of the root that holds it (the window itself, or the frame a window manager put around it)
-// and whether one window lies above another.
+// of the root that holds it (the window itself, or the frame a window manager put around it),
+// whether a window is a child of the root, and whether one window lies above another.
 
 #include <X11/Xlib.h>
 
@@ -18,6 +18,18 @@ inline Window root_child_of(Display* d, Window window) {
     if (parent == root || parent == 0) return w;
     w = parent;
   }
+}
+
+// Asked of the root, so that a window that is gone makes no X error.
+inline bool is_root_child(Display* d, Window window) {
+  Window root_back = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  bool found = false;
+  if (XQueryTree(d, DefaultRootWindow(d), &root_back, &parent, &children, &count))
+    for (unsigned int i = 0; i < count && !found; ++i) found = children[i] == window;
+  if (children != nullptr) XFree(children);
+  return found;
 }
 
 // Whether `upper`, with its frame, lies above `lower`; false when either is not on the screen.
