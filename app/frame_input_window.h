@@ -33,15 +33,25 @@ class FrameInputWindow : public QAbstractNativeEventFilter {
   // Over those X pixels, right above the frame's window (or the frame a window manager put
   // round it).
   void cover(const QRect& pixels, unsigned long frame_window);
+  // A window manager drops its frame round a window that is hidden, and makes a new one when the
+  // window is shown again.
   void hide();
   void set_cursor(Qt::CursorShape shape);
 
   bool nativeEventFilter(const QByteArray& event_type, void* message, long* result) override;
 
  private:
+  void ask_frame_root_child();
+  void stay_above_frame();
+
   Handlers handlers_;
   qx::platform::x11::InputOnlyWindow window_;
   // The toolkit's stand-in for the input-only window, through which the toolkit gives it its
   // cursors; it goes before the window it stands for.
   std::unique_ptr<QWindow> cursor_holder_;
+  // The child of the root that holds the frame's window, asked once it is mapped and kept while
+  // the window manager's frame round it lives: a drag stacks the input-only window above it at
+  // each move.
+  unsigned long frame_window_ = 0;
+  unsigned long frame_root_child_ = 0;  // 0 until known
 };

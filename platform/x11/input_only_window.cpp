@@ -2,8 +2,6 @@
 
 #include <X11/Xlib.h>
 
-#include "platform/x11/top_level_windows.h"
-
 namespace qx::platform::x11 {
 
 InputOnlyWindow::InputOnlyWindow(Display* display) : display_(display) {
@@ -28,13 +26,12 @@ void InputOnlyWindow::place(int x, int y, int width, int height) {
   XFlush(display_);
 }
 
-void InputOnlyWindow::show_above(unsigned long over) {
+void InputOnlyWindow::show_above(unsigned long sibling) {
   if (window_ == 0) return;
   XMapWindow(display_, window_);
-  if (over != 0) {
-    // Stacked against a sibling only: a child of the root like this window.
+  if (sibling != 0) {
     XWindowChanges changes{};
-    changes.sibling = root_child_of(display_, over);
+    changes.sibling = sibling;
     changes.stack_mode = Above;
     XConfigureWindow(display_, window_, CWSibling | CWStackMode, &changes);
   }

@@ -23,9 +23,10 @@ class InputOnlyWindow {
 
   unsigned long id() const { return window_; }
   void place(int x, int y, int width, int height);
-  // Mapped, right above the window `over`, so that windows stacked above it stay above this one.
-  // A window manager's frame round `over` counts as the window.
-  void show_above(unsigned long over);
+  // Mapped, right above `sibling`, so that windows stacked above it stay above this one. Stacked
+  // against a child of the root only, as this window is: a window manager's frame rather than the
+  // window inside it (root_child_of, platform/x11/top_level_windows.h).
+  void show_above(unsigned long sibling);
   void hide();
   bool shown() const { return shown_; }
 

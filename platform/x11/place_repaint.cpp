@@ -7,6 +7,7 @@
 
 #include "platform/x11/compositing.h"
 #include "platform/x11/top_level_windows.h"
+#include "platform/x11/x_error_trap.h"
 
 namespace qx::platform::x11 {
 namespace {
@@ -68,7 +69,12 @@ PlaceRepaint::~PlaceRepaint() {
   if (display_ == nullptr) return;
   if (damage_ != 0) XDamageDestroy(display_, damage_);
   if (window_damage_ != 0) XDamageDestroy(display_, window_damage_);
-  if (watching_unmap_) XSelectInput(display_, outer_window_, NoEventMask);
+  if (watching_unmap_) {
+    // A window manager ends its frame round a window that goes, and the selection with it: the
+    // server's refusal is then expected.
+    XErrorTrap frame_gone(display_);
+    XSelectInput(display_, outer_window_, NoEventMask);
+  }
   XDestroyRegion(drawn_);
   XDestroyRegion(place_);
   XSync(display_, False);

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/x11/x_error_trap.h"
+
 namespace qx::platform::x11 {
 
 namespace {
@@ -60,12 +62,12 @@ struct ScreenGrabber::SharedImage {
     // fault them in one at a time and come late.
     std::memset(shared->segment.shmaddr, 0, bytes);
     shared->segment.readOnly = False;
-    const unsigned long errors_before = x_error_count();
+    XErrorTrap refusal(display);
     shared->attached = XShmAttach(display, &shared->segment) != 0;
-    XSync(display, False);
+    const bool refused = refusal.caught();
     shmctl(shared->segment.shmid, IPC_RMID, nullptr);
     // A server on another machine cannot reach our memory and answers with an error.
-    if (!shared->attached || x_error_count() != errors_before) {
+    if (!shared->attached || refused) {
       shared->attached = false;
       return nullptr;
     }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/x11/x_error_trap.h"
+
 namespace qx::platform::x11 {
 
 namespace {
@@ -85,6 +87,17 @@ unsigned long root_child_of(Display* d, unsigned long window) {
     if (parent == root || parent == 0) return w;
     w = parent;
   }
+}
+
+bool is_mapped(Display* d, unsigned long window) {
+  XWindowAttributes a;
+  return XGetWindowAttributes(d, window, &a) != 0 && a.map_state != IsUnmapped;
+}
+
+void follow_frame(Display* d, unsigned long frame) {
+  // The window manager ends a frame as its window goes, whenever that is.
+  XErrorTrap frame_gone(d);
+  XSelectInput(d, frame, StructureNotifyMask);
 }
 
 std::vector<TopLevelWindow> list_top_level_windows(Display* d, const std::vector<unsigned long>& own) {

@@ -26,4 +26,12 @@ std::vector<TopLevelWindow> list_top_level_windows(Display* display, const std::
 // put around it (the window itself when the server cannot tell).
 unsigned long root_child_of(Display* display, unsigned long window);
 
+// Whether the window is mapped. A window manager puts a window into its frame before it maps it.
+bool is_mapped(Display* display, unsigned long window);
+
+// Has the server tell `display` how the window manager's frame `frame` is moved, restacked and
+// ended (its structure events); nothing when the frame is gone already. For another program's
+// window only: on a window of the connection's own it would replace the events it chose there.
+void follow_frame(Display* display, unsigned long frame);
+
 }  // namespace qx::platform::x11

@@ -1,7 +1,7 @@
 #pragma once
-// One X connection for one thread: Xlib connections are not shared between threads here. The
-// first connection installs an error handler that writes a trace line instead of ending the
-// process.
+// One X connection for one thread: Xlib connections are not shared between threads here. An X
+// error on it writes a trace line instead of ending the process, unless a trap expects it
+// (platform/x11/x_error_trap.h).
 
 // Xlib's own declaration, so that users of this header do not get Xlib's macros.
 typedef struct _XDisplay Display;
@@ -22,8 +22,5 @@ class XDisplay {
  private:
   Display* display_ = nullptr;
 };
-
-// Number of X errors the handler has seen in this process (tests).
-unsigned long x_error_count();
 
 }  // namespace qx::platform::x11

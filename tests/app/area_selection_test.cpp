@@ -227,6 +227,11 @@ TEST_P(AreaSelection, TheBarLiesAboveTheFrameOnTheScreenAndItsButtonsRecord) {
     const Window frame_window = frame().winId();
     EXPECT_TRUE(wait_until([&] { return stacked_above(x, bar_window, frame_window); }))
         << "the bar lies under the frame";
+    // No compositing manager runs: an input-only window over the frame takes the pointer for it,
+    // right above it, also above the frame a window manager made anew for this showing.
+    EXPECT_TRUE(wait_until([&] {
+      return input_only_over(x, root_child_right_above(x, frame_window), frame().screen_pixels());
+    })) << "the window right above the frame is " << root_child_right_above(x, frame_window);
     EXPECT_TRUE(wait_until([&] { return screen.contains(outer_rect_of(x, bar_window)); }))
         << "the bar at " << outer_rect_of(x, bar_window).x() << "," << outer_rect_of(x, bar_window).y();
     path->setText(choice.refused ? folder + QStringLiteral("/gone") : folder);

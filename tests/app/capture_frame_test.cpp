@@ -1,5 +1,6 @@
 // The capture frame on a real X server: its edge band, dragging and resizing within the screen,
-// and, while recording, a frame that neither takes clicks nor shows up inside a grab.
+// the input-only window over it where no compositing manager runs, with and without a window
+// manager, and, while recording, a frame that neither takes clicks nor shows up inside a grab.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,15 @@
 #include "app/cut_screen_dlg.h"
 #include "app/frame_geometry.h"
 #include "tests/app/qt_test_app.h"
+// Xlib comes last.
+#include "tests/app/desktop_helpers.h"
+#include "tests/support/private_window_manager.h"
+#include "tests/support/test_env.h"
+#include "tests/support/x_errors.h"
+#include "tests/support/x_request_count.h"
+
+#include <X11/Xproto.h>
+#undef CursorShape  // Xlib's constant, which hides the toolkit's type of that name
 
 namespace {
 
@@ -316,6 +326,83 @@ TEST(CaptureFrame, WithoutACompositorTheEditableInsideIsTheLiveScreenAndTakesThe
   // The inside follows the frame and stays live.
   EXPECT_TRUE(shows({500, 300}, QColor(0, 200, 200)));
 }
+
+// No compositing manager runs here: the editable frame is a ring, and an input-only window right
+// above it (or above the window manager's frame round it) takes the pointer. Each step of a drag
+// moves and restacks both; it asked the server for the window tree once or twice a step, a
+// blocking round trip each, where the answer only changes as the window manager makes a new frame
+// round the frame shown again.
+class InputOnlyWindowOverTheFrame : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    qt_test_app();
+    if (GetParam()) manager_ = std::make_unique<palvo::test::PrivateWindowManager>();
+    x_.reset(XOpenDisplay(nullptr));
+    ASSERT_NE(x_, nullptr);
+  }
+  void TearDown() override {
+    x_.reset();
+    manager_.reset();
+  }
+
+  std::unique_ptr<palvo::test::PrivateWindowManager> manager_;
+  std::unique_ptr<Display, decltype(&XCloseDisplay)> x_{nullptr, XCloseDisplay};
+};
+
+TEST_P(InputOnlyWindowOverTheFrame, ADragAsksNothingOfTheWindowTreeAndItStaysRightAboveTheFrame) {
+  palvo::test::TraceCapture trace;
+  Display* x = x_.get();
+  CutScreenDlg frame;
+  frame.setGeometry(300, 200, 200, 150);
+  frame.set_border_color(QColor(QStringLiteral("#3FA7FF")));
+  const Window id = frame.winId();
+  Window earlier_holder = 0;
+  const auto input_only_right_above = [&] {
+    return palvo::test::input_only_over(x, palvo::test::root_child_right_above(x, id), frame.screen_pixels());
+  };
+  for (int showing = 1; showing <= 3; ++showing) {
+    SCOPED_TRACE("showing " + std::to_string(showing));
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    if (GetParam()) {
+      // A new frame of the window manager's at each showing.
+      ASSERT_TRUE(wait_until([&] {
+        const Window holder = palvo::test::root_child_of(x, id);
+        return holder != id && holder != earlier_holder;
+      }));
+      earlier_holder = palvo::test::root_child_of(x, id);
+    }
+    EXPECT_TRUE(wait_until(input_only_right_above))
+        << "right above the frame lies " << palvo::test::root_child_right_above(x, id);
+
+    // A drag by the inside, its moves as they come one after another.
+    const QPoint grip = frame.screen_pixels().center();
+    const QPoint start = frame.screen_pixels().topLeft();
+    constexpr int kSteps = 20;
+    send_mouse(&frame, QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
+    send_mouse(&frame, QEvent::MouseMove, grip + QPoint(1, 1), Qt::NoButton, Qt::LeftButton);
+    palvo::test::XRequestCount tree_queries(id, X_QueryTree);
+    ASSERT_TRUE(tree_queries.started());
+    for (int step = 2; step <= kSteps; ++step)
+      send_mouse(&frame, QEvent::MouseMove, grip + QPoint(step, step), Qt::NoButton, Qt::LeftButton);
+    // Each query is a round trip: those made are in the count once the steps are done.
+    const int queries = tree_queries.stop();
+    send_mouse(&frame, QEvent::MouseButtonRelease, grip + QPoint(kSteps, kSteps), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(frame.screen_pixels().topLeft(), start + QPoint(kSteps, kSteps));
+    EXPECT_EQ(queries, 0) << "window tree queries in " << kSteps - 1 << " steps of a drag";
+    EXPECT_TRUE(wait_until(input_only_right_above))
+        << "right above the frame lies " << palvo::test::root_child_right_above(x, id);
+
+    frame.hide();
+    ASSERT_TRUE(wait_until([&] { return !palvo::test::is_root_child(x, earlier_holder); }));
+  }
+  EXPECT_EQ(palvo::test::traced_x_errors(trace), 0) << trace.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, InputOnlyWindowOverTheFrame, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "WithOpenbox" : "WithoutManager");
+                         });
 
 TEST(CapRubberBand, DrawsItsPictureInsideABlueBorder) {
   qt_test_app();

@@ -42,6 +42,14 @@ inline QRect window_rect_of(Display* d, Window window) {
   return QRect(x, y, a.width, a.height);
 }
 
+// Whether `window` is a shown input-only window (one that takes the pointer and shows nothing)
+// over that rectangle of root coordinates.
+inline bool input_only_over(Display* d, Window window, const QRect& area) {
+  XWindowAttributes a;
+  return window != 0 && XGetWindowAttributes(d, window, &a) != 0 && a.c_class == InputOnly &&
+         a.map_state == IsViewable && QRect(a.x, a.y, a.width, a.height) == area;
+}
+
 // Where the pointer is and which child of the root lies under it, for a failure's message.
 inline std::string pointer_report(Display* d, Window bar, Window frame) {
   Window root = 0, child = 0;

@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/x_stacking.h"
+
 namespace palvo::test {
 
 enum class WindowManagerKind { Openbox, Metacity };
@@ -74,16 +76,6 @@ class PrivateWindowManager {
     }
     XCloseDisplay(d);
     return frame != 0 && released;
-  }
-  static bool is_root_child(Display* d, Window window) {
-    Window root_back = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    bool found = false;
-    if (XQueryTree(d, DefaultRootWindow(d), &root_back, &parent, &children, &count))
-      for (unsigned int i = 0; i < count && !found; ++i) found = children[i] == window;
-    if (children != nullptr) XFree(children);
-    return found;
   }
 
   pid_t pid_ = -1;

@@ -5,6 +5,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include "platform/x11/x_display.h"
+#include "platform/x11/x_error_trap.h"
 
 namespace palvo::test {
 
@@ -33,11 +34,10 @@ bool declare_monitor(const std::string& name, int x, int y, int width, int heigh
   // 96 DPI, as `xrandr --setmonitor L 1920/508x1080/286+0+0 none` declares it.
   monitor->mwidth = width * 254 / 960;
   monitor->mheight = height * 254 / 960;
-  const unsigned long errors = qx::platform::x11::x_error_count();
+  qx::platform::x11::XErrorTrap refusal(d);
   XRRSetMonitor(d, DefaultRootWindow(d), monitor);
-  XSync(d, False);
   XFree(monitor);
-  return qx::platform::x11::x_error_count() == errors;
+  return !refusal.caught();
 }
 
 }  // namespace palvo::test

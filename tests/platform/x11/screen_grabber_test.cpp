@@ -1,8 +1,16 @@
 // The screen grabber against private X servers: a window of four coloured quadrants is grabbed
 // whole, partly off the screen, with and without shared memory, on screens of 32, 16 and 15 bits
-// (16 bits a pixel); a screen resized while grabbing; an 8-bit palette screen is refused.
+// (16 bits a pixel); a screen resized while grabbing; another thread's X error while the server
+// takes the shared memory; an 8-bit palette screen is refused.
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +22,9 @@
 #include "platform/x11/x_display.h"
 #include "tests/support/private_x_server.h"
 #include "tests/support/screen_resizer.h"
+#include "tests/support/test_env.h"
+#include "tests/support/thread_wait.h"
+#include "tests/support/x_errors.h"
 #include "tests/support/x_quadrant_window.h"
 
 namespace qx::platform::x11 {
@@ -133,6 +144,47 @@ TEST(ScreenGrabber, FollowsTheScreenThroughAResize) {
     expect_grab_matches(grabber, window, 400, 200, 800, 500, 1280, 720);
     EXPECT_TRUE(grabber.using_shared_memory());
   }
+}
+
+// Only an error on the grabber's own connection tells that the server cannot reach its memory.
+// Another thread's connection has one while the grabber waits for the server to take the memory:
+// that thread holds the server (a server grab of its own) until the grabber waits there, has its
+// error answered, and lets the server go. The grab went on with plain requests after it.
+TEST(ScreenGrabber, AnotherConnectionsXErrorWhileTheServerTakesTheSharedMemoryChangesNothing) {
+  PrivateXServer server;
+  QuadrantWindow window(100, 80, 200, 160);
+  ScreenGrabber grabber;
+  ASSERT_EQ(grabber.status(), ScreenGrabber::kReady);
+  XDisplay other;
+  ASSERT_TRUE(other);
+  palvo::test::TraceCapture trace;
+  XGrabServer(other.get());
+  XSync(other.get(), False);
+  std::atomic<pid_t> grabbing{0};
+  bool grabbed = false;
+  ScreenImage image;
+  std::thread grab([&] {
+    grabbing = static_cast<pid_t>(::syscall(SYS_gettid));
+    grabbed = grabber.grab(100, 80, 200, 160, image);
+  });
+  // Its first grab makes the shared image: the first answer it waits for is the server's to the
+  // attach of the memory.
+  bool waited = false;
+  for (int i = 0; i < 2000 && !waited; ++i) {
+    waited = grabbing != 0 && palvo::test::waits_in_poll(grabbing);
+    if (!waited) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  palvo::test::send_failing_request(other.get());
+  XSync(other.get(), False);
+  XUngrabServer(other.get());
+  XSync(other.get(), False);
+  grab.join();
+  ASSERT_TRUE(waited) << "the grabber never waited for the server";
+  EXPECT_EQ(palvo::test::traced_x_errors(trace), 1) << "the other connection's error: " << trace.text();
+  EXPECT_TRUE(grabbed);
+  EXPECT_TRUE(grabber.using_shared_memory()) << "the grab went on with plain requests";
+  expect_grab_matches(grabber, window, 100, 80, 200, 160, 1280, 720);
+  EXPECT_TRUE(grabber.using_shared_memory());
 }
 
 TEST(ScreenGrabber, AnEightBitPaletteScreenIsRefused) {

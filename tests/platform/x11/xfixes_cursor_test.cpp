@@ -11,6 +11,7 @@
 #include "platform/x11/x_display.h"
 #include "platform/x11/xfixes_cursor.h"
 #include "tests/support/test_env.h"
+#include "tests/support/x_errors.h"
 
 namespace qx::platform::x11 {
 namespace {
@@ -76,11 +77,9 @@ TEST_F(XfixesCursor, AnXErrorIsLoggedAndTheProcessGoesOn) {
   palvo::test::TraceCapture trace;
   XDisplay display;
   ASSERT_TRUE(display);
-  const unsigned long before = x_error_count();
-  XFreePixmap(display.get(), 0x7fffff);  // no such pixmap: BadPixmap
+  palvo::test::send_failing_request(display.get());
   XSync(display.get(), False);
-  EXPECT_EQ(x_error_count(), before + 1);
-  EXPECT_NE(trace.text().find("PALVO::X11::error"), std::string::npos);
+  EXPECT_EQ(palvo::test::traced_x_errors(trace), 1) << trace.text();
   EXPECT_NE(XDefaultScreenOfDisplay(display.get()), nullptr) << "the connection is still usable";
 }
 
