@@ -6,9 +6,12 @@
 #include <QEvent>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <xcb/xcb.h>
+
+#include <memory>
 
 #include "app/toolkit_display.h"
 #include "platform/x11/compositing.h"
@@ -21,15 +24,24 @@ namespace {
 namespace x11 = qx::platform::x11;
 
 constexpr int kWaitMs = 1000;
+// openbox passes a property of the window on to its frame within a few milliseconds.
+constexpr int kPassOnWaitMs = 50;
+// How often a new frame is looked at until the compositing manager follows it.
+constexpr int kFollowPollMs = 10;
 
 // A window made anew by the toolkit loses its marks: they are set again before each mapping. A
 // compositing manager reads the mark on the child of the root, so the frame a window manager puts
-// round the window gets it too, as the window moves into it.
+// round the window gets it too, as the window moves into it. xcompmgr reads no mark, and can keep
+// a shadow under a new frame (platform/x11/compositing.h): once it follows the frame, the window's
+// opacity is said again, which takes the shadow away soon after the window is shown; what lies
+// round the window, where the shadow reached, is then drawn anew long before any screenshot.
 class ShadowlessOnShow : public QObject, public QAbstractNativeEventFilter {
  public:
   explicit ShadowlessOnShow(QWidget* window) : QObject(window), window_(window) {
     window->installEventFilter(this);
     QCoreApplication::instance()->installNativeEventFilter(this);
+    follow_poll_.setInterval(kFollowPollMs);
+    connect(&follow_poll_, &QTimer::timeout, this, [this] { restate_once_followed(); });
   }
   ~ShadowlessOnShow() override {
     if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->removeNativeEventFilter(this);
@@ -44,8 +56,10 @@ class ShadowlessOnShow : public QObject, public QAbstractNativeEventFilter {
     if ((event->response_type & 0x7F) != XCB_REPARENT_NOTIFY) return false;
     const auto* moved = static_cast<const xcb_reparent_notify_event_t*>(message);
     const unsigned long id = window_->internalWinId();
-    if (id != 0 && moved->window == id && moved->parent != QX11Info::appRootWindow())
+    if (id != 0 && moved->window == id && moved->parent != QX11Info::appRootWindow()) {
       x11::mark_without_shadow(toolkit_display(), moved->parent);
+      await_following(moved->parent);
+    }
     return false;
   }
   static void mark(QWidget* window) {
@@ -58,7 +72,36 @@ class ShadowlessOnShow : public QObject, public QAbstractNativeEventFilter {
   }
 
  private:
+  void await_following(unsigned long frame) {
+    if (own_ == nullptr) own_ = std::make_unique<x11::XDisplay>();
+    if (!x11::xcompmgr_running(own_->get())) {
+      stop_following();
+      return;
+    }
+    frame_ = frame;
+    framed_.start();
+    follow_poll_.start();
+  }
+  void restate_once_followed() {
+    const unsigned long id = window_->internalWinId();
+    if (id == 0 || !window_->isVisible() || framed_.elapsed() > kWaitMs) {
+      stop_following();
+      return;
+    }
+    if (!x11::properties_followed(own_->get(), frame_)) return;
+    x11::restate_opacity(own_->get(), id, frame_, kPassOnWaitMs);
+    stop_following();
+  }
+  void stop_following() {
+    follow_poll_.stop();
+    own_.reset();
+  }
+
   QWidget* window_;
+  QTimer follow_poll_;
+  QElapsedTimer framed_;
+  unsigned long frame_ = 0;
+  std::unique_ptr<x11::XDisplay> own_;  // the connection the frame is looked at on
 };
 
 template <typename Condition>
@@ -91,6 +134,12 @@ WindowOffScreen::WindowOffScreen(QWidget* window) : window_(window) {
   x11::PlaceRepaint place(display.get(), id);
   if (x11::compositing_manager_running(display.get())) {
     window->setUpdatesEnabled(false);
+    // A shadow xcompmgr kept under the window, seen through it once transparent, would darken
+    // the place: it goes before the clearing (from a frame it mostly went as the window was shown).
+    if (x11::xcompmgr_running(display.get())) {
+      x11::XDisplay own;
+      x11::restate_opacity(own.get(), id, x11::root_child_of(own.get(), id), kPassOnWaitMs);
+    }
     kept_mapped_ = place.clear_and_count(toolkit_display());
     if (!kept_mapped_) window->setUpdatesEnabled(true);
   }

@@ -7,7 +7,8 @@
 class QWidget;
 
 // Marks the top-level window, and the frame a window manager puts round it, as one without a
-// shadow, now and each time it is shown.
+// shadow, now and each time it is shown; in each new frame, the window's opacity is said again
+// once the compositing manager follows the frame (xcompmgr then drops a shadow it kept).
 void keep_without_shadow(QWidget* window);
 
 // Hides the top-level window. Where a compositing manager runs and the window has an alpha
@@ -22,7 +23,8 @@ void hide_at_once(QWidget* window);
 // manager runs and the window has an alpha channel, the window stays mapped, transparent and
 // unpainted while this lives, and is hidden at its end: a window manager's frame, which the
 // compositing manager may fade out after the window has left it, then fades under whatever covers
-// the screen by then.
+// the screen by then. Before the window turns transparent, the compositing manager reads its
+// opacity anew: xcompmgr drops a shadow it may have kept under it (platform/x11/compositing.h).
 class WindowOffScreen {
  public:
   explicit WindowOffScreen(QWidget* window);

@@ -2,16 +2,39 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
+#include <chrono>
+#include <cstring>
 #include <string>
+#include <thread>
 
 namespace qx::platform::x11 {
 
-bool compositing_manager_running(Display* display) {
-  if (display == nullptr) return false;
+namespace {
+
+Window selection_owner(Display* display) {
   const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
   const Atom atom = XInternAtom(display, selection.c_str(), False);
-  return atom != None && XGetSelectionOwner(display, atom) != None;
+  return atom != None ? XGetSelectionOwner(display, atom) : None;
+}
+
+}  // namespace
+
+bool compositing_manager_running(Display* display) {
+  return display != nullptr && selection_owner(display) != None;
+}
+
+bool xcompmgr_running(Display* display) {
+  if (display == nullptr) return false;
+  const Window owner = selection_owner(display);
+  XTextProperty name{};
+  if (owner == None || XGetWMName(display, owner, &name) == 0) return false;
+  static constexpr char kName[] = "xcompmgr";
+  const bool xcompmgr = name.value != nullptr && name.format == 8 && name.nitems == sizeof kName - 1 &&
+                        std::memcmp(name.value, kName, sizeof kName - 1) == 0;
+  if (name.value != nullptr) XFree(name.value);
+  return xcompmgr;
 }
 
 void mark_without_shadow(Display* display, unsigned long window) {
@@ -20,6 +43,50 @@ void mark_without_shadow(Display* display, unsigned long window) {
   XChangeProperty(display, window, XInternAtom(display, "_COMPTON_SHADOW", False), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&none), 1);
   XFlush(display);
+}
+
+bool properties_followed(Display* display, unsigned long window) {
+  if (display == nullptr || window == 0) return false;
+  XWindowAttributes a;
+  return XGetWindowAttributes(display, window, &a) != 0 && (a.all_event_masks & PropertyChangeMask) != 0;
+}
+
+bool restate_opacity(Display* display, unsigned long window, unsigned long outer, int wait_ms) {
+  if (display == nullptr || window == 0) return false;
+  const Atom opacity = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False);
+  const bool framed = outer != 0 && outer != window;
+  if (framed) XSelectInput(display, outer, PropertyChangeMask);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool held = XGetWindowProperty(display, window, opacity, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                                       &after, &data) == Success &&
+                    type == XA_CARDINAL && format == 32 && count == 1 && data != nullptr;
+  unsigned long value = 0xFFFFFFFFul;  // opaque; Xlib hands 32-bit items as longs
+  if (held) value = *reinterpret_cast<const unsigned long*>(data);
+  if (data != nullptr) XFree(data);
+  XChangeProperty(display, window, opacity, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&value), 1);
+  XSync(display, False);
+  bool passed_on = !framed;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  while (!passed_on) {
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == PropertyNotify && event.xproperty.window == outer && event.xproperty.atom == opacity)
+        passed_on = true;
+    }
+    if (passed_on || std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // Taken away only now: a window manager reads the window's property as it passes it on, and
+  // one gone by then passes nothing on.
+  if (!held) XDeleteProperty(display, window, opacity);
+  if (framed) XSelectInput(display, outer, NoEventMask);
+  XSync(display, False);
+  return passed_on;
 }
 
 bool clear_to_transparent(Display* display, unsigned long window) {

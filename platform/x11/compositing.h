@@ -16,6 +16,31 @@ bool compositing_manager_running(Display* display);
 // that line read it). Kept by the window until it is destroyed.
 void mark_without_shadow(Display* display, unsigned long window);
 
+// xcompmgr (1.1.8, with its own shadows and no fades) gives a window with alpha no shadow, yet it
+// can keep one under such a window or a window manager's frame: it works the shadow out when it
+// sees the window sized before the window's first mapping, before it has looked at the window's
+// kind (from memory it never set), and then keeps it until the window changes its size or its
+// opacity or goes. Seen through the window's see-through parts, or through the whole window made
+// transparent for a screenshot, it darkens the screen; its part outside the window stays on the
+// screen until what lies there is drawn anew. It reads a window's opacity only once it has seen
+// the window mapped, and only from then on follows the window's properties.
+
+// Whether the compositing manager is xcompmgr, by the name it gives the window that holds its
+// selection.
+bool xcompmgr_running(Display* display);
+
+// Whether some program follows the changes of the window's properties. For a window manager's
+// frame, which openbox does not follow itself: whether the compositing manager has seen the frame
+// mapped.
+bool properties_followed(Display* display, unsigned long window);
+
+// Sets the window's opacity ("_NET_WM_WINDOW_OPACITY") again to what it is: the value it holds,
+// or opaque and then none again. The compositing manager reads it anew: xcompmgr drops the shadow
+// it kept. A window manager passes the property on to its frame `outer` round the window, which
+// is what the compositing manager reads (openbox does; metacity, mutter and kwin do not); this
+// waits, at most `wait_ms`, until the frame has it. False when the frame did not get it in time.
+bool restate_opacity(Display* display, unsigned long window, unsigned long outer, int wait_ms);
+
 // Makes every pixel of a window with an alpha channel fully transparent on the server, without
 // the toolkit's knowledge: a compositing manager then shows nothing of it from its next frame on,
 // and a fade that follows an unmap fades nothing. The toolkit paints it anew when it is mapped

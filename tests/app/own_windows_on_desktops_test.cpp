@@ -143,7 +143,10 @@ INSTANTIATE_TEST_SUITE_P(Desktops, OnEveryDesktop, ::testing::ValuesIn(kDesktops
 // what the picture showed: beneath a window that goes, a video player draws again only with its
 // next picture, and a compositing manager gives the window manager's frame a shadow of its own.
 // Without the wait for the place's new picture the frozen screen held the whole main window or a
-// black box; under shadows, the shadow's outline.
+// black box; under shadows, the shadow's outline. xcompmgr with its own shadows and no fades can
+// keep a shadow under a frame it saw sized before its mapping (platform/x11/compositing.h): unless
+// the window says its opacity again, a dark box on the first selection after the start and on the
+// first after a recording, whose saved-file bar grew the window, each in a new frame.
 using FrozenScreen = OnEveryDesktop;
 
 const Desktop kDesktopsUnderAPicture[] = {
@@ -151,6 +154,7 @@ const Desktop kDesktopsUnderAPicture[] = {
     {"Openbox", true, std::nullopt},
     {"OpenboxWithShadows", true, CompositorKind::Shadows},
     {"OpenboxWithFades", true, CompositorKind::Fades},
+    {"OpenboxWithSoftShadows", true, CompositorKind::SoftShadows},
 };
 
 TEST_P(FrozenScreen, HoldsWhatAMovingPictureShowedWhereTheMainWindowStood) {
@@ -163,20 +167,41 @@ TEST_P(FrozenScreen, HoldsWhatAMovingPictureShowedWhereTheMainWindowStood) {
   ASSERT_TRUE(wait_until([&] { return on_server(window).topLeft() == QPoint(400, 200); }, 10000))
       << "the main window at " << text_of(on_server(window));
   const QRect shown_picture = window_rect_of(x_.get(), picture.window());
-  for (int attempt = 1; attempt <= 3; ++attempt) {
-    SCOPED_TRACE("selection " + std::to_string(attempt));
+  const auto select_over_the_picture = [&](const std::string& which) {
+    SCOPED_TRACE(which);
     QTest::qWait(300);
     // Where the window stood, with the reach of a shadow round it.
     const QRect stood = on_server(window).adjusted(-24, -24, 24, 24).intersected(shown_picture);
     start_selection();
+    if (HasFatalFailure()) return;
     const QImage frozen = screenshot_label()->pixmap(Qt::ReturnByValue).toImage();
     ASSERT_FALSE(frozen.isNull());
     EXPECT_EQ(MovingPicture::first_foreign_pixel(frozen, stood), "")
         << "where the main window stood, " << text_of(stood);
+  };
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    select_over_the_picture("selection " + std::to_string(attempt));
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(xdotool("key Escape"));
     ASSERT_TRUE(wait_until([&] { return window_->isVisible() && screenshot_label() == nullptr; }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   }
+
+  // A recording: the main window comes back grown by the saved-file bar.
+  const QRect before = on_server(window);
+  select_over_the_picture("selection of the recorded area");
+  if (HasFatalFailure()) return;
+  const QRect chosen(500, 300, 321, 241);
+  choose_area(chosen.topLeft(), chosen.topLeft() + QPoint(chosen.width(), chosen.height()));
+  ASSERT_TRUE(wait_until([&] { return frame().isVisible() && bar().isVisible(); }));
+  std::string path;
+  record_through_bar(path);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(wait_until([&] { return window_->isVisible(); }));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  ASSERT_TRUE(wait_until([&] { return on_server(window).height() > before.height(); }, 10000))
+      << "the main window at " << text_of(on_server(window)) << ", before the recording " << text_of(before);
+  select_over_the_picture("first selection after the recording");
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, FrozenScreen, ::testing::ValuesIn(kDesktopsUnderAPicture),

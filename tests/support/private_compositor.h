@@ -1,6 +1,7 @@
 #pragma once
 // A compositing manager on the display that DISPLAY names, as desktops run them: one that draws
-// shadows under windows (picom --shadow) or one that fades windows in and out (xcompmgr -c -f).
+// shadows under windows (picom --shadow), one that fades windows in and out (xcompmgr -c -f), or
+// that one with its shadows and no fades (xcompmgr -c).
 // It is running, and owns the screen's compositing selection, once the constructor returns.
 
 #include <X11/Xlib.h>
@@ -19,8 +20,9 @@
 namespace palvo::test {
 
 enum class CompositorKind {
-  Shadows,  // picom --shadow: a shadow under every window
-  Fades,    // xcompmgr -c -f: windows fade in and out, soft shadows under windows without alpha
+  Shadows,      // picom --shadow: a shadow under every window
+  Fades,        // xcompmgr -c -f: windows fade in and out, soft shadows under windows without alpha
+  SoftShadows,  // xcompmgr -c: soft shadows under windows without alpha, no fades
 };
 
 class PrivateCompositor {
@@ -30,8 +32,10 @@ class PrivateCompositor {
     if (kind == CompositorKind::Shadows)
       // No configuration file of the machine's: its rules could leave some windows without shadow.
       argv = {"picom", "--backend", "xrender", "--shadow", "--no-vsync", "--config", "/dev/null", nullptr};
-    else
+    else if (kind == CompositorKind::Fades)
       argv = {"xcompmgr", "-c", "-f", nullptr};
+    else
+      argv = {"xcompmgr", "-c", nullptr};
     pid_ = ::fork();
     if (pid_ == 0) {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
