@@ -172,7 +172,7 @@ void FeedbackDlg::slot_commit() {
           api.openapi_feedback_receive(data, &record, nullptr);
           answer(record.header.code);
         },
-        [&](const std::string&) { answer(kRequestFailed); });
+        [&](const char*) { answer(kRequestFailed); });
   });
 }
 

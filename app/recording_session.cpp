@@ -83,7 +83,7 @@ bool RecordingSession::stop() {
 // An exception ends the recording as any other fault of the thread: the red bar, and the file
 // finished with what it took. Nothing leaves the thread.
 void RecordingSession::grab_area_thread(SettingData settingData) {
-  qx::utils::run_guarded("GrabAreaThread", [&] { record(settingData); }, [this](const std::string&) { end_on_fault(); });
+  qx::utils::run_guarded("GrabAreaThread", [&] { record(settingData); }, [this](const char*) { end_on_fault(); });
 }
 
 void RecordingSession::end_on_fault() {

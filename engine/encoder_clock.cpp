@@ -149,7 +149,7 @@ void CEncoder::note_grab_timing(int64_t due, bool arrived) {
 void CEncoder::grab_thread() {
   qx::utils::run_guarded(
       "grab_thread", [this] { run_clock(); },
-      [this](const std::string&) {
+      [this](const char*) {
         clock_failed_ = true;
         queue_filled_.notify_all();
       });

@@ -111,7 +111,7 @@ void CEncoder::video_out() {
   };
   // Nothing leaves the thread. A fault while encoding ends the recording as a failed write does;
   // one while letting the recording go is only traced: the file is finished by then.
-  qx::utils::run_guarded("encoder_thread", encode, [this](const std::string&) { end_on_fault(); });
+  qx::utils::run_guarded("encoder_thread", encode, [this](const char*) { end_on_fault(); });
   qx::utils::run_guarded("encoder_thread", let_go);
 }
 

@@ -227,7 +227,7 @@ void CBaseSound::start_reader() {
   stop_reading_ = false;
   failed_ = false;
   // A fault ends this reader; the encoder thread sees it and ends the recording.
-  reader_ = qx::utils::start_guarded_thread("sound_reader", [this] { read_data(); }, [this](const std::string&) {
+  reader_ = qx::utils::start_guarded_thread("sound_reader", [this] { read_data(); }, [this](const char*) {
     failed_ = true;
     stop_reading_ = true;
     wake_drain();

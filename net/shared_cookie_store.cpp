@@ -1,9 +1,7 @@
 #include "net/shared_cookie_store.h"
 
-#include <mutex>
-
 #include "net/curl_global.h"
-#include "platform/guarded_call.h"
+#include "platform/futex_lock.h"
 
 namespace qx::utils {
 namespace {
@@ -22,17 +20,18 @@ class CookieShare {
   CURLSH* share() const { return share_; }
 
  private:
-  // libcurl calls these from its C code, which nothing may be thrown through. A lock the system
-  // refuses is traced (libcurl cannot be told); unlocking never throws.
+  // libcurl calls these from its C code, which nothing may be thrown through, and it cannot be
+  // told of a lock it did not get: it would go on and unlock what nobody holds. So the locks are
+  // ones whose taking cannot fail.
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) noexcept {
-    qx::platform::run_traced("CookieShare", [&] { static_cast<CookieShare*>(self)->locks_[data % kLocks].lock(); });
+    static_cast<CookieShare*>(self)->locks_[data % kLocks].lock();
   }
   static void unlock(CURL*, curl_lock_data data, void* self) noexcept {
     static_cast<CookieShare*>(self)->locks_[data % kLocks].unlock();
   }
 
   static constexpr int kLocks = 8;
-  std::mutex locks_[kLocks];
+  qx::platform::FutexLock locks_[kLocks];
   CURLSH* share_ = nullptr;
 };
 

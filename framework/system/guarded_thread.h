@@ -6,13 +6,14 @@
 // traces the same line.
 
 #include <functional>
-#include <string>
 #include <thread>
 
 namespace qx::utils {
 
-// Told what the body threw, on the thread itself, after the trace line.
-using ThreadFault = std::function<void(const std::string& what)>;
+// Told what the body threw, on the thread itself, after the trace line. The text lives for the
+// call only: handing it over takes no memory, so the owner hears of a fault also when memory has
+// run out.
+using ThreadFault = std::function<void(const char* what)>;
 
 // `name` outlives the thread (a literal). Names the calling thread and runs `body`; a throw is traced as
 // "PALVO::THREAD::<name> failed: <what>" and `on_fault`, when given, is called with <what>. A

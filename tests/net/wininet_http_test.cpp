@@ -1,15 +1,19 @@
 #include "net/wininet_http.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -374,6 +378,75 @@ TEST_F(WinInetHttp, CookiesAreSharedUntilExpired) {
   ASSERT_EQ(0, WinInet_Http().get(wide(server_.url("/page"))));
   ASSERT_EQ(3u, server_.request_count());
   EXPECT_FALSE(server_.requests()[2].has_header("Cookie"));
+}
+
+// Empties the cookie store that every request of the client shares.
+void clear_shared_cookies() {
+  qx::utils::EasyHandle easy;
+  ASSERT_TRUE(easy.use_cookies(qx::utils::CookieScope::shared));
+  ASSERT_TRUE(easy.set(CURLOPT_COOKIELIST, "ALL"));
+}
+
+// Requests on many threads at once set cookies in the one store and send them back: each request
+// carries its own thread's latest cookies, and every cookie it carries is whole, once. Each reply
+// sets several, so that the threads meet in the store often.
+TEST_F(WinInetHttp, CookiesSetOnManyThreadsAtOnceAreAllSentBack) {
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 25;
+  static const std::string kLetters = "abcdefgh";  // thread 3's cookies are t3a ... t3h
+  clear_shared_cookies();
+  // "/set?t<thread>=r<round>" sets each of the thread's cookies to the round.
+  server_.on_request("/set", [](const palvo::test::RecordedRequest& request) {
+    const size_t split = request.query.find('=');
+    Reply reply = Reply::text(200, "set");
+    for (char letter : kLetters) {
+      const std::string cookie = request.query.substr(0, split) + letter + request.query.substr(split);
+      reply.with_header("Set-Cookie", cookie + "; Path=/");
+    }
+    return reply;
+  });
+  server_.on("/check", Reply::text(200, "checked"));
+  std::atomic<int> failed{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < kRounds; ++r) {
+        const std::string query = "t" + std::to_string(t) + "=r" + std::to_string(r);
+        if (WinInet_Http().get(wide(server_.url("/set?" + query))) != 0) ++failed;
+        if (WinInet_Http().get(wide(server_.url("/check?" + query))) != 0) ++failed;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(0, failed.load());
+
+  std::set<std::string> names, values;
+  for (int i = 0; i < kThreads; ++i)
+    for (char letter : kLetters) names.insert("t" + std::to_string(i) + letter);
+  for (int i = 0; i < kRounds; ++i) values.insert("r" + std::to_string(i));
+  int checks = 0;
+  for (const palvo::test::RecordedRequest& request : server_.requests()) {
+    if (request.path != "/check") continue;
+    ++checks;
+    std::map<std::string, std::string> sent;
+    for (const auto& [name, value] : request.cookies()) {
+      EXPECT_TRUE(names.count(name) == 1 && values.count(value) == 1) << request.header("Cookie");
+      EXPECT_TRUE(sent.emplace(name, value).second) << "twice: " << request.header("Cookie");
+    }
+    const size_t split = request.query.find('=');
+    ASSERT_NE(std::string::npos, split) << request.target;
+    for (char letter : kLetters)
+      EXPECT_EQ(request.query.substr(split + 1), sent[request.query.substr(0, split) + letter])
+          << request.header("Cookie");
+  }
+  EXPECT_EQ(kThreads * kRounds, checks);
+
+  ASSERT_EQ(0, WinInet_Http().get(wide(server_.url("/check?last"))));
+  std::map<std::string, std::string> last, expected;
+  for (const auto& [name, value] : server_.requests().back().cookies()) last[name] = value;
+  for (const std::string& name : names) expected[name] = "r" + std::to_string(kRounds - 1);
+  EXPECT_EQ(expected, last);
+  clear_shared_cookies();
 }
 
 std::string format_date(time_t when, DateForm form) {

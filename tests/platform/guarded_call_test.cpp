@@ -3,40 +3,19 @@
 
 #include "platform/guarded_call.h"
 
-#include <algorithm>
-#include <cstring>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "platform/trace_sink.h"
 #include "tests/support/failing_allocations.h"
 #include "tests/support/test_env.h"
 
 namespace qx::platform {
 namespace {
 
-// Keeps the trace in a buffer of its own, allocating nothing.
-class FixedTrace {
- public:
-  FixedTrace() {
-    previous_ = set_trace_hook([this](std::string_view text) {
-      const size_t n = std::min(text.size(), sizeof text_ - 1 - length_);
-      std::memcpy(text_ + length_, text.data(), n);
-      length_ += n;
-    });
-  }
-  ~FixedTrace() { set_trace_hook(std::move(previous_)); }
-  std::string text() const { return std::string(text_, length_); }
-
- private:
-  TraceHook previous_;
-  char text_[4096] = {};
-  size_t length_ = 0;
-};
+using palvo::test::FixedTrace;
 
 // Needs memory, which the optimizer may not leave out: the block is written through.
 int allocating_body() {

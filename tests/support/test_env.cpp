@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/trace_sink.h"
 
@@ -106,5 +108,15 @@ std::vector<std::string> TraceCapture::lines() const {
   for (std::string line; std::getline(in, line);) out.push_back(line);
   return out;
 }
+
+FixedTrace::FixedTrace() {
+  previous_ = qx::platform::set_trace_hook([this](std::string_view text) {
+    const size_t n = std::min(text.size(), sizeof text_ - 1 - length_);
+    std::memcpy(text_ + length_, text.data(), n);
+    length_ += n;
+  });
+}
+
+FixedTrace::~FixedTrace() { qx::platform::set_trace_hook(std::move(previous_)); }
 
 }  // namespace palvo::test

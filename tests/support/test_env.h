@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/trace_sink.h"
+
 namespace palvo::test {
 
 // A fresh folder under $TMPDIR (or /tmp), removed with everything in it on destruction.
@@ -61,6 +63,23 @@ class TraceCapture {
  private:
   mutable std::mutex lock_;
   std::string text_;
+};
+
+// Every line written through the trace sink while this object lives, kept in a buffer of its own
+// that takes them without memory: for what is traced while memory runs out. Read it once nothing
+// traces any more.
+class FixedTrace {
+ public:
+  FixedTrace();
+  ~FixedTrace();
+  FixedTrace(const FixedTrace&) = delete;
+  FixedTrace& operator=(const FixedTrace&) = delete;
+  std::string text() const { return std::string(text_, length_); }
+
+ private:
+  qx::platform::TraceHook previous_;
+  char text_[4096] = {};
+  size_t length_ = 0;
 };
 
 // What is written to this process's stderr (descriptor 2) while it lives, kept in `path`.
