@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/x11/x_error_trap.h"
+
 namespace qx::platform::x11 {
 
 namespace {
@@ -47,6 +49,8 @@ void mark_without_shadow(Display* display, unsigned long window) {
 
 bool properties_followed(Display* display, unsigned long window) {
   if (display == nullptr || window == 0) return false;
+  // A window manager's frame can be gone by now.
+  XErrorTrap frame_gone(display);
   XWindowAttributes a;
   return XGetWindowAttributes(display, window, &a) != 0 && (a.all_event_masks & PropertyChangeMask) != 0;
 }
@@ -55,6 +59,8 @@ bool restate_opacity(Display* display, unsigned long window, unsigned long outer
   if (display == nullptr || window == 0) return false;
   const Atom opacity = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False);
   const bool framed = outer != 0 && outer != window;
+  // The window manager ends its frame when the window goes, whenever that is.
+  XErrorTrap frame_gone(display);
   if (framed) XSelectInput(display, outer, PropertyChangeMask);
   Atom type = None;
   int format = 0;
