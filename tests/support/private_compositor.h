@@ -5,9 +5,7 @@
 // It is running, and owns the screen's compositing selection, once the constructor returns.
 
 #include <X11/Xlib.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/quiet_child.h"
 
 namespace palvo::test {
 
@@ -36,17 +36,8 @@ class PrivateCompositor {
       argv = {"xcompmgr", "-c", "-f", nullptr};
     else
       argv = {"xcompmgr", "-c", nullptr};
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      // Both report the X errors of windows that go while they paint them: noise for a test.
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      ::execvp(argv[0], const_cast<char**>(argv.data()));
-      ::_exit(127);
-    }
-    if (pid_ < 0) throw std::runtime_error("fork failed");
+    // Both report the X errors of windows that go while they paint them.
+    pid_ = start_quiet_child(argv);
     if (!wait_for_selection()) {
       stop();
       throw std::runtime_error(std::string(argv[0]) + " did not start");

@@ -5,9 +5,7 @@
 // by default). It is running once the constructor returns.
 
 #include <X11/Xlib.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/quiet_child.h"
 #include "tests/support/x_stacking.h"
 
 namespace palvo::test {
@@ -26,19 +25,8 @@ class PrivateWindowManager {
  public:
   explicit PrivateWindowManager(WindowManagerKind kind = WindowManagerKind::Openbox) {
     const char* program = kind == WindowManagerKind::Openbox ? "openbox" : "metacity";
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (kind == WindowManagerKind::Metacity) {
-        // It warns of every setting and service a full desktop would give it: noise for a test.
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-      }
-      ::execlp(program, program, "--sm-disable", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    if (pid_ < 0) throw std::runtime_error("fork failed");
+    // metacity warns of every setting and service a full desktop would give it.
+    pid_ = start_quiet_child({program, "--sm-disable", nullptr});
     // It announces itself before it handles windows; it is ready once it framed a probe window and
     // let it go again.
     if (!probe_framed()) throw std::runtime_error("the window manager did not start");

@@ -6,9 +6,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +14,8 @@
 
 #include <stdexcept>
 #include <string>
+
+#include "tests/support/quiet_child.h"
 
 namespace palvo::test {
 
@@ -26,18 +26,8 @@ class VideoPlayer {
                                ":rate=25";
     const std::string left = std::to_string(area.x());
     const std::string top = std::to_string(area.y());
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-      ::execlp("ffplay", "ffplay", "-v", "quiet", "-nostats", "-an", "-left", left.c_str(), "-top", top.c_str(),
-               "-f", "lavfi", "-i", source.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    if (pid_ < 0) throw std::runtime_error("fork failed");
+    pid_ = start_quiet_child({"env", "SDL_AUDIODRIVER=dummy", "ffplay", "-v", "quiet", "-nostats", "-an", "-left",
+                              left.c_str(), "-top", top.c_str(), "-f", "lavfi", "-i", source.c_str(), nullptr});
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr) throw std::runtime_error("no X display for the player's window");
   }

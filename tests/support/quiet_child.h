@@ -1,0 +1,30 @@
+#pragma once
+// A program a test starts beside it (a window manager, a compositing manager, a video player): it
+// ends with the test's process, and what it prints, noise for a test, goes nowhere.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace palvo::test {
+
+// `argv` ends with a null; the program is looked for on the PATH.
+inline pid_t start_quiet_child(const std::vector<const char*>& argv) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execvp(argv[0], const_cast<char**>(argv.data()));
+    ::_exit(127);
+  }
+  if (pid < 0) throw std::runtime_error("fork failed");
+  return pid;
+}
+
+}  // namespace palvo::test
