@@ -73,11 +73,11 @@ class ShadowlessOnShow : public QObject, public QAbstractNativeEventFilter {
 
  private:
   void await_following(unsigned long frame) {
-    if (own_ == nullptr) own_ = std::make_unique<x11::XDisplay>();
-    if (!x11::xcompmgr_running(own_->get())) {
+    if (!x11::xcompmgr_running(toolkit_display())) {
       stop_following();
       return;
     }
+    if (own_ == nullptr) own_ = std::make_unique<x11::XDisplay>();
     frame_ = frame;
     framed_.start();
     follow_poll_.start();

@@ -6,6 +6,9 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace palvo::test {
 
 inline Window root_child_of(Display* d, Window window) {
@@ -21,48 +24,37 @@ inline Window root_child_of(Display* d, Window window) {
   }
 }
 
-// Asked of the root, so that a window that is gone makes no X error.
-inline bool is_root_child(Display* d, Window window) {
-  Window root_back = 0, parent = 0;
+// The children of the root, bottom to top.
+inline std::vector<Window> root_children(Display* d) {
+  Window root = 0, parent = 0;
   Window* children = nullptr;
   unsigned int count = 0;
-  bool found = false;
-  if (XQueryTree(d, DefaultRootWindow(d), &root_back, &parent, &children, &count))
-    for (unsigned int i = 0; i < count && !found; ++i) found = children[i] == window;
+  std::vector<Window> stack;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) stack.assign(children, children + count);
   if (children != nullptr) XFree(children);
-  return found;
+  return stack;
+}
+
+// Asked of the root, so that a window that is gone makes no X error.
+inline bool is_root_child(Display* d, Window window) {
+  const std::vector<Window> stack = root_children(d);
+  return std::find(stack.begin(), stack.end(), window) != stack.end();
 }
 
 // The child of the root right above the one that holds `window` in the stacking order; 0 when
 // none is, or the window is not on the screen.
 inline Window root_child_right_above(Display* d, Window window) {
-  const Window holder = root_child_of(d, window);
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
-  Window above = 0;
-  for (unsigned int i = 0; i + 1 < count; ++i)  // the list runs bottom to top
-    if (children[i] == holder) above = children[i + 1];
-  if (children != nullptr) XFree(children);
-  return above;
+  const std::vector<Window> stack = root_children(d);
+  const auto holder = std::find(stack.begin(), stack.end(), root_child_of(d, window));
+  return holder != stack.end() && holder + 1 != stack.end() ? *(holder + 1) : 0;
 }
 
 // Whether `upper`, with its frame, lies above `lower`; false when either is not on the screen.
 inline bool stacked_above(Display* d, Window upper, Window lower) {
-  const Window a = root_child_of(d, upper);
-  const Window b = root_child_of(d, lower);
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return false;
-  int at_a = -1, at_b = -1;  // the list runs bottom to top
-  for (unsigned int i = 0; i < count; ++i) {
-    if (children[i] == a) at_a = static_cast<int>(i);
-    if (children[i] == b) at_b = static_cast<int>(i);
-  }
-  if (children != nullptr) XFree(children);
-  return at_a >= 0 && at_b >= 0 && at_a > at_b;
+  const std::vector<Window> stack = root_children(d);
+  const auto a = std::find(stack.begin(), stack.end(), root_child_of(d, upper));
+  const auto b = std::find(stack.begin(), stack.end(), root_child_of(d, lower));
+  return a != stack.end() && b != stack.end() && a > b;
 }
 
 }  // namespace palvo::test

@@ -57,106 +57,104 @@ int opacity_notices(Display* d, Window w) {
   return notices;
 }
 
-TEST(Compositing, AManagerIsSeenByTheSelectionItHolds) {
-  palvo::test::PrivateXServer server;
-  qx::platform::x11::XDisplay manager;
-  qx::platform::x11::XDisplay recorder;
-  ASSERT_TRUE(manager && recorder);
-  EXPECT_FALSE(qx::platform::x11::compositing_manager_running(recorder.get()));
+// The private server, a connection that plays the other programs (the compositing manager, a
+// window manager) and the recorder's own.
+class Compositing : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(manager_ && recorder_); }
+  // A plain window of the other programs', unmapped.
+  Window new_window(Window parent = None) {
+    Display* d = manager_.get();
+    return XCreateSimpleWindow(d, parent != None ? parent : DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+  }
 
-  Display* d = manager.get();
-  const Window owner = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  palvo::test::PrivateXServer server_;
+  x11::XDisplay manager_;
+  x11::XDisplay recorder_;
+};
+
+TEST_F(Compositing, AManagerIsSeenByTheSelectionItHolds) {
+  EXPECT_FALSE(x11::compositing_manager_running(recorder_.get()));
+
+  Display* d = manager_.get();
+  const Window owner = new_window();
   const Atom selection = XInternAtom(d, "_NET_WM_CM_S0", False);
   XSetSelectionOwner(d, selection, owner, CurrentTime);
   XSync(d, False);
-  EXPECT_TRUE(qx::platform::x11::compositing_manager_running(recorder.get()));
+  EXPECT_TRUE(x11::compositing_manager_running(recorder_.get()));
 
   XDestroyWindow(d, owner);  // the manager goes away
   XSync(d, False);
-  EXPECT_FALSE(qx::platform::x11::compositing_manager_running(recorder.get()));
-  EXPECT_FALSE(qx::platform::x11::compositing_manager_running(nullptr));
+  EXPECT_FALSE(x11::compositing_manager_running(recorder_.get()));
+  EXPECT_FALSE(x11::compositing_manager_running(nullptr));
 }
 
-TEST(Compositing, XcompmgrIsKnownByTheNameOfTheWindowHoldingItsSelection) {
-  palvo::test::PrivateXServer server;
-  x11::XDisplay manager;
-  x11::XDisplay recorder;
-  ASSERT_TRUE(manager && recorder);
-  EXPECT_FALSE(x11::xcompmgr_running(recorder.get()));
-  Display* d = manager.get();
-  const Window owner = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+TEST_F(Compositing, XcompmgrIsKnownByTheNameOfTheWindowHoldingItsSelection) {
+  EXPECT_FALSE(x11::xcompmgr_running(recorder_.get()));
+  Display* d = manager_.get();
+  const Window owner = new_window();
   XStoreName(d, owner, "picom");
   XSetSelectionOwner(d, XInternAtom(d, "_NET_WM_CM_S0", False), owner, CurrentTime);
   XSync(d, False);
-  EXPECT_FALSE(x11::xcompmgr_running(recorder.get()));
+  EXPECT_FALSE(x11::xcompmgr_running(recorder_.get()));
   XStoreName(d, owner, "xcompmgr");  // as xcompmgr names it
   XSync(d, False);
-  EXPECT_TRUE(x11::xcompmgr_running(recorder.get()));
+  EXPECT_TRUE(x11::xcompmgr_running(recorder_.get()));
   EXPECT_FALSE(x11::xcompmgr_running(nullptr));
 }
 
-TEST(Compositing, FollowingAWindowsPropertiesIsSeen) {
-  palvo::test::PrivateXServer server;
-  x11::XDisplay manager;
-  x11::XDisplay recorder;
-  ASSERT_TRUE(manager && recorder);
-  Display* d = manager.get();
-  const Window frame = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+TEST_F(Compositing, FollowingAWindowsPropertiesIsSeen) {
+  Display* d = manager_.get();
+  const Window frame = new_window();
   XSync(d, False);
-  EXPECT_FALSE(x11::properties_followed(recorder.get(), frame));
+  EXPECT_FALSE(x11::properties_followed(recorder_.get(), frame));
   XSelectInput(d, frame, PropertyChangeMask);  // as a compositing manager does once it saw it mapped
   XSync(d, False);
-  EXPECT_TRUE(x11::properties_followed(recorder.get(), frame));
+  EXPECT_TRUE(x11::properties_followed(recorder_.get(), frame));
   EXPECT_FALSE(x11::properties_followed(nullptr, frame));
 }
 
-TEST(Compositing, TheOpacityIsSaidAgainAndLeftAsItWas) {
-  palvo::test::PrivateXServer server;
-  x11::XDisplay manager;
-  x11::XDisplay recorder;
-  ASSERT_TRUE(manager && recorder);
-  Display* d = manager.get();
-  const Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+TEST_F(Compositing, TheOpacityIsSaidAgainAndLeftAsItWas) {
+  Display* d = manager_.get();
+  const Window window = new_window();
   XSelectInput(d, window, PropertyChangeMask);
   XSync(d, False);
 
   // None held: opaque, then none again.
-  EXPECT_TRUE(x11::restate_opacity(recorder.get(), window, window, 100));
+  EXPECT_TRUE(x11::restate_opacity(recorder_.get(), window, window, 100));
   EXPECT_EQ(opacity_notices(d, window), 2);
   EXPECT_FALSE(opacity_of(d, window));
 
   // One held: the same again.
   set_opacity(d, window, 0x80000000ul);
   opacity_notices(d, window);
-  EXPECT_TRUE(x11::restate_opacity(recorder.get(), window, window, 100));
+  EXPECT_TRUE(x11::restate_opacity(recorder_.get(), window, window, 100));
   EXPECT_EQ(opacity_notices(d, window), 1);
   EXPECT_EQ(opacity_of(d, window), 0x80000000ul);
   EXPECT_FALSE(x11::restate_opacity(nullptr, window, window, 100));
 }
 
-TEST(Compositing, TheOpacityIsSaidAgainOnceTheWindowManagerPassedItOnToTheFrame) {
-  palvo::test::PrivateXServer server;
-  x11::XDisplay manager;
-  x11::XDisplay recorder;
-  ASSERT_TRUE(manager && recorder);
-  Display* d = manager.get();
-  const Window frame = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
-  const Window window = XCreateSimpleWindow(d, frame, 0, 0, 10, 10, 0, 0, 0);
+TEST_F(Compositing, TheOpacityIsSaidAgainOnceTheWindowManagerPassedItOnToTheFrame) {
+  Display* d = manager_.get();
+  const Window frame = new_window();
+  const Window window = new_window(frame);
   XSync(d, False);
 
   // Nobody passes it on: false after the wait, the window as it was.
   const auto before = std::chrono::steady_clock::now();
-  EXPECT_FALSE(x11::restate_opacity(recorder.get(), window, frame, 50));
+  EXPECT_FALSE(x11::restate_opacity(recorder_.get(), window, frame, 50));
   EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(50));
   EXPECT_FALSE(opacity_of(d, window));
 
   // A window manager copies the window's opacity to its frame, as it finds it when told.
   std::atomic<bool> managing{true};
+  std::atomic<bool> following{false};
   std::thread window_manager([&] {
     x11::XDisplay wm;
     Display* w = wm.get();
     XSelectInput(w, window, PropertyChangeMask);
     XSync(w, False);
+    following = true;
     while (managing) {
       while (XPending(w) > 0) {
         XEvent event;
@@ -171,10 +169,10 @@ TEST(Compositing, TheOpacityIsSaidAgainOnceTheWindowManagerPassedItOnToTheFrame)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the window manager follows the window
-  XSelectInput(d, frame, PropertyChangeMask);                   // the compositing manager the frame
+  while (!following) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  XSelectInput(d, frame, PropertyChangeMask);  // the compositing manager follows the frame
   XSync(d, False);
-  EXPECT_TRUE(x11::restate_opacity(recorder.get(), window, frame, 1000));
+  EXPECT_TRUE(x11::restate_opacity(recorder_.get(), window, frame, 1000));
   EXPECT_GE(opacity_notices(d, frame), 1);
   EXPECT_FALSE(opacity_of(d, window));
   bool frame_cleared = false;
