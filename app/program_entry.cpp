@@ -105,6 +105,9 @@ int run_korvel(int argc, char** argv) {
     CCatchException::instance()->report_crash(argv[3], argv[5], false);
     return -1;
   }
+  // The recording thread talks to the X server on a connection of its own beside Qt's.
+  XInitThreads();
+  if (!x_server_answers()) return 1;
   if (qx::utils::SingleInstance::instance()->create(qx::utils::get_module_directory(), kInstanceName) != 0) {
     qx::utils::send_to_window(kInstanceName, nullptr, 0, 0, qx::utils::kMsgBringToFront, 0);
     return -1;
@@ -117,10 +120,7 @@ int run_korvel(int argc, char** argv) {
   // A picture (3 MB at 1920x1080), the encoder's frames and the sound buffers get pages of their
   // own: a stopped recording gives them back to the system instead of leaving them in the heap.
   qx::platform::map_blocks_from(kOwnPagesBytes);
-  // The recording thread talks to the X server on a connection of its own beside Qt's.
-  XInitThreads();
-  prepare_ui_runtime();
-  auto app = std::make_unique<QApplication>(argc, argv);
+  std::unique_ptr<QApplication> app = make_ui_application(argc, argv);
   install_qt_translations();
   install_window_manager_mends();
   std::unique_ptr<Korvel> window;

@@ -19,6 +19,6 @@ class QApplication;
 // loop's result.
 int run_until_quit_or_signal(QApplication* app, const std::function<void()>& setup = {});
 
-// The whole program: -1 in reporter mode and when another instance runs, else the event loop's
-// result.
+// The whole program: -1 in reporter mode and when another instance runs, 1 when no X server
+// answers, else the event loop's result.
 int run_korvel(int argc, char** argv);

@@ -1,5 +1,6 @@
 #include "app/ui_runtime.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QPointer>
@@ -7,11 +8,16 @@
 #include <QTranslator>
 #include <QtGlobal>
 
-#include <memory>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "app/modal_close_guard.h"
 #include "app/window_place_notices.h"
 #include "framework/common/debug_trace.h"
+#include "platform/x11/x_display.h"
+#include "platform/x11/x_error_trap.h"
 
 namespace {
 
@@ -29,9 +35,24 @@ std::unique_ptr<WindowManagerMends>& window_manager_mends() {
 // guard may have to let the server go.
 void drop_window_manager_mends() { window_manager_mends().reset(); }
 
+// The command line the application object gets: the process's own, then the toolkit's X11
+// platform, last so that it wins over a "-platform" before it and over QT_QPA_PLATFORM. The
+// toolkit keeps both, and takes its options out, for as long as the object lives.
+struct ApplicationArguments {
+  int count = 0;
+  std::vector<char*> values;
+};
+ApplicationArguments& application_arguments() {
+  static ApplicationArguments arguments;
+  return arguments;
+}
+char g_platform_option[] = "-platform";
+char g_x11_platform[] = "xcb";
+
 }  // namespace
 
-void prepare_ui_runtime() {
+// Outside the unnamed namespace: Q_INIT_RESOURCE declares the resources' function where it stands.
+static void prepare_ui_runtime() {
   // On a high-DPI screen (a large Xft.dpi, QT_SCALE_FACTOR) the toolkit scales every window with
   // its fonts, so the fixed-size forms keep their texts whole. Its pixels are then not the screen's:
   // what meets X goes through app/screen_pixels.h.
@@ -45,6 +66,32 @@ void prepare_ui_runtime() {
   // The qt.conf among the resources names no paths, which makes Qt look for its plugins beside
   // the executable only.
   QCoreApplication::addLibraryPath(QStringLiteral(PALVO_QT_PLUGIN_DIR));
+}
+
+bool x_server_answers() {
+  if (qx::platform::x11::XDisplay()) return true;
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0')
+    std::fprintf(stderr,
+                 "korvel: DISPLAY is not set; korvel records through X11 and needs an X server (XWayland "
+                 "in a Wayland session)\n");
+  else
+    std::fprintf(stderr, "korvel: no X server answers at DISPLAY=%s; korvel records through X11 and needs one\n",
+                 display);
+  return false;
+}
+
+std::unique_ptr<QApplication> make_ui_application(int argc, char** argv) {
+  prepare_ui_runtime();
+  ApplicationArguments& arguments = application_arguments();
+  arguments.values.assign(argv, argv + argc);
+  arguments.values.insert(arguments.values.end(), {g_platform_option, g_x11_platform, nullptr});
+  arguments.count = argc + 2;
+  auto app = std::make_unique<QApplication>(arguments.count, arguments.values.data());
+  // The toolkit has just called setlocale(LC_ALL, "") and connected to X.
+  std::setlocale(LC_NUMERIC, "C");
+  qx::platform::x11::install_x_error_handler();
+  return app;
 }
 
 void install_qt_translations() {

@@ -33,6 +33,11 @@ packages=(
   openbox metacity picom xcompmgr
   # a font with CJK glyphs for the interface texts
   fonts-wqy-zenhei
+  # a Wayland compositor without a screen and the toolkit's Wayland platform, for a start in a
+  # Wayland session
+  weston qtwayland5
+  # a decimal-comma locale (generated below), for numbers written under the user's locale
+  locales
   # test helpers
   zip unzip procps util-linux
 )
@@ -42,12 +47,23 @@ for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-echo "install-deps: installing ${missing[*]}"
-if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+test_locale="de_DE.UTF-8"
+if ! locale -a | grep -qix "de_DE.utf-\?8"; then
+  echo "install-deps: generating the locale $test_locale"
+  if grep -q "^# *$test_locale UTF-8" /etc/locale.gen; then
+    $SUDO sed -i "s/^# *\($test_locale UTF-8\)/\1/" /etc/locale.gen
+  elif ! grep -q "^$test_locale UTF-8" /etc/locale.gen; then
+    echo "$test_locale UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+  fi
+  # Only what is missing: the locales generated before stay as they are.
+  $SUDO locale-gen --keep-existing >/dev/null
+fi

@@ -1,7 +1,12 @@
 // The korvel executable: one instance per session, a new start after a killed one, the crash
-// handler's relaunch line, and a session end (SIGTERM) while recording.
+// handler's relaunch line, a recording in an X11 and in a Wayland session, a start without an X
+// server, and a session end (SIGTERM) while recording.
 
+#include <arpa/inet.h>
+#include <locale.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +22,7 @@
 #include <thread>
 
 #include "app/program_entry.h"
+#include "crash/crash_handler.h"
 #include "framework/identity/peer_block.h"
 #include "framework/process/single_instance.h"
 #include "platform/named_mutex.h"
@@ -24,27 +30,32 @@
 #include "platform/window_socket.h"
 #include "tests/app/fake_programs.h"
 #include "tests/app/korvel_fixture.h"
+#include "tests/app/recorded_file.h"
+#include "tests/support/child_environment.h"
+#include "tests/support/private_wayland_compositor.h"
 // After the fixture: Xlib comes last.
 #include "tests/app/desktop_helpers.h"
-
-extern char** environ;
 
 namespace palvo::test {
 namespace {
 
 constexpr char kInstance[] = "PalvoKorvelCapture";
 
-pid_t start_program(const std::vector<std::string>& extra = {}, const std::string& stderr_path = "/dev/null") {
+// The program with `environment_changes` to this process's environment (child_environment.h).
+pid_t start_program(const std::vector<std::string>& extra = {}, const std::string& stderr_path = "/dev/null",
+                    const std::vector<std::string>& environment_changes = {}) {
   std::vector<std::string> args = {KORVEL_EXECUTABLE};
   args.insert(args.end(), extra.begin(), extra.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment = environment_with(environment_changes);
+  std::vector<char*> envp = environment_pointers(environment);
   pid_t pid = -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
@@ -68,6 +79,12 @@ bool poll_until(Condition done, int timeout_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
+}
+
+// Whether the process has ended; it is left to be waited for.
+bool has_ended(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 
 bool window_is_up() { return qx::utils::path_exists(qx::platform::window_socket_path(kInstance)); }
@@ -117,6 +134,29 @@ int32_t peer_block_owner() {
   return owner;
 }
 
+// Whether a viewable top-level window covers the whole screen (the frozen selection layer).
+bool screen_covered() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  const Window root_window = DefaultRootWindow(display);
+  XWindowAttributes screen;
+  XGetWindowAttributes(display, root_window, &screen);
+  bool covered = false;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, root_window, &root, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes a;
+      covered = covered || (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
+                            a.x <= 0 && a.y <= 0 && a.width >= screen.width && a.height >= screen.height);
+    }
+    if (children != nullptr) XFree(children);
+  }
+  XCloseDisplay(display);
+  return covered;
+}
+
 // The program on a private X server, with an output folder in its settings.
 class KorvelProgram : public ::testing::Test {
  protected:
@@ -129,16 +169,64 @@ class KorvelProgram : public ::testing::Test {
       ::waitpid(pid, nullptr, 0);
     }
   }
-  pid_t run(const std::vector<std::string>& extra = {}, const std::string& stderr_path = "/dev/null") {
-    const pid_t pid = start_program(extra, stderr_path);
+  pid_t run(const std::vector<std::string>& extra = {}, const std::string& stderr_path = "/dev/null",
+            const std::vector<std::string>& environment_changes = {}) {
+    const pid_t pid = start_program(extra, stderr_path, environment_changes);
     if (pid > 0) started_.push_back(pid);
     return pid;
   }
   void forget(pid_t pid) { started_.erase(std::remove(started_.begin(), started_.end(), pid), started_.end()); }
 
+  // What one run of the program left: it recorded an area of the screen for about a second.
+  struct Recording {
+    std::string file;   // the path of the file it wrote
+    std::string said;   // its stderr
+    std::string trace;  // its trace file
+  };
+  // Starts the program with `environment_changes` (as start_program takes them) and its trace in
+  // a file, records an area from its record button and with the hotkeys, and ends it with
+  // SIGTERM.
+  void record_a_second(const std::vector<std::string>& environment_changes, Recording& recording) {
+    const std::string name = std::to_string(++recordings_);
+    const std::string said_path = logs_.file(name + ".stderr");
+    const std::string trace_path = logs_.file(name + ".trace");
+    std::vector<std::string> environment = {"PALVO_TRACE", "PALVO_TRACE_FILE=" + trace_path};
+    environment.insert(environment.end(), environment_changes.begin(), environment_changes.end());
+    const std::set<std::string> files_before = files_in(out_.path());
+    const pid_t pid = run({}, said_path, environment);
+    auto trace_holds = [&](const char* text) { return read_text(trace_path).find(text) != std::string::npos; };
+    auto up_or_ended = [pid] { return has_window_titled("PalvoKorvelCapture") || has_ended(pid); };
+
+    ASSERT_TRUE(poll_until(up_or_ended, 20000));
+    ASSERT_FALSE(has_ended(pid)) << "the program ended: " << read_text(said_path);
+    // Without a window manager the window stands at the top left: its record button, an area on
+    // the frozen screen, then the hotkeys to begin and to end.
+    ASSERT_TRUE(xdotool("mousemove 130 81 click 1"));
+    ASSERT_TRUE(poll_until(screen_covered, 20000));
+    ASSERT_TRUE(xdotool("mousemove 400 200 mousedown 1 mousemove 500 300 mousemove 700 500 mouseup 1"));
+    ASSERT_TRUE(poll_until([] { return !screen_covered(); }, 20000));
+    ASSERT_TRUE(xdotool("key F9"));
+    ASSERT_TRUE(poll_until([&] { return trace_holds("PALVO::DESKTOP::grab_thread start"); }, 30000))
+        << read_text(said_path);
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // a short recording
+    ASSERT_TRUE(xdotool("key F11"));
+    ASSERT_TRUE(poll_until([&] { return trace_holds("PALVO::Encoder::the file time is"); }, 30000))
+        << read_text(trace_path);
+    ::kill(pid, SIGTERM);
+    ASSERT_NE(wait_end(pid, 20000), -1);
+    forget(pid);
+
+    std::set<std::string> files = files_in(out_.path());
+    for (const std::string& before : files_before) files.erase(before);
+    ASSERT_EQ(files.size(), 1u) << "the recording";
+    recording = {qx::utils::path_join(out_.path(), *files.begin()), read_text(said_path), read_text(trace_path)};
+  }
+
   PrivateXServer x_;
   UsageService usage_;
   TempDir out_;
+  TempDir logs_;
+  int recordings_ = 0;
   std::vector<pid_t> started_;
 };
 
@@ -275,71 +363,118 @@ TEST_F(KorvelProgram, ARunRemovesItsOwnSharedBlockAtItsEndAndStaleOnesAtItsStart
   EXPECT_EQ(peer_block_owner(), 0) << "the run's block was left behind";
 }
 
-// Whether a viewable top-level window covers the whole screen (the frozen selection layer).
-bool screen_covered() {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return false;
-  const Window root_window = DefaultRootWindow(display);
-  XWindowAttributes screen;
-  XGetWindowAttributes(display, root_window, &screen);
-  bool covered = false;
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (XQueryTree(display, root_window, &root, &parent, &children, &count)) {
-    for (unsigned int i = 0; i < count; ++i) {
-      XWindowAttributes a;
-      covered = covered || (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
-                            a.x <= 0 && a.y <= 0 && a.width >= screen.width && a.height >= screen.height);
-    }
-    if (children != nullptr) XFree(children);
-  }
-  XCloseDisplay(display);
-  return covered;
-}
-
 // In normal use the program says nothing on stderr: its style sheets parse, and FFmpeg's lines
 // (the encoders' settings and statistics) go to the trace, here a file.
 TEST_F(KorvelProgram, ARecordingSaysNothingOnStderrAndFfmpegSpeaksInTheTrace) {
-  const std::string said_path = out_.file("stderr.txt");
-  const std::string trace_path = out_.file("trace.txt");
-  const char* trace_to_stderr = std::getenv("PALVO_TRACE");
-  const std::string kept_flag = trace_to_stderr != nullptr ? trace_to_stderr : "";
-  ::unsetenv("PALVO_TRACE");
-  ::setenv("PALVO_TRACE_FILE", trace_path.c_str(), 1);
-  const pid_t pid = run({}, said_path);
-  ::unsetenv("PALVO_TRACE_FILE");
-  if (trace_to_stderr != nullptr) ::setenv("PALVO_TRACE", kept_flag.c_str(), 1);
-  auto trace_holds = [&](const char* text) { return read_text(trace_path).find(text) != std::string::npos; };
-
-  ASSERT_TRUE(poll_until([] { return has_window_titled("PalvoKorvelCapture"); }, 20000));
-  // Without a window manager the window stands at the top left: its record button, an area on
-  // the frozen screen, then the hotkeys to begin and to end.
-  ASSERT_TRUE(xdotool("mousemove 130 81 click 1"));
-  ASSERT_TRUE(poll_until(screen_covered, 20000));
-  ASSERT_TRUE(xdotool("mousemove 400 200 mousedown 1 mousemove 500 300 mousemove 700 500 mouseup 1"));
-  ASSERT_TRUE(poll_until([] { return !screen_covered(); }, 20000));
-  ASSERT_TRUE(xdotool("key F9"));
-  ASSERT_TRUE(poll_until([&] { return trace_holds("PALVO::DESKTOP::grab_thread start"); }, 30000))
-      << read_text(said_path);
-  std::this_thread::sleep_for(std::chrono::seconds(1));  // a short recording
-  ASSERT_TRUE(xdotool("key F11"));
-  ASSERT_TRUE(poll_until([&] { return trace_holds("PALVO::Encoder::the file time is"); }, 30000))
-      << read_text(trace_path);
-  ::kill(pid, SIGTERM);
-  ASSERT_NE(wait_end(pid, 20000), -1);
-  forget(pid);
-
-  std::set<std::string> files = files_in(out_.path());
-  files.erase("stderr.txt");
-  files.erase("trace.txt");
-  EXPECT_EQ(files.size(), 1u) << "the recording";
-  const std::string said = read_text(said_path);
-  EXPECT_EQ(said.find("QCssParser"), std::string::npos) << said;
-  EXPECT_FALSE(std::regex_search(said, std::regex(R"(\[[^\]\n]+ @ 0x[0-9a-f]+\])"))) << said;
-  EXPECT_EQ(said, "");
+  Recording recording;
+  ASSERT_NO_FATAL_FAILURE(record_a_second({}, recording));
+  EXPECT_EQ(recording.said.find("QCssParser"), std::string::npos) << recording.said;
+  EXPECT_FALSE(std::regex_search(recording.said, std::regex(R"(\[[^\]\n]+ @ 0x[0-9a-f]+\])"))) << recording.said;
+  EXPECT_EQ(recording.said, "");
   // x264 tells its settings when it opens.
-  EXPECT_TRUE(trace_holds("PALVO::FFmpeg::[libx264 @ 0x"));
+  EXPECT_NE(recording.trace.find("PALVO::FFmpeg::[libx264 @ 0x"), std::string::npos);
+}
+
+// A TCP port on the loopback that is taken and refuses every connection while this lives.
+class RefusingPort {
+ public:
+  RefusingPort() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    // Bound, never listening.
+    if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      number_ = ntohs(address.sin_port);
+  }
+  ~RefusingPort() { ::close(socket_); }
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  // 0 when none could be taken.
+  int number() const { return number_; }
+
+ private:
+  int socket_;
+  int number_ = 0;
+};
+
+// Whether the C library knows the locale, as the user's environment would name it.
+bool locale_installed(const char* name) {
+  const locale_t locale = ::newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
+  if (locale == static_cast<locale_t>(nullptr)) return false;
+  ::freelocale(locale);
+  return true;
+}
+
+// The program records through X11 wherever it is started: in a Wayland session (with XWayland's
+// X server) whose environment names the toolkit's Wayland platform for every program, too. The
+// numbers written for tools do not follow the user's locale: under a decimal-comma one the file
+// carries the same encoder settings as under C.
+TEST_F(KorvelProgram, AWaylandSessionAndADecimalCommaLocaleChangeNothingOfTheRecording) {
+  if (!locale_installed("de_DE.UTF-8"))
+    GTEST_SKIP() << "the locale de_DE.UTF-8 is not generated (scripts/install-deps.sh)";
+  PrivateWaylandCompositor compositor;
+  std::vector<std::string> wayland = compositor.session_environment();
+  wayland.insert(wayland.end(), {"QT_QPA_PLATFORM=wayland", "XDG_CURRENT_DESKTOP=KDE", "LC_ALL=de_DE.UTF-8"});
+  const struct {
+    const char* session;
+    std::vector<std::string> environment;
+  } sessions[] = {
+      {"an X11 session under C.UTF-8", {"LC_ALL=C.UTF-8", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE=x11"}},
+      {"a Wayland session under de_DE.UTF-8", wayland},
+  };
+  std::vector<Recording> recordings;
+  for (const auto& s : sessions) {
+    Recording recording;
+    ASSERT_NO_FATAL_FAILURE(record_a_second(s.environment, recording)) << s.session;
+    recordings.push_back(recording);
+  }
+  const std::map<std::string, std::string> first = probe(recordings[0].file);
+  EXPECT_EQ(first.at("video.codec_name"), "h264");
+  EXPECT_GE(std::atof(first.at("format.duration").c_str()), 0.8);
+  const std::string settings = encoder_settings(recordings[0].file);
+  EXPECT_NE(settings, "");
+  for (size_t i = 1; i < recordings.size(); ++i) {
+    const std::map<std::string, std::string> probed = probe(recordings[i].file);
+    EXPECT_EQ(probed.at("video.codec_name"), "h264") << sessions[i].session;
+    EXPECT_EQ(probed.at("video.width"), first.at("video.width")) << sessions[i].session;
+    EXPECT_EQ(probed.at("video.height"), first.at("video.height")) << sessions[i].session;
+    EXPECT_GE(std::atof(probed.at("format.duration").c_str()), 0.8) << sessions[i].session;
+    EXPECT_EQ(encoder_settings(recordings[i].file), settings) << sessions[i].session;
+    EXPECT_EQ(recordings[i].said, "") << sessions[i].session;
+  }
+}
+
+// Without an X server (a Wayland session without XWayland, an X server gone) the program says so
+// and ends, without a crash report.
+TEST_F(KorvelProgram, WithoutAnXServerItSaysSoAndEnds) {
+  PrivateWaylandCompositor compositor;
+  std::vector<std::string> wayland = compositor.session_environment();
+  wayland.insert(wayland.end(), {"QT_QPA_PLATFORM=wayland", "DISPLAY"});
+  // X display n listens on TCP port 6000 + n.
+  const RefusingPort port;
+  ASSERT_GT(port.number(), 6000);
+  const std::string no_server = "127.0.0.1:" + std::to_string(port.number() - 6000);
+  const struct {
+    const char* session;
+    std::vector<std::string> environment;
+  } sessions[] = {
+      {"a Wayland session without DISPLAY", wayland},
+      {"DISPLAY naming no X server", {"DISPLAY=" + no_server}},
+  };
+  for (const auto& s : sessions) {
+    const std::string said_path = logs_.file("said");
+    const pid_t pid = run({}, said_path, s.environment);
+    const int status = wait_end(pid, 20000);
+    ASSERT_NE(status, -1) << s.session;
+    forget(pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << s.session << ": status " << status;
+    const std::vector<std::string> lines = split_lines(read_text(said_path));
+    ASSERT_EQ(lines.size(), 1u) << s.session << ":\n" << read_text(said_path);
+    EXPECT_NE(lines[0].find("DISPLAY"), std::string::npos) << lines[0];
+    EXPECT_FALSE(qx::utils::path_exists(CCatchException::feedback_folder())) << s.session << ": a crash report";
+  }
 }
 
 TEST(KorvelCommandLine, ReporterModeAndBootOrigin) {

@@ -40,8 +40,7 @@ inline QApplication& qt_test_app() {
   static char name[] = "app_tests";
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
-    prepare_ui_runtime();
-    auto* made = new QApplication(argc, argv);
+    QApplication* made = make_ui_application(argc, argv).release();
     // As the program has them, from its first window on.
     install_window_manager_mends();
     return made;

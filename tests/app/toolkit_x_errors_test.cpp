@@ -1,8 +1,8 @@
 // X errors of our requests on the toolkit's own X connection. The toolkit's X platform sets an
 // error handler of its own as the application object starts, which takes every error without a
-// word; a connection of ours may have set ours before that or after. Either way a trap on the
-// toolkit's connection takes the errors it expects, and once one has lived an error that no trap
-// expects writes its trace line and the program goes on.
+// word; ours takes its place right after, whether a connection of ours set it before or none did
+// yet. An error that no trap expects writes its trace line from then on and the program goes on;
+// a trap on the toolkit's connection takes the errors it expects.
 
 #include <gtest/gtest.h>
 
@@ -22,36 +22,36 @@
 namespace palvo::test {
 namespace {
 
-// Whether a connection of ours is opened before the application object.
+// Whether a connection of ours is opened before the application object, or only after its first
+// error.
 class ToolkitXErrors : public ::testing::TestWithParam<bool> {};
 
-TEST_P(ToolkitXErrors, ATrapTakesThemWhicheverErrorHandlerWasSetFirst) {
+TEST_P(ToolkitXErrors, OursSpeaksFromTheApplicationOnAndATrapTakesThem) {
   if (!in_own_process()) return run_in_own_process();
   const bool ours_first = GetParam();
   if (ours_first) {
     const qx::platform::x11::XDisplay early;
   }
   qt_test_app();
-  if (!ours_first) {
-    const qx::platform::x11::XDisplay late;
-  }
   Display* toolkit = toolkit_display();
   ASSERT_NE(toolkit, nullptr);
   TraceCapture trace;
   send_failing_request(toolkit);
   XSync(toolkit, False);
-  // Only the handler set last speaks.
-  ASSERT_EQ(traced_x_errors(trace), ours_first ? 0 : 1) << trace.text();
+  ASSERT_EQ(traced_x_errors(trace), 1) << trace.text();
+  if (!ours_first) {
+    const qx::platform::x11::XDisplay late;
+  }
 
   {
     qx::platform::x11::XErrorTrap trap(toolkit);
     send_failing_request(toolkit);
     EXPECT_TRUE(trap.caught());
   }
-  EXPECT_EQ(traced_x_errors(trace), ours_first ? 0 : 1) << trace.text();
+  EXPECT_EQ(traced_x_errors(trace), 1) << trace.text();
   send_failing_request(toolkit);
   XSync(toolkit, False);
-  EXPECT_EQ(traced_x_errors(trace), ours_first ? 1 : 2) << trace.text();
+  EXPECT_EQ(traced_x_errors(trace), 2) << trace.text();
 
   // The toolkit goes on on its connection.
   QWidget window;

@@ -28,13 +28,6 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The settings the encoder writes into the stream as text; empty when there are none.
-std::string encoder_settings(const std::string& path) {
-  const std::string data = read_all(path);
-  const size_t at = data.find("x264 - core");
-  return at == std::string::npos ? std::string() : data.substr(at, data.find('\0', at) - at);
-}
-
 using EncoderOutput = EngineTest;
 
 TEST_F(EncoderOutput, InitResultsAndNothingLeftAfterAFailure) {

@@ -166,6 +166,13 @@ inline std::string probe_value(const std::string& path, const std::string& entry
   return lines.empty() ? std::string() : lines.front();
 }
 
+// The settings the encoder writes into the stream as text; empty when there are none.
+inline std::string encoder_settings(const std::string& path) {
+  const std::string data = read_all(path);
+  const size_t at = data.find("x264 - core");
+  return at == std::string::npos ? std::string() : data.substr(at, data.find('\0', at) - at);
+}
+
 // Presentation times in seconds of the video packets, in decoding order.
 inline std::vector<double> probe_packet_times(const std::string& path) {
   ProgramResult r = run_program({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
