@@ -1,8 +1,9 @@
 // The main window shown again in answer to a hotkey comes to the front and takes the focus, as
 // after a click in it, while another program (a video player) had the focus and got the key as
 // well: under metacity, which keeps the focus from a program the user is not working with as
-// GNOME's and KDE's window managers do, and under openbox. A stop the user did not ask for (a full
-// disk) leaves the window where the window manager puts it.
+// GNOME's and KDE's window managers do, and under openbox. The hotkeys that begin, pause and
+// continue the recording leave the focus and the top to that program. A stop the user did not ask
+// for (a full disk) leaves the window where the window manager puts it.
 
 #include <QPushButton>
 
@@ -17,6 +18,7 @@
 
 #include "tests/support/private_window_manager.h"
 #include "tests/support/video_player.h"
+#include "tests/support/window_manager_round_trip.h"
 
 namespace palvo::test {
 namespace {
@@ -84,11 +86,32 @@ class WindowInFront : public AreaChoosing, public ::testing::WithParamInterface<
     return stacked_above(x_.get(), window_->winId(), video) && active_window() == window_->winId();
   }
   std::string where_things_are(Window video) {
-    return std::string("main window ") + (stacked_above(x_.get(), window_->winId(), video) ? "above" : "below") +
-           " the video; active window " + std::to_string(active_window()) + ", main window " +
-           std::to_string(window_->winId()) + ", video " + std::to_string(video);
+    const char* where = !viewable(*window_)                                ? "hidden"
+                        : stacked_above(x_.get(), window_->winId(), video) ? "above the video"
+                                                                           : "below the video";
+    return std::string("main window ") + where + "; active window " + std::to_string(active_window()) +
+           ", main window " + std::to_string(window_->winId()) + ", video " + std::to_string(video);
   }
   void key(const char* name) { ASSERT_TRUE(xdotool(std::string("key ") + name)); }
+  // Waits until the window manager has done what korvel asked of it so far: korvel's requests have
+  // reached the server once the toolkit's round trip to it is over, and the window manager has read
+  // them once it answers a question put after them. What it did in turn (a focus given) comes back
+  // to it as an event of its own, read before it answers a second question.
+  void wait_for_the_window_manager() {
+    QGuiApplication::sync();
+    for (int trip = 0; trip < 2; ++trip) {
+      WindowManagerRoundTrip round_trip(x_.get());
+      ASSERT_TRUE(wait_until([&] { return round_trip.answered(); }, 10000)) << "the window manager did not answer";
+    }
+  }
+  // The user's program keeps the focus, and the main window lies nowhere above it.
+  void expect_video_kept(Window video, const char* after) {
+    wait_for_the_window_manager();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(active_window(), video) << "after " << after << ": " << where_things_are(video);
+    EXPECT_FALSE(viewable(*window_) && stacked_above(x_.get(), window_->winId(), video))
+        << "after " << after << ": " << where_things_are(video);
+  }
 
   std::unique_ptr<PrivateWindowManager> manager_;
   std::unique_ptr<VideoPlayer> video_;
@@ -125,6 +148,14 @@ TEST_P(WindowInFront, WhenAKeyOfTheUsersShowsIt) {
     ASSERT_TRUE(wait_recording(10000));
     ASSERT_TRUE(wait_for_pictures(10));
     if (c.comeback == Comeback::EndKey) {
+      expect_video_kept(video, "F9");
+      key("F10");
+      ASSERT_TRUE(wait_until([&] { return window.capture_state() == 102; }, 10000));
+      expect_video_kept(video, "F10");
+      key("F9");
+      ASSERT_TRUE(wait_recording(10000));
+      expect_video_kept(video, "F9 again");
+      if (HasFatalFailure()) return;
       key("F11");
     } else {
       // The user goes on working in the video; then the disk fills.
@@ -138,8 +169,9 @@ TEST_P(WindowInFront, WhenAKeyOfTheUsersShowsIt) {
   ASSERT_TRUE(wait_until([&] { return window.isVisible() && viewable(window); }, 10000));
 
   if (!c.in_front) {
-    // The window manager's own choice: its map is handled once a round trip to it has passed.
-    QTest::qWait(500);
+    // The window manager's own choice, made as it mapped the window.
+    wait_for_the_window_manager();
+    if (HasFatalFailure()) return;
     EXPECT_FALSE(in_front(video)) << where_things_are(video);
     return;
   }

@@ -12,6 +12,7 @@
 
 #include <QRect>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -21,21 +22,20 @@ namespace palvo::test {
 
 class VideoPlayer {
  public:
-  explicit VideoPlayer(const QRect& area) {
+  // The connection comes first: a player started before a failing one would be left running.
+  explicit VideoPlayer(const QRect& area) : display_(XOpenDisplay(nullptr), XCloseDisplay) {
+    if (!display_) throw std::runtime_error("no X display for the player's window");
     const std::string source = "testsrc=size=" + std::to_string(area.width()) + "x" + std::to_string(area.height()) +
                                ":rate=25";
     const std::string left = std::to_string(area.x());
     const std::string top = std::to_string(area.y());
     pid_ = start_quiet_child({"env", "SDL_AUDIODRIVER=dummy", "ffplay", "-v", "quiet", "-nostats", "-an", "-left",
                               left.c_str(), "-top", top.c_str(), "-f", "lavfi", "-i", source.c_str(), nullptr});
-    display_ = XOpenDisplay(nullptr);
-    if (display_ == nullptr) throw std::runtime_error("no X display for the player's window");
   }
   ~VideoPlayer() {
     // It can leave a polite end unanswered.
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
-    XCloseDisplay(display_);
   }
   VideoPlayer(const VideoPlayer&) = delete;
   VideoPlayer& operator=(const VideoPlayer&) = delete;
@@ -51,13 +51,13 @@ class VideoPlayer {
 
  private:
   Window find_client_of_process() {
-    const Atom client_list = XInternAtom(display_, "_NET_CLIENT_LIST", False);
+    const Atom client_list = XInternAtom(display_.get(), "_NET_CLIENT_LIST", False);
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, DefaultRootWindow(display_), client_list, 0, 1024, False, XA_WINDOW, &type,
-                           &format, &count, &after, &data) != Success ||
+    if (XGetWindowProperty(display_.get(), DefaultRootWindow(display_.get()), client_list, 0, 1024, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) != Success ||
         data == nullptr)
       return 0;
     Window found = 0;
@@ -74,16 +74,16 @@ class VideoPlayer {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     unsigned long value = missing;
-    if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 1, False, XA_CARDINAL, &type,
-                           &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display_.get(), window, XInternAtom(display_.get(), name, False), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
         data != nullptr && count == 1)
       value = *reinterpret_cast<const unsigned long*>(data);
     if (data != nullptr) XFree(data);
     return value;
   }
 
+  std::unique_ptr<Display, decltype(&XCloseDisplay)> display_;
   pid_t pid_ = -1;
-  Display* display_ = nullptr;
   Window window_ = 0;
 };
 

@@ -9,20 +9,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/x11/top_level_windows.h"
+
 namespace palvo::test {
 
-inline Window root_child_of(Display* d, Window window) {
-  Window w = window;
-  for (;;) {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return w;
-    if (children != nullptr) XFree(children);
-    if (parent == root || parent == 0) return w;
-    w = parent;
-  }
-}
+// The platform's own, which the program finds frames with.
+using qx::platform::x11::root_child_of;
 
 // The children of the root, bottom to top.
 inline std::vector<Window> root_children(Display* d) {

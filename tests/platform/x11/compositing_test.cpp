@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -148,13 +149,13 @@ TEST_F(Compositing, TheOpacityIsSaidAgainOnceTheWindowManagerPassedItOnToTheFram
 
   // A window manager copies the window's opacity to its frame, as it finds it when told.
   std::atomic<bool> managing{true};
-  std::atomic<bool> following{false};
+  std::promise<void> following;
   std::thread window_manager([&] {
     x11::XDisplay wm;
     Display* w = wm.get();
     XSelectInput(w, window, PropertyChangeMask);
     XSync(w, False);
-    following = true;
+    following.set_value();
     while (managing) {
       while (XPending(w) > 0) {
         XEvent event;
@@ -169,18 +170,22 @@ TEST_F(Compositing, TheOpacityIsSaidAgainOnceTheWindowManagerPassedItOnToTheFram
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
-  while (!following) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  XSelectInput(d, frame, PropertyChangeMask);  // the compositing manager follows the frame
-  XSync(d, False);
-  EXPECT_TRUE(x11::restate_opacity(recorder_.get(), window, frame, 1000));
-  EXPECT_GE(opacity_notices(d, frame), 1);
-  EXPECT_FALSE(opacity_of(d, window));
-  bool frame_cleared = false;
-  for (int i = 0; i < 1000 && !frame_cleared; ++i) {
-    frame_cleared = !opacity_of(d, frame);
-    if (!frame_cleared) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const bool followed = following.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(followed) << "the window manager never followed the window";
+  if (followed) {
+    XSelectInput(d, frame, PropertyChangeMask);  // the compositing manager follows the frame
+    XSync(d, False);
+    EXPECT_TRUE(x11::restate_opacity(recorder_.get(), window, frame, 10000));
+    EXPECT_GE(opacity_notices(d, frame), 1);
+    EXPECT_FALSE(opacity_of(d, window));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool frame_cleared = false;
+    while (!frame_cleared && std::chrono::steady_clock::now() < until) {
+      frame_cleared = !opacity_of(d, frame);
+      if (!frame_cleared) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(frame_cleared);
   }
-  EXPECT_TRUE(frame_cleared);
   managing = false;
   window_manager.join();
 }

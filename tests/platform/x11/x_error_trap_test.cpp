@@ -1,10 +1,12 @@
 // The X error trap on the test display: it takes the errors of its own connection's requests sent
 // while it lives, and no other: not another connection's, on this thread or another, nor those of
 // requests sent before it began, which are traced as every error no trap expects. Traps inside
-// traps each keep their own.
+// traps each keep their own, and so do the traps of two threads at once.
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -75,15 +77,6 @@ TEST_F(XErrorTrapTest, LeavesOtherConnectionsErrorsAndThoseOfEarlierRequests) {
          send_failing_request(other);
          XSync(other, False);
        }},
-      {"another connection on another thread", nothing,
-       [](Display*, Display*) {
-         std::thread elsewhere([] {
-           XDisplay own;
-           send_failing_request(own.get());
-           XSync(own.get(), False);
-         });
-         elsewhere.join();
-       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -96,6 +89,55 @@ TEST_F(XErrorTrapTest, LeavesOtherConnectionsErrorsAndThoseOfEarlierRequests) {
     send_failing_request(mine_.get());
     EXPECT_TRUE(trap.caught());
   }
+}
+
+// Two threads, each with a connection and a trap of its own, whose requests fail at the same time:
+// each trap takes its own connection's errors, and none goes to the trace; so too once the trap
+// begun first has ended while the other one lives on.
+TEST_F(XErrorTrapTest, TrapsOnTwoThreadsAtOnceEachTakeTheirOwnConnectionsErrors) {
+  constexpr int kFailures = 50;
+  const auto fail_one_by_one = [](Display* d) {
+    for (int i = 0; i < kFailures; ++i) {
+      send_failing_request(d);
+      XSync(d, False);
+    }
+  };
+  const auto reached = [](const std::shared_future<void>& step) {
+    return step.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  };
+  std::promise<void> first_began, second_began, first_ended;
+  const std::shared_future<void> first_has_begun = first_began.get_future().share();
+  const std::shared_future<void> second_has_begun = second_began.get_future().share();
+  const std::shared_future<void> first_has_ended = first_ended.get_future().share();
+  bool first_caught = false, second_caught = false;
+
+  std::thread first([&] {
+    XDisplay own;
+    {
+      XErrorTrap trap(own.get());
+      first_began.set_value();
+      EXPECT_TRUE(reached(second_has_begun));
+      fail_one_by_one(own.get());
+      first_caught = trap.caught();
+    }
+    first_ended.set_value();
+  });
+  std::thread second([&] {
+    XDisplay own;
+    EXPECT_TRUE(reached(first_has_begun));
+    XErrorTrap trap(own.get());
+    second_began.set_value();
+    fail_one_by_one(own.get());
+    second_caught = trap.caught();
+    EXPECT_TRUE(reached(first_has_ended));
+    send_failing_request(own.get());
+    XSync(own.get(), False);
+  });
+  first.join();
+  second.join();
+  EXPECT_TRUE(first_caught);
+  EXPECT_TRUE(second_caught);
+  EXPECT_EQ(traced_x_errors(trace_), 0) << trace_.text();
 }
 
 // Traps inside traps: each takes the errors of the requests sent on its connection since it
