@@ -34,12 +34,33 @@ bool xcompmgr_running(Display* display);
 // mapped.
 bool properties_followed(Display* display, unsigned long window);
 
-// Sets the window's opacity ("_NET_WM_WINDOW_OPACITY") again to what it is: the value it holds,
-// or opaque and then none again. The compositing manager reads it anew: xcompmgr drops the shadow
-// it kept. A window manager passes the property on to its frame `outer` round the window, which
-// is what the compositing manager reads (openbox does; metacity, mutter and kwin do not); this
-// waits, at most `wait_ms`, until the frame has it. False when the frame did not get it in time.
-bool restate_opacity(Display* display, unsigned long window, unsigned long outer, int wait_ms);
+// Says the window's opacity ("_NET_WM_WINDOW_OPACITY") again as it is, as this is built: the value
+// it holds, or opaque and then none again. The compositing manager reads it anew: xcompmgr drops
+// the shadow it kept. A window manager passes the property on to its frame `outer` round the
+// window, which is what the compositing manager reads (openbox does; metacity, mutter and kwin do
+// not); a window without its property goes back to none as this ends, which is once the frame has
+// it or the caller gave up waiting for that. Nothing here waits. `display`: a connection that only
+// this uses while it lives.
+class OpacityRestatement {
+ public:
+  OpacityRestatement(Display* display, unsigned long window, unsigned long outer);
+  ~OpacityRestatement();
+  OpacityRestatement(const OpacityRestatement&) = delete;
+  OpacityRestatement& operator=(const OpacityRestatement&) = delete;
+
+  // Whether the frame has it by now; at once for a window that is its own frame, never without a
+  // connection. Reads what the server reported.
+  bool passed_on();
+
+ private:
+  Display* display_;
+  unsigned long window_;
+  unsigned long outer_;
+  unsigned long opacity_ = 0;  // the property's atom
+  bool framed_ = false;
+  bool held_ = false;  // the window had the property before
+  bool passed_on_ = false;
+};
 
 // Makes every pixel of a window with an alpha channel fully transparent on the server, without
 // the toolkit's knowledge: a compositing manager then shows nothing of it from its next frame on,
