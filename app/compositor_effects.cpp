@@ -119,10 +119,10 @@ class ShadowlessOnShow : public QObject, public QAbstractNativeEventFilter {
 };
 
 template <typename Condition>
-void wait_for(Condition done, int wait_ms = kWaitMs) {
+void wait_for(Condition done) {
   QElapsedTimer timer;
   timer.start();
-  while (!done() && timer.elapsed() < wait_ms) {
+  while (!done() && timer.elapsed() < kWaitMs) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);  // sends the toolkit's pending requests
     QThread::msleep(5);
   }
@@ -150,15 +150,18 @@ WindowOffScreen::WindowOffScreen(QWidget* window) : window_(window) {
   // but the window stays, as the window does, transparent.
   if (x11::compositing_manager_running(display.get()) && x11::frame_adds_nothing(display.get(), id)) {
     window->setUpdatesEnabled(false);
-    // A shadow xcompmgr kept under the window, seen through it once transparent, would darken
-    // the place: it goes before the clearing (from a frame it mostly went as the window was shown).
-    if (x11::xcompmgr_running(display.get())) {
-      x11::XDisplay own;
-      x11::OpacityRestatement restated(own.get(), id, x11::root_child_of(own.get(), id));
-      wait_for([&] { return restated.passed_on(); }, kPassOnWaitMs);
-    }
+    // What the compositing manager reads, with an opacity of none: nothing of it is drawn, however
+    // the manager takes the window's alpha (picom can take it for opaque, transparent pixels
+    // coming out black, under icewm's frame shown for the first time), and xcompmgr drops a
+    // shadow it kept under it, which would darken the place seen through the window.
+    outer_ = x11::root_child_of(display.get(), id);
+    outer_opacity_ = x11::window_opacity(display.get(), outer_);
+    x11::set_window_opacity(toolkit_display(), outer_, 0);
     kept_mapped_ = place.clear_and_count(toolkit_display());
-    if (!kept_mapped_) window->setUpdatesEnabled(true);
+    if (!kept_mapped_) {
+      x11::set_window_opacity(toolkit_display(), outer_, outer_opacity_);
+      window->setUpdatesEnabled(true);
+    }
   }
   if (!kept_mapped_) {
     place.count_from_unmap();
@@ -170,5 +173,10 @@ WindowOffScreen::WindowOffScreen(QWidget* window) : window_(window) {
 WindowOffScreen::~WindowOffScreen() {
   if (!kept_mapped_) return;
   window_->hide();
+  {
+    // The window manager ends its frame as the window goes, whenever that is.
+    const x11::XErrorTrap frame_gone(toolkit_display());
+    x11::set_window_opacity(toolkit_display(), outer_, outer_opacity_);
+  }
   window_->setUpdatesEnabled(true);
 }

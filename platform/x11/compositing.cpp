@@ -45,6 +45,32 @@ void mark_without_shadow(Display* display, unsigned long window) {
   XFlush(display);
 }
 
+std::optional<unsigned long> window_opacity(Display* display, unsigned long window) {
+  if (display == nullptr || window == 0) return std::nullopt;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::optional<unsigned long> opacity;
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False), 0, 1, False,
+                         XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      type == XA_CARDINAL && format == 32 && count == 1 && data != nullptr)
+    opacity = *reinterpret_cast<const unsigned long*>(data) & 0xFFFFFFFFul;  // Xlib hands 32-bit items as longs
+  if (data != nullptr) XFree(data);
+  return opacity;
+}
+
+void set_window_opacity(Display* display, unsigned long window, std::optional<unsigned long> opacity) {
+  if (display == nullptr || window == 0) return;
+  const Atom atom = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False);
+  if (opacity)
+    XChangeProperty(display, window, atom, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&*opacity), 1);
+  else
+    XDeleteProperty(display, window, atom);
+  XFlush(display);
+}
+
 bool properties_followed(Display* display, unsigned long window) {
   if (display == nullptr || window == 0) return false;
   // A window manager's frame can be gone by now.
@@ -67,18 +93,8 @@ OpacityRestatement::OpacityRestatement(Display* display, unsigned long window, u
   // The window manager ends its frame when the window goes, whenever that is.
   XErrorTrap frame_gone(display_);
   if (framed_) XSelectInput(display_, outer_, PropertyChangeMask);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  held_ = XGetWindowProperty(display_, window_, opacity_, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                             &data) == Success &&
-          type == XA_CARDINAL && format == 32 && count == 1 && data != nullptr;
-  unsigned long value = 0xFFFFFFFFul;  // opaque; Xlib hands 32-bit items as longs
-  if (held_) value = *reinterpret_cast<const unsigned long*>(data);
-  if (data != nullptr) XFree(data);
-  XChangeProperty(display_, window_, opacity_, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&value), 1);
+  held_ = window_opacity(display_, window_);
+  set_window_opacity(display_, window_, held_ ? *held_ : 0xFFFFFFFFul);  // none said as opaque
   passed_on_ = !framed_;
 }
 
@@ -97,7 +113,7 @@ OpacityRestatement::~OpacityRestatement() {
   XErrorTrap frame_gone(display_);
   // Taken away only now: a window manager reads the window's property as it passes it on, and
   // one gone by then passes nothing on.
-  if (!held_) XDeleteProperty(display_, window_, opacity_);
+  if (!held_) set_window_opacity(display_, window_, std::nullopt);
   if (framed_) XSelectInput(display_, outer_, NoEventMask);
 }
 

@@ -5,6 +5,8 @@
 // a fade as it goes; the marks and the clearing below keep such additions out of a recording and
 // out of a screenshot.
 
+#include <optional>
+
 typedef struct _XDisplay Display;
 
 namespace qx::platform::x11 {
@@ -15,6 +17,13 @@ bool compositing_manager_running(Display* display);
 // Marks the window as one that gets no shadow ("_COMPTON_SHADOW" 0, as compositing managers of
 // that line read it). Kept by the window until it is destroyed.
 void mark_without_shadow(Display* display, unsigned long window);
+
+// The window's opacity as compositing managers read it ("_NET_WM_WINDOW_OPACITY": 0 shows nothing
+// of the window, 0xFFFFFFFF all of it); none when the window holds none.
+std::optional<unsigned long> window_opacity(Display* display, unsigned long window);
+
+// Sets the window's opacity, or takes it away for none.
+void set_window_opacity(Display* display, unsigned long window, std::optional<unsigned long> opacity);
 
 // xcompmgr (1.1.8, with its own shadows and no fades) gives a window with alpha no shadow, yet it
 // can keep one under such a window or a window manager's frame: it works the shadow out when it
@@ -58,7 +67,7 @@ class OpacityRestatement {
   unsigned long outer_;
   unsigned long opacity_ = 0;  // the property's atom
   bool framed_ = false;
-  bool held_ = false;  // the window had the property before
+  std::optional<unsigned long> held_;  // what the window had before
   bool passed_on_ = false;
 };
 
