@@ -146,14 +146,14 @@ WindowOffScreen::WindowOffScreen(QWidget* window) : window_(window) {
   if (!window->isVisible() || id == 0) return;
   x11::XDisplay display;
   x11::PlaceRepaint place(display.get(), id);
-  // A frame with a title bar or a border of its own goes with the window; one that shows nothing
-  // but the window stays, as the window does, transparent.
+  // A frame that may show something of its own goes with the window; one that shows nothing but
+  // the window stays, as the window does, transparent.
   if (x11::compositing_manager_running(display.get()) && x11::frame_adds_nothing(display.get(), id)) {
     window->setUpdatesEnabled(false);
-    // What the compositing manager reads, with an opacity of none: nothing of it is drawn, however
-    // the manager takes the window's alpha (picom can take it for opaque, transparent pixels
-    // coming out black, under icewm's frame shown for the first time), and xcompmgr drops a
-    // shadow it kept under it, which would darken the place seen through the window.
+    // What the compositing manager reads, with an opacity of none: nothing of it is drawn,
+    // whatever the manager makes of the window's alpha, and xcompmgr drops a shadow it kept under
+    // it, which would darken the place seen through the window, without a wait for the window
+    // manager to pass the opacity on.
     outer_ = x11::root_child_of(display.get(), id);
     outer_opacity_ = x11::window_opacity(display.get(), outer_);
     x11::set_window_opacity(toolkit_display(), outer_, 0);

@@ -22,9 +22,10 @@ void hide_at_once(QWidget* window);
 // nothing of the window, nor of the frame a window manager put round it. Its place has been drawn
 // anew by what lies beneath, which a window without a background (a video player's) does only with
 // its next picture and a compositing manager only with its next frame; waited for at most about a
-// second, in the toolkit's event loop. A frame that shows something of its own (a title bar, a
-// border) goes from the screen with the window, and the compositing manager draws it, and the
-// shadow it gave it, away before the screenshot. Where a compositing manager runs, the window has
+// second, in the toolkit's event loop. A frame that may show something of its own (a title bar, a
+// border; see frame_adds_nothing in platform/x11/top_level_windows.h) goes from the screen with the
+// window, and the compositing manager draws it, and the shadow it gave it, away before the
+// screenshot. Where a compositing manager runs, the window has
 // an alpha channel and its frame shows nothing but the window, the window stays mapped, unpainted,
 // transparent and, to the compositing manager, of no opacity while this lives, and is hidden at its
 // end: the frame, which the compositing manager may fade out after the window has left it (showing

@@ -92,6 +92,12 @@ unsigned long root_child_of(Display* d, unsigned long window) {
 bool frame_adds_nothing(Display* d, unsigned long window) {
   const Window outer = root_child_of(d, window);
   if (outer == window) return true;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  const bool queried = XQueryTree(d, window, &root, &parent, &children, &count) != 0;
+  if (children != nullptr) XFree(children);
+  if (!queried || parent != outer) return false;
   XWindowAttributes frame;
   XWindowAttributes inner;
   int x = 0;

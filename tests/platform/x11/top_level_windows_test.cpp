@@ -1,7 +1,7 @@
 // The top-level window list on private X servers, without and with a window manager: mapped
 // windows topmost first, nothing unmapped, override-redirect or of our own; with a manager the
 // rectangles are those of the frames it draws. Whether the frames round a window, as window
-// managers lay them, show anything but the window.
+// managers lay them, may show anything but the window.
 
 #include <algorithm>
 #include <memory>
@@ -212,14 +212,14 @@ struct FrameLayout {
 const FrameLayout kFrameLayouts[] = {
     {"none", 0, 0, true, 0, true},
     {"exactly under", 0, 0, true, 1, true},
-    {"two deep exactly under", 0, 0, true, 2, true},
+    {"two deep exactly under", 0, 0, true, 2, false},
     {"with a title bar", 20, 0, true, 1, false},
     {"two deep with a title bar", 20, 0, true, 2, false},
     {"with a border", 0, 2, true, 1, false},
     {"of the screen's depth", 0, 0, false, 1, false},
 };
 
-TEST(TopLevelWindows, AFrameAddsNothingOnlyWhenItLiesExactlyUnderTheWindow) {
+TEST(TopLevelWindows, AFrameAddsNothingOnlyWhenItLiesExactlyRoundTheWindow) {
   PrivateXServer server;
   Display* d = XOpenDisplay(nullptr);
   ASSERT_NE(d, nullptr);
