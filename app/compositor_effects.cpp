@@ -17,6 +17,7 @@
 #include "platform/x11/compositing.h"
 #include "platform/x11/place_repaint.h"
 #include "platform/x11/top_level_windows.h"
+#include "platform/x11/x_error_trap.h"
 #include "platform/x11/x_display.h"
 
 namespace {
@@ -31,10 +32,12 @@ constexpr int kFollowPollMs = 10;
 
 // A window made anew by the toolkit loses its marks: they are set again before each mapping. A
 // compositing manager reads the mark on the child of the root, so the frame a window manager puts
-// round the window gets it too, as the window moves into it. xcompmgr reads no mark, and can keep
-// a shadow under a new frame (platform/x11/compositing.h): once it follows the frame, the window's
-// opacity is said again, which takes the shadow away soon after the window is shown; what lies
-// round the window, where the shadow reached, is then drawn anew long before any screenshot.
+// round the window gets it too, as the window moves into it, and so does the outermost frame where
+// the window lies deeper (icewm's). xcompmgr reads no mark, and can keep a shadow under a new frame
+// (platform/x11/compositing.h): once it follows the frame, the window's opacity is said again,
+// which takes the shadow away soon after the window is shown; what lies round the window, where
+// the shadow reached, is then drawn anew long before any screenshot. Nothing of this waits in the
+// toolkit's thread: a timer looks at the frame until it is done.
 class ShadowlessOnShow : public QObject, public QAbstractNativeEventFilter {
  public:
   explicit ShadowlessOnShow(QWidget* window) : QObject(window), window_(window) {
@@ -57,8 +60,16 @@ class ShadowlessOnShow : public QObject, public QAbstractNativeEventFilter {
     const auto* moved = static_cast<const xcb_reparent_notify_event_t*>(message);
     const unsigned long id = window_->internalWinId();
     if (id != 0 && moved->window == id && moved->parent != QX11Info::appRootWindow()) {
-      x11::mark_without_shadow(toolkit_display(), moved->parent);
-      await_following(moved->parent);
+      Display* toolkit = toolkit_display();
+      unsigned long outer = 0;
+      {
+        // The window manager can have ended the frame already.
+        const x11::XErrorTrap frame_gone(toolkit);
+        outer = x11::root_child_of(toolkit, moved->parent);
+        x11::mark_without_shadow(toolkit, moved->parent);
+        if (outer != moved->parent) x11::mark_without_shadow(toolkit, outer);
+      }
+      await_following(outer);
     }
     return false;
   }
@@ -73,10 +84,8 @@ class ShadowlessOnShow : public QObject, public QAbstractNativeEventFilter {
 
  private:
   void await_following(unsigned long frame) {
-    if (!x11::xcompmgr_running(toolkit_display())) {
-      stop_following();
-      return;
-    }
+    stop_following();
+    if (!x11::xcompmgr_running(toolkit_display())) return;
     if (own_ == nullptr) own_ = std::make_unique<x11::XDisplay>();
     frame_ = frame;
     framed_.start();
@@ -88,20 +97,25 @@ class ShadowlessOnShow : public QObject, public QAbstractNativeEventFilter {
       stop_following();
       return;
     }
-    if (!x11::properties_followed(own_->get(), frame_)) return;
-    x11::restate_opacity(own_->get(), id, frame_, kPassOnWaitMs);
-    stop_following();
+    if (restated_ == nullptr) {
+      if (!x11::properties_followed(own_->get(), frame_)) return;
+      restated_ = std::make_unique<x11::OpacityRestatement>(own_->get(), id, frame_);
+      restated_at_.start();
+    }
+    if (restated_->passed_on() || restated_at_.elapsed() >= kPassOnWaitMs) stop_following();
   }
   void stop_following() {
     follow_poll_.stop();
-    own_.reset();
+    restated_.reset();
   }
 
   QWidget* window_;
   QTimer follow_poll_;
   QElapsedTimer framed_;
   unsigned long frame_ = 0;
-  std::unique_ptr<x11::XDisplay> own_;  // the connection the frame is looked at on
+  std::unique_ptr<x11::XDisplay> own_;  // the connection the frames are looked at on, from the first one on
+  std::unique_ptr<x11::OpacityRestatement> restated_;
+  QElapsedTimer restated_at_;
 };
 
 template <typename Condition>
@@ -132,16 +146,22 @@ WindowOffScreen::WindowOffScreen(QWidget* window) : window_(window) {
   if (!window->isVisible() || id == 0) return;
   x11::XDisplay display;
   x11::PlaceRepaint place(display.get(), id);
-  if (x11::compositing_manager_running(display.get())) {
+  // A frame that may show something of its own goes with the window; one that shows nothing but
+  // the window stays, as the window does, transparent.
+  if (x11::compositing_manager_running(display.get()) && x11::frame_adds_nothing(display.get(), id)) {
     window->setUpdatesEnabled(false);
-    // A shadow xcompmgr kept under the window, seen through it once transparent, would darken
-    // the place: it goes before the clearing (from a frame it mostly went as the window was shown).
-    if (x11::xcompmgr_running(display.get())) {
-      x11::XDisplay own;
-      x11::restate_opacity(own.get(), id, x11::root_child_of(own.get(), id), kPassOnWaitMs);
-    }
+    // What the compositing manager reads, with an opacity of none: nothing of it is drawn,
+    // whatever the manager makes of the window's alpha, and xcompmgr drops a shadow it kept under
+    // it, which would darken the place seen through the window, without a wait for the window
+    // manager to pass the opacity on.
+    outer_ = x11::root_child_of(display.get(), id);
+    outer_opacity_ = x11::window_opacity(display.get(), outer_);
+    x11::set_window_opacity(toolkit_display(), outer_, 0);
     kept_mapped_ = place.clear_and_count(toolkit_display());
-    if (!kept_mapped_) window->setUpdatesEnabled(true);
+    if (!kept_mapped_) {
+      x11::set_window_opacity(toolkit_display(), outer_, outer_opacity_);
+      window->setUpdatesEnabled(true);
+    }
   }
   if (!kept_mapped_) {
     place.count_from_unmap();
@@ -153,5 +173,10 @@ WindowOffScreen::WindowOffScreen(QWidget* window) : window_(window) {
 WindowOffScreen::~WindowOffScreen() {
   if (!kept_mapped_) return;
   window_->hide();
+  {
+    // The window manager ends its frame as the window goes, whenever that is.
+    const x11::XErrorTrap frame_gone(toolkit_display());
+    x11::set_window_opacity(toolkit_display(), outer_, outer_opacity_);
+  }
   window_->setUpdatesEnabled(true);
 }

@@ -4,6 +4,8 @@
 // manager's, which would darken what is recorded; a window that goes leaves nothing behind for
 // the manager to fade out, and a screenshot can wait until the window is gone from the screen.
 
+#include <optional>
+
 class QWidget;
 
 // Marks the top-level window, and the frame a window manager puts round it, as one without a
@@ -17,14 +19,17 @@ void keep_without_shadow(QWidget* window);
 void hide_at_once(QWidget* window);
 
 // Takes a shown top-level window off the screen for a screenshot: once built, the screen shows
-// nothing of the window. Its place has been drawn anew by what lies beneath, which a window
-// without a background (a video player's) does only with its next picture and a compositing
-// manager only with its next frame; waited for at most about a second. Where a compositing
-// manager runs and the window has an alpha channel, the window stays mapped, transparent and
-// unpainted while this lives, and is hidden at its end: a window manager's frame, which the
-// compositing manager may fade out after the window has left it, then fades under whatever covers
-// the screen by then. Before the window turns transparent, the compositing manager reads its
-// opacity anew: xcompmgr drops a shadow it may have kept under it (platform/x11/compositing.h).
+// nothing of the window, nor of the frame a window manager put round it. Its place has been drawn
+// anew by what lies beneath, which a window without a background (a video player's) does only with
+// its next picture and a compositing manager only with its next frame; waited for at most about a
+// second, in the toolkit's event loop. A frame that may show something of its own (a title bar, a
+// border; see frame_adds_nothing in platform/x11/top_level_windows.h) goes from the screen with the
+// window, and the compositing manager draws it, and the shadow it gave it, away before the
+// screenshot. Where a compositing manager runs, the window has
+// an alpha channel and its frame shows nothing but the window, the window stays mapped, unpainted,
+// transparent and, to the compositing manager, of no opacity while this lives, and is hidden at its
+// end: the frame, which the compositing manager may fade out after the window has left it (showing
+// the frame's own background), then fades under whatever covers the screen by then.
 class WindowOffScreen {
  public:
   explicit WindowOffScreen(QWidget* window);
@@ -35,4 +40,6 @@ class WindowOffScreen {
  private:
   QWidget* window_;
   bool kept_mapped_ = false;
+  unsigned long outer_ = 0;                     // the child of the root that holds the window
+  std::optional<unsigned long> outer_opacity_;  // its opacity before
 };

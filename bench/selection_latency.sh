@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # How long korvel takes from the click on its record button to its frozen screen, over a video
 # playing under its main window (ffplay, 25 pictures a second, full screen), on the desktops users
-# have: no window manager, openbox, and picom drawing shadows without a window manager.
+# have: no window manager, openbox, picom drawing shadows without a window manager, and picom under
+# window managers that frame the main window otherwise (fvwm's title bar, icewm's two frames).
 #
 # Each desktop gets a private Xvfb (PALVO_BENCH_SCREEN, default 1920x1080) and a fresh korvel; the
 # click comes from XTest and the time runs until the full-screen window is mapped
 # (bench/click_to_layer.cpp). PALVO_BENCH_TRIES (default 8) selections each, put away with Escape;
 # the median and the range are printed per desktop. PALVO_BENCH_DESKTOPS (default "bare openbox
-# picom") chooses the desktops.
+# picom fvwm-picom icewm-picom") chooses the desktops.
 #
 # Usage: bench/selection_latency.sh [build folder, default build/release]. Not part of CI.
 set -euo pipefail
@@ -52,11 +53,22 @@ start_screen_with_video() {
   pids+=($!)
 }
 
-for desktop in ${PALVO_BENCH_DESKTOPS:-bare openbox picom}; do
+# fvwm and icewm read no settings of the user's: a home of their own and an empty settings file.
+mkdir -p "$work/wm-home"
+: >"$work/wm-settings"
+start_picom() { picom --backend xrender --shadow --no-vsync --config /dev/null >/dev/null 2>&1 & pids+=($!); }
+
+for desktop in ${PALVO_BENCH_DESKTOPS:-bare openbox picom fvwm-picom icewm-picom}; do
   start_screen_with_video
   case $desktop in
     openbox) openbox --sm-disable >/dev/null 2>&1 & pids+=($!) ;;
-    picom) picom --backend xrender --shadow --no-vsync --config /dev/null >/dev/null 2>&1 & pids+=($!) ;;
+    picom) start_picom ;;
+    fvwm-picom)
+      HOME=$work/wm-home fvwm -f "$work/wm-settings" >/dev/null 2>&1 & pids+=($!)
+      start_picom ;;
+    icewm-picom)
+      HOME=$work/wm-home ICEWM_PRIVCFG=$work/wm-home icewm --config="$work/wm-settings" >/dev/null 2>&1 & pids+=($!)
+      start_picom ;;
   esac
   sleep 2
   korvel_launch "$work/home" 0 unix:/nonexistent
@@ -70,6 +82,6 @@ for desktop in ${PALVO_BENCH_DESKTOPS:-bare openbox picom}; do
     xdotool key Escape
     xdotool search --sync --onlyvisible --name PalvoKorvelCapture >/dev/null
   done
-  printf '%-8s %s\n' "$desktop" "$(median_and_range <"$work/times")"
+  printf '%-12s %s\n' "$desktop" "$(median_and_range <"$work/times")"
   stop_all
 done

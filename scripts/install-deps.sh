@@ -29,8 +29,9 @@ packages=(
   # the fast conversion of grabbed pictures into encoder frames
   libyuv-dev
   # a light window manager, one that keeps the focus from programs the user is not working with,
+  # two that frame windows otherwise (a title bar round every window; a window two frames deep),
   # and two compositing managers (shadows; fades) for the desktop tests
-  openbox metacity picom xcompmgr
+  openbox metacity fvwm icewm picom xcompmgr
   # a font with CJK glyphs for the interface texts
   fonts-wqy-zenhei
   # a Wayland compositor without a screen and the toolkit's Wayland platform, for a start in a

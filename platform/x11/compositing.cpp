@@ -4,10 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "platform/x11/x_error_trap.h"
 
@@ -47,6 +45,32 @@ void mark_without_shadow(Display* display, unsigned long window) {
   XFlush(display);
 }
 
+std::optional<unsigned long> window_opacity(Display* display, unsigned long window) {
+  if (display == nullptr || window == 0) return std::nullopt;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::optional<unsigned long> opacity;
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False), 0, 1, False,
+                         XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      type == XA_CARDINAL && format == 32 && count == 1 && data != nullptr)
+    opacity = *reinterpret_cast<const unsigned long*>(data) & 0xFFFFFFFFul;  // Xlib hands 32-bit items as longs
+  if (data != nullptr) XFree(data);
+  return opacity;
+}
+
+void set_window_opacity(Display* display, unsigned long window, std::optional<unsigned long> opacity) {
+  if (display == nullptr || window == 0) return;
+  const Atom atom = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False);
+  if (opacity)
+    XChangeProperty(display, window, atom, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&*opacity), 1);
+  else
+    XDeleteProperty(display, window, atom);
+  XFlush(display);
+}
+
 bool properties_followed(Display* display, unsigned long window) {
   if (display == nullptr || window == 0) return false;
   // A window manager's frame can be gone by now.
@@ -55,44 +79,42 @@ bool properties_followed(Display* display, unsigned long window) {
   return XGetWindowAttributes(display, window, &a) != 0 && (a.all_event_masks & PropertyChangeMask) != 0;
 }
 
-bool restate_opacity(Display* display, unsigned long window, unsigned long outer, int wait_ms) {
-  if (display == nullptr || window == 0) return false;
-  const Atom opacity = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False);
-  const bool framed = outer != 0 && outer != window;
-  // The window manager ends its frame when the window goes, whenever that is.
-  XErrorTrap frame_gone(display);
-  if (framed) XSelectInput(display, outer, PropertyChangeMask);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  const bool held = XGetWindowProperty(display, window, opacity, 0, 1, False, XA_CARDINAL, &type, &format, &count,
-                                       &after, &data) == Success &&
-                    type == XA_CARDINAL && format == 32 && count == 1 && data != nullptr;
-  unsigned long value = 0xFFFFFFFFul;  // opaque; Xlib hands 32-bit items as longs
-  if (held) value = *reinterpret_cast<const unsigned long*>(data);
-  if (data != nullptr) XFree(data);
-  XChangeProperty(display, window, opacity, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&value), 1);
-  XSync(display, False);
-  bool passed_on = !framed;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
-  while (!passed_on) {
-    while (XPending(display) > 0) {
-      XEvent event;
-      XNextEvent(display, &event);
-      if (event.type == PropertyNotify && event.xproperty.window == outer && event.xproperty.atom == opacity)
-        passed_on = true;
-    }
-    if (passed_on || std::chrono::steady_clock::now() >= until) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+OpacityRestatement::OpacityRestatement(Display* display, unsigned long window, unsigned long outer)
+    : display_(window != 0 ? display : nullptr), window_(window), outer_(outer) {
+  if (display_ == nullptr) return;
+  opacity_ = XInternAtom(display_, "_NET_WM_WINDOW_OPACITY", False);
+  framed_ = outer_ != 0 && outer_ != window_;
+  // What an earlier one on this connection was told is no news of this one.
+  XSync(display_, False);
+  while (XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
   }
+  // The window manager ends its frame when the window goes, whenever that is.
+  XErrorTrap frame_gone(display_);
+  if (framed_) XSelectInput(display_, outer_, PropertyChangeMask);
+  held_ = window_opacity(display_, window_);
+  set_window_opacity(display_, window_, held_ ? *held_ : 0xFFFFFFFFul);  // none said as opaque
+  passed_on_ = !framed_;
+}
+
+bool OpacityRestatement::passed_on() {
+  if (display_ == nullptr) return false;
+  while (!passed_on_ && XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    passed_on_ = event.type == PropertyNotify && event.xproperty.window == outer_ && event.xproperty.atom == opacity_;
+  }
+  return passed_on_;
+}
+
+OpacityRestatement::~OpacityRestatement() {
+  if (display_ == nullptr) return;
+  XErrorTrap frame_gone(display_);
   // Taken away only now: a window manager reads the window's property as it passes it on, and
   // one gone by then passes nothing on.
-  if (!held) XDeleteProperty(display, window, opacity);
-  if (framed) XSelectInput(display, outer, NoEventMask);
-  XSync(display, False);
-  return passed_on;
+  if (!held_) set_window_opacity(display_, window_, std::nullopt);
+  if (framed_) XSelectInput(display_, outer_, NoEventMask);
 }
 
 bool clear_to_transparent(Display* display, unsigned long window) {

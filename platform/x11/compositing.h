@@ -5,6 +5,8 @@
 // a fade as it goes; the marks and the clearing below keep such additions out of a recording and
 // out of a screenshot.
 
+#include <optional>
+
 typedef struct _XDisplay Display;
 
 namespace qx::platform::x11 {
@@ -15,6 +17,13 @@ bool compositing_manager_running(Display* display);
 // Marks the window as one that gets no shadow ("_COMPTON_SHADOW" 0, as compositing managers of
 // that line read it). Kept by the window until it is destroyed.
 void mark_without_shadow(Display* display, unsigned long window);
+
+// The window's opacity as compositing managers read it ("_NET_WM_WINDOW_OPACITY": 0 shows nothing
+// of the window, 0xFFFFFFFF all of it); none when the window holds none.
+std::optional<unsigned long> window_opacity(Display* display, unsigned long window);
+
+// Sets the window's opacity, or takes it away for none.
+void set_window_opacity(Display* display, unsigned long window, std::optional<unsigned long> opacity);
 
 // xcompmgr (1.1.8, with its own shadows and no fades) gives a window with alpha no shadow, yet it
 // can keep one under such a window or a window manager's frame: it works the shadow out when it
@@ -34,12 +43,33 @@ bool xcompmgr_running(Display* display);
 // mapped.
 bool properties_followed(Display* display, unsigned long window);
 
-// Sets the window's opacity ("_NET_WM_WINDOW_OPACITY") again to what it is: the value it holds,
-// or opaque and then none again. The compositing manager reads it anew: xcompmgr drops the shadow
-// it kept. A window manager passes the property on to its frame `outer` round the window, which
-// is what the compositing manager reads (openbox does; metacity, mutter and kwin do not); this
-// waits, at most `wait_ms`, until the frame has it. False when the frame did not get it in time.
-bool restate_opacity(Display* display, unsigned long window, unsigned long outer, int wait_ms);
+// Says the window's opacity ("_NET_WM_WINDOW_OPACITY") again as it is, as this is built: the value
+// it holds, or opaque and then none again. The compositing manager reads it anew: xcompmgr drops
+// the shadow it kept. A window manager passes the property on to its frame `outer` round the
+// window, which is what the compositing manager reads (openbox does; metacity, mutter and kwin do
+// not); a window without its property goes back to none as this ends, which is once the frame has
+// it or the caller gave up waiting for that. Nothing here waits. `display`: a connection that only
+// this uses while it lives.
+class OpacityRestatement {
+ public:
+  OpacityRestatement(Display* display, unsigned long window, unsigned long outer);
+  ~OpacityRestatement();
+  OpacityRestatement(const OpacityRestatement&) = delete;
+  OpacityRestatement& operator=(const OpacityRestatement&) = delete;
+
+  // Whether the frame has it by now; at once for a window that is its own frame, never without a
+  // connection. Reads what the server reported.
+  bool passed_on();
+
+ private:
+  Display* display_;
+  unsigned long window_;
+  unsigned long outer_;
+  unsigned long opacity_ = 0;  // the property's atom
+  bool framed_ = false;
+  std::optional<unsigned long> held_;  // what the window had before
+  bool passed_on_ = false;
+};
 
 // Makes every pixel of a window with an alpha channel fully transparent on the server, without
 // the toolkit's knowledge: a compositing manager then shows nothing of it from its next frame on,

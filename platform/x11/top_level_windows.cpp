@@ -89,6 +89,29 @@ unsigned long root_child_of(Display* d, unsigned long window) {
   }
 }
 
+bool frame_adds_nothing(Display* d, unsigned long window) {
+  const Window outer = root_child_of(d, window);
+  if (outer == window) return true;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  const bool queried = XQueryTree(d, window, &root, &parent, &children, &count) != 0;
+  if (children != nullptr) XFree(children);
+  if (!queried || parent != outer) return false;
+  XWindowAttributes frame;
+  XWindowAttributes inner;
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  if (XGetWindowAttributes(d, outer, &frame) == 0 || XGetWindowAttributes(d, window, &inner) == 0 ||
+      !XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child))
+    return false;
+  // Both as they take the screen, borders included.
+  return frame.depth == inner.depth && frame.x == x - inner.border_width && frame.y == y - inner.border_width &&
+         frame.width + 2 * frame.border_width == inner.width + 2 * inner.border_width &&
+         frame.height + 2 * frame.border_width == inner.height + 2 * inner.border_width;
+}
+
 bool is_mapped(Display* d, unsigned long window) {
   XWindowAttributes a;
   return XGetWindowAttributes(d, window, &a) != 0 && a.map_state != IsUnmapped;

@@ -26,6 +26,13 @@ std::vector<TopLevelWindow> list_top_level_windows(Display* display, const std::
 // put around it (the window itself when the server cannot tell).
 unsigned long root_child_of(Display* display, unsigned long window);
 
+// Whether the child of the root that holds the window shows nothing but the window: it is the
+// window itself, or a frame of the window's depth right round it that takes exactly the window's
+// place on the screen (no title bar or border of a window manager's). A window held deeper (in
+// icewm's two frames) does not count: picom was seen to draw such a window, made transparent, as a
+// black box now and then. False when the server cannot tell.
+bool frame_adds_nothing(Display* display, unsigned long window);
+
 // Whether the window is mapped. A window manager puts a window into its frame before it maps it.
 bool is_mapped(Display* display, unsigned long window);
 

@@ -1,8 +1,10 @@
 // The recorder's own windows on the desktops users have: without a window manager, under openbox,
 // under a compositing manager that draws shadows (picom) and under one that fades windows
-// (xcompmgr). Whatever the desktop does with our windows, the frozen screen of a selection holds
-// none of them, the chosen area's inside shows the live screen until the recording starts, the
-// frame is dragged by its inside, and the file is as bright as the screen.
+// (xcompmgr); the frozen screen also under window managers that frame the main window otherwise
+// (fvwm's title bar and border, icewm's two frames). Whatever the desktop does with our windows,
+// the frozen screen of a selection holds none of them, the chosen area's inside shows the live
+// screen until the recording starts, the frame is dragged by its inside, and the file is as bright
+// as the screen.
 
 #include <QPushButton>
 
@@ -23,19 +25,21 @@ namespace {
 
 struct Desktop {
   const char* name;
-  bool window_manager;
+  std::optional<WindowManagerKind> window_manager;
   std::optional<CompositorKind> compositor;
 };
+
+constexpr WindowManagerKind kOpenbox = WindowManagerKind::Openbox;
 
 void PrintTo(const Desktop& desktop, std::ostream* out) {
   *out << desktop.name;
 }
 
 const Desktop kDesktops[] = {
-    {"Bare", false, std::nullopt},
-    {"Openbox", true, std::nullopt},
-    {"ShadowingCompositor", false, CompositorKind::Shadows},
-    {"FadingCompositor", true, CompositorKind::Fades},
+    {"Bare", std::nullopt, std::nullopt},
+    {"Openbox", kOpenbox, std::nullopt},
+    {"ShadowingCompositor", std::nullopt, CompositorKind::Shadows},
+    {"FadingCompositor", kOpenbox, CompositorKind::Fades},
 };
 
 constexpr unsigned long kGrey = 0x808080;
@@ -61,7 +65,7 @@ class OnEveryDesktop : public AreaChoosing, public ::testing::WithParamInterface
  protected:
   void SetUp() override {
     AreaChoosing::SetUp();
-    if (GetParam().window_manager) manager_ = std::make_unique<PrivateWindowManager>();
+    if (GetParam().window_manager) manager_ = std::make_unique<PrivateWindowManager>(*GetParam().window_manager);
     if (GetParam().compositor) compositor_ = std::make_unique<PrivateCompositor>(*GetParam().compositor);
     open_x();
   }
@@ -146,15 +150,19 @@ INSTANTIATE_TEST_SUITE_P(Desktops, OnEveryDesktop, ::testing::ValuesIn(kDesktops
 // black box; under shadows, the shadow's outline. xcompmgr with its own shadows and no fades can
 // keep a shadow under a frame it saw sized before its mapping (platform/x11/compositing.h): unless
 // the window says its opacity again, a dark box on the first selection after the start and on the
-// first after a recording, whose saved-file bar grew the window, each in a new frame.
+// first after a recording, whose saved-file bar grew the window, each in a new frame. fvwm's title
+// bar and border, and the shadow picom gave the outer of icewm's two frames, stayed on the frozen
+// screen while the main window was kept mapped and transparent inside them.
 using FrozenScreen = OnEveryDesktop;
 
 const Desktop kDesktopsUnderAPicture[] = {
-    {"Bare", false, std::nullopt},
-    {"Openbox", true, std::nullopt},
-    {"OpenboxWithShadows", true, CompositorKind::Shadows},
-    {"OpenboxWithFades", true, CompositorKind::Fades},
-    {"OpenboxWithSoftShadows", true, CompositorKind::SoftShadows},
+    {"Bare", std::nullopt, std::nullopt},
+    {"Openbox", kOpenbox, std::nullopt},
+    {"OpenboxWithShadows", kOpenbox, CompositorKind::Shadows},
+    {"OpenboxWithFades", kOpenbox, CompositorKind::Fades},
+    {"OpenboxWithSoftShadows", kOpenbox, CompositorKind::SoftShadows},
+    {"FvwmWithShadows", WindowManagerKind::Fvwm, CompositorKind::Shadows},
+    {"IcewmWithShadows", WindowManagerKind::Icewm, CompositorKind::Shadows},
 };
 
 TEST_P(FrozenScreen, HoldsWhatAMovingPictureShowedWhereTheMainWindowStood) {

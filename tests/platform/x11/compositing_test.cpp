@@ -115,6 +115,12 @@ TEST_F(Compositing, FollowingAWindowsPropertiesIsSeen) {
   EXPECT_FALSE(x11::properties_followed(nullptr, frame));
 }
 
+// Said again and given back as it was, once the restatement ends.
+bool restated(Display* d, Window window, Window frame) {
+  x11::OpacityRestatement restatement(d, window, frame);
+  return restatement.passed_on();
+}
+
 TEST_F(Compositing, TheOpacityIsSaidAgainAndLeftAsItWas) {
   Display* d = manager_.get();
   const Window window = new_window();
@@ -122,29 +128,35 @@ TEST_F(Compositing, TheOpacityIsSaidAgainAndLeftAsItWas) {
   XSync(d, False);
 
   // None held: opaque, then none again.
-  EXPECT_TRUE(x11::restate_opacity(recorder_.get(), window, window, 100));
+  EXPECT_TRUE(restated(recorder_.get(), window, window));
   EXPECT_EQ(opacity_notices(d, window), 2);
   EXPECT_FALSE(opacity_of(d, window));
 
   // One held: the same again.
   set_opacity(d, window, 0x80000000ul);
   opacity_notices(d, window);
-  EXPECT_TRUE(x11::restate_opacity(recorder_.get(), window, window, 100));
+  EXPECT_TRUE(restated(recorder_.get(), window, window));
   EXPECT_EQ(opacity_notices(d, window), 1);
   EXPECT_EQ(opacity_of(d, window), 0x80000000ul);
-  EXPECT_FALSE(x11::restate_opacity(nullptr, window, window, 100));
+  EXPECT_FALSE(restated(nullptr, window, window));
 }
 
-TEST_F(Compositing, TheOpacityIsSaidAgainOnceTheWindowManagerPassedItOnToTheFrame) {
+TEST_F(Compositing, TheOpacityIsSaidAgainUntilTheWindowManagerPassedItOnToTheFrame) {
   Display* d = manager_.get();
   const Window frame = new_window();
   const Window window = new_window(frame);
   XSync(d, False);
 
-  // Nobody passes it on: false after the wait, the window as it was.
-  const auto before = std::chrono::steady_clock::now();
-  EXPECT_FALSE(x11::restate_opacity(recorder_.get(), window, frame, 50));
-  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(50));
+  // Nobody passes it on: not passed on however long it is asked, the window as it was at the end.
+  {
+    x11::OpacityRestatement restatement(recorder_.get(), window, frame);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    while (std::chrono::steady_clock::now() < until) {
+      EXPECT_FALSE(restatement.passed_on());
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(opacity_of(d, window), 0xFFFFFFFFul) << "said as opaque meanwhile";
+  }
   EXPECT_FALSE(opacity_of(d, window));
 
   // A window manager copies the window's opacity to its frame, as it finds it when told.
@@ -175,7 +187,16 @@ TEST_F(Compositing, TheOpacityIsSaidAgainOnceTheWindowManagerPassedItOnToTheFram
   if (followed) {
     XSelectInput(d, frame, PropertyChangeMask);  // the compositing manager follows the frame
     XSync(d, False);
-    EXPECT_TRUE(x11::restate_opacity(recorder_.get(), window, frame, 10000));
+    {
+      x11::OpacityRestatement restatement(recorder_.get(), window, frame);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      bool passed_on = false;
+      while (!passed_on && std::chrono::steady_clock::now() < until) {
+        passed_on = restatement.passed_on();
+        if (!passed_on) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      EXPECT_TRUE(passed_on);
+    }
     EXPECT_GE(opacity_notices(d, frame), 1);
     EXPECT_FALSE(opacity_of(d, window));
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -1,6 +1,7 @@
 // The top-level window list on private X servers, without and with a window manager: mapped
 // windows topmost first, nothing unmapped, override-redirect or of our own; with a manager the
-// rectangles are those of the frames it draws.
+// rectangles are those of the frames it draws. Whether the frames round a window, as window
+// managers lay them, may show anything but the window.
 
 #include <algorithm>
 #include <memory>
@@ -196,6 +197,62 @@ TEST(TopLevelWindows, AWindowDrawingItsOwnTitleBarIsListedWithoutItsShadowMargin
 }
 
 TEST(TopLevelWindows, NoDisplayListsNothing) { EXPECT_TRUE(list_top_level_windows(nullptr, {}).empty()); }
+
+// Frames round a window with an alpha channel, as window managers lay them out: where the frame
+// lies against the window, its border, its depth, and how deep the window lies.
+struct FrameLayout {
+  const char* name;
+  int title_bar;     // the height of the outer frame above the window
+  int border;        // the outer frame's own border
+  bool frame_alpha;  // the frames of the window's depth (32), or of the screen's (24)
+  int depth;         // frames between the root and the window
+  bool adds_nothing;
+};
+
+const FrameLayout kFrameLayouts[] = {
+    {"none", 0, 0, true, 0, true},
+    {"exactly under", 0, 0, true, 1, true},
+    {"two deep exactly under", 0, 0, true, 2, false},
+    {"with a title bar", 20, 0, true, 1, false},
+    {"two deep with a title bar", 20, 0, true, 2, false},
+    {"with a border", 0, 2, true, 1, false},
+    {"of the screen's depth", 0, 0, false, 1, false},
+};
+
+TEST(TopLevelWindows, AFrameAddsNothingOnlyWhenItLiesExactlyRoundTheWindow) {
+  PrivateXServer server;
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  XVisualInfo alpha{};
+  ASSERT_TRUE(XMatchVisualInfo(d, DefaultScreen(d), 32, TrueColor, &alpha)) << "no visual with alpha";
+  const Colormap colours = XCreateColormap(d, DefaultRootWindow(d), alpha.visual, AllocNone);
+  const auto make = [&](Window parent, int x, int y, int width, int height, int border, bool with_alpha) {
+    XSetWindowAttributes attributes{};
+    attributes.colormap = with_alpha ? colours : CopyFromParent;
+    const unsigned long mask = CWBorderPixel | CWBackPixel | (with_alpha ? CWColormap : 0);
+    const Window w = XCreateWindow(d, parent, x, y, width, height, border, with_alpha ? 32 : CopyFromParent,
+                                   InputOutput, with_alpha ? alpha.visual : CopyFromParent, mask, &attributes);
+    XMapWindow(d, w);
+    return w;
+  };
+  const int width = 300, height = 200;
+  for (const FrameLayout& layout : kFrameLayouts) {
+    SCOPED_TRACE(layout.name);
+    // The outer frame holds the title bar; a frame inside it lies exactly under the window.
+    Window parent = DefaultRootWindow(d);
+    int top = 0;
+    for (int i = 0; i < layout.depth; ++i) {
+      parent = i == 0 ? make(parent, 100, 80, width, height + layout.title_bar, layout.border, layout.frame_alpha)
+                      : make(parent, 0, top, width, height, 0, layout.frame_alpha);
+      top = i == 0 ? layout.title_bar : 0;
+    }
+    const Window window = make(parent, 0, top, width, height, 0, true);
+    XSync(d, False);
+    EXPECT_EQ(frame_adds_nothing(d, window), layout.adds_nothing);
+  }
+  XFreeColormap(d, colours);
+  XCloseDisplay(d);
+}
 
 }  // namespace
 }  // namespace qx::platform::x11
