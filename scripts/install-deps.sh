@@ -35,6 +35,8 @@ packages=(
   fonts-wqy-zenhei
   # test helpers
   zip unzip procps util-linux
+  # a session bus of a test's own, as a desktop session has one
+  dbus-daemon dbus-bin
 )
 
 missing=()

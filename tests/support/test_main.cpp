@@ -1,6 +1,7 @@
 // Test entry point: gives each test a private home so nothing touches the user's data, and no
-// test sees what an earlier one in the same process left there (settings, sockets, locks); names
-// each skipped test where CTest's summary shows it.
+// test sees what an earlier one in the same process left there (settings, sockets, locks); keeps
+// the process apart from the user's desktop session; names each skipped test where CTest's
+// summary shows it.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/apart_from_session.h"
 #include "tests/support/own_process.h"
 #include "tests/support/test_env.h"
 
@@ -92,6 +94,7 @@ int main(int argc, char** argv) {
   // must not run the whole suite again.
   for (int i = 1; i < argc; ++i)
     if (std::string(argv[i]) == "--crash-report") return 0;
+  palvo::test::keep_apart_from_session();
   ::testing::InitGoogleTest(&argc, argv);
   palvo::test::isolate_environment();
   ::testing::UnitTest::GetInstance()->listeners().Append(new palvo::test::FreshHomePerTest);
