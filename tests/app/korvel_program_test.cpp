@@ -24,6 +24,7 @@
 #include "platform/window_socket.h"
 #include "tests/app/fake_programs.h"
 #include "tests/app/korvel_fixture.h"
+#include "tests/support/user_namespace.h"
 // After the fixture: Xlib comes last.
 #include "tests/app/desktop_helpers.h"
 
@@ -218,9 +219,8 @@ TEST_F(KorvelProgram, TheCrashReportLineStartsNothingOfTheRecorder) {
 TEST_F(KorvelProgram, ARuntimeFolderTakenByAnotherUserIsReportedAndAPrivateOneUsed) {
   TempDir runtime;
   const std::string shared = runtime.file("palvo");
-  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
   ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
-  ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+  if (const std::string why_not = give_to_another_user(shared); !why_not.empty()) GTEST_SKIP() << why_not;
   const std::string own_runtime = std::getenv("XDG_RUNTIME_DIR");
   ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
   const std::string said_path = out_.file("stderr.txt");
