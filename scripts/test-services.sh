@@ -44,10 +44,10 @@ keep_apart_from_session() {
   done
 }
 
-# A server's last words, on one line: the errors it marked as such, else its last line.
+# A server's last words, on one line: the last error it marked as such, else its last line.
 services_log_line() {
   local said
-  said=$(grep -E '^(E: |\(EE\) .|Fatal)' "$1" | sed 's/^(EE) //' | tail -n 3 | paste -s -d ' ')
+  said=$(grep -E '^(E: |\(EE\) .)' "$1" | tail -n 1 | sed 's/^(EE) //')
   [ -n "$said" ] || said=$(grep -v '^[[:space:]]*$' "$1" | tail -n 1)
   echo "${said:-it said nothing}"
 }
