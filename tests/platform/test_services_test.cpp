@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -95,15 +96,8 @@ class UsersSession {
   explicit UsersSession(const TempDir& folder) {
     int address[2];
     if (::pipe2(address, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, address[1], 3);
-    for (int fd = 1; fd <= 2; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = {"dbus-daemon", "--session", "--nofork", "--print-address=3", nullptr};
     ApartEnvironment environment;
-    if (::posix_spawnp(&bus_pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environment.envp()) != 0)
-      bus_pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    bus_pid_ = start({"dbus-daemon", "--session", "--nofork", "--print-address=3"}, environment.envp(), address[1]);
     ::close(address[1]);
     char c = 0;
     while (::read(address[0], &c, 1) == 1 && c != '\n') bus_ += c;
@@ -111,16 +105,11 @@ class UsersSession {
     if (bus_.empty()) return;
 
     ::mkdir(folder.file("runtime").c_str(), 0700);
-    const std::string socket = "module-native-protocol-unix socket=" + folder.file("native");
-    const char* server[] = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                            "-L", socket.c_str(), "-L", "module-null-sink", nullptr};
     ApartEnvironment users({"DBUS_SESSION_BUS_ADDRESS=" + bus_, "HOME=" + folder.path(),
                             "XDG_RUNTIME_DIR=" + folder.file("runtime"), "PULSE_SERVER"});
-    posix_spawn_file_actions_init(&actions);
-    for (int fd = 1; fd <= 2; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_WRONLY, 0);
-    if (::posix_spawnp(&sound_pid_, server[0], &actions, nullptr, const_cast<char**>(server), users.envp()) != 0)
-      sound_pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    sound_pid_ = start({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-L",
+                        "module-native-protocol-unix socket=" + folder.file("native"), "-L", "module-null-sink"},
+                       users.envp());
   }
   ~UsersSession() {
     for (const pid_t pid : {sound_pid_, bus_pid_}) {
@@ -133,7 +122,10 @@ class UsersSession {
   UsersSession& operator=(const UsersSession&) = delete;
 
   const std::string& bus() const { return bus_; }
-  bool sound_server_runs() const { return sound_pid_ > 0 && ::waitpid(sound_pid_, nullptr, WNOHANG) == 0; }
+  bool sound_server_runs() {
+    if (sound_pid_ > 0 && ::waitpid(sound_pid_, nullptr, WNOHANG) == sound_pid_) sound_pid_ = -1;
+    return sound_pid_ > 0;
+  }
   bool sound_server_holds_its_name() const {
     int status = -1;
     const std::string reply = command_output("dbus-send --bus='" + bus_ +
@@ -143,7 +135,7 @@ class UsersSession {
     return status == 0 && reply.find("boolean true") != std::string::npos;
   }
   // Waits until the user's sound server holds its name; false when it does not within 20 s.
-  bool wait_for_sound_server() const {
+  bool wait_for_sound_server() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!sound_server_holds_its_name()) {
       if (!sound_server_runs() || std::chrono::steady_clock::now() > deadline) return false;
@@ -153,6 +145,23 @@ class UsersSession {
   }
 
  private:
+  // Starts a program quietly that dies with this process; `address`, when given, becomes its
+  // descriptor 3.
+  static pid_t start(std::vector<std::string> args, char** envp, int address = -1) {
+    args.insert(args.begin(), {"setpriv", "--pdeathsig", "KILL", "--"});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (address >= 0) posix_spawn_file_actions_adddup2(&actions, address, 3);
+    for (int fd = 1; fd <= 2; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
   std::string bus_;
   pid_t bus_pid_ = -1;
   pid_t sound_pid_ = -1;
