@@ -4,6 +4,7 @@
 #include <linux/capability.h>
 #include <pwd.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -24,6 +25,10 @@ struct Standing {
   std::string refused;   // why the system gave it none
   std::string alone;     // why no other user is in it ("" when one is)
 };
+
+// Set for the programs a test process in a namespace of its own starts: why no other user is in
+// it, or "".
+constexpr char kNamespaceVariable[] = "PALVO_TEST_USER_NAMESPACE";
 
 Standing& standing() {
   static Standing state;
@@ -73,16 +78,32 @@ bool write_file(const char* path, const std::string& text) {
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-// Keeps of the namespace's privileges only what the tests use, so that in all else the process
-// stays the user it was.
+// The privileges in the namespace that the tests use: mounts, giving a file away, becoming
+// another user.
+constexpr int kPrivileges[] = {CAP_SYS_ADMIN, CAP_CHOWN, CAP_SETUID, CAP_SETGID};
+
+bool holds_the_privileges() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  for (const int capability : kPrivileges)
+    if ((data[capability / 32].effective & (1u << (capability % 32))) == 0) return false;
+  return true;
+}
+
+// Keeps of the namespace's privileges only those, so that in all else the process stays the user
+// it was, and hands them on to every program it starts: a program that holds less than its
+// starter may not look at it (its executable, its memory), as programs of one user may.
 void keep_only_the_privileges_in_use() {
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
   __user_cap_data_struct data[2] = {};
-  for (const int capability : {CAP_SYS_ADMIN, CAP_CHOWN, CAP_SETUID, CAP_SETGID}) {
+  for (const int capability : kPrivileges) {
     data[capability / 32].effective |= 1u << (capability % 32);
     data[capability / 32].permitted |= 1u << (capability % 32);
+    data[capability / 32].inheritable |= 1u << (capability % 32);
   }
   ::syscall(SYS_capset, &header, data);
+  for (const int capability : kPrivileges) ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_RAISE, capability, 0, 0);
 }
 
 }  // namespace
@@ -92,6 +113,12 @@ void enter_user_namespace() {
   const gid_t gid = ::getegid();
   if (uid == 0) return;
   Standing& state = standing();
+  // A test program that another one started (own_process.h) lives in its starter's namespace.
+  if (const char* alone = std::getenv(kNamespaceVariable); alone != nullptr && holds_the_privileges()) {
+    state.entered = true;
+    state.alone = alone;
+    return;
+  }
   const passwd* entry = ::getpwuid(uid);
   const std::string user = entry != nullptr ? entry->pw_name : std::to_string(uid);
   unsigned long first_uid = 0;
@@ -152,6 +179,7 @@ void enter_user_namespace() {
     std::exit(1);
   }
   keep_only_the_privileges_in_use();
+  ::setenv(kNamespaceVariable, state.alone.c_str(), 1);
 }
 
 std::string privileges_note() {
@@ -172,6 +200,8 @@ std::string give_to_another_user(const std::string& path) {
 bool become_another_user() {
   // Plain system calls: a child forked from a process of many threads may do only what is safe in
   // a signal handler, which the C library's wrappers, made to reach every thread, are not.
+  // The namespace's privileges are not the other user's to hand on.
+  ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
   return ::syscall(SYS_setgroups, 0, nullptr) == 0 &&
          ::syscall(SYS_setresgid, kAnotherGroup, kAnotherGroup, kAnotherGroup) == 0 &&
          ::syscall(SYS_setresuid, kAnotherUser, kAnotherUser, kAnotherUser) == 0;

@@ -3,9 +3,10 @@
 // of its own before its first thread, so that it may mount small and read-only file systems of its
 // own (small_volume.h, unwritable_folder.h) and give folders to, and start programs as, another
 // user, as the tests do as root on CI. Its id stays the user's, so what it makes belongs to the
-// user, and the programs it starts run as the user, without its privileges. Its mounts go with it.
-// Another user's id is mapped into the namespace through newuidmap (package uidmap) from the
-// user's range in /etc/subuid and /etc/subgid; without them there is no other user.
+// user; it keeps only those privileges, in the namespace alone, and the programs it starts share
+// them. Its mounts go with it. Another user's id is mapped into the namespace through newuidmap
+// (package uidmap) from the user's range in /etc/subuid and /etc/subgid; without them there is no
+// other user.
 
 #include <sys/types.h>
 
