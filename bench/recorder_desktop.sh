@@ -11,6 +11,12 @@
 # that they take none of the recorders' time, the desktop ahead of other work there (as root): a
 # pattern that stalls behind a busy machine would leave the encoders less to do.
 
+# The desktop and everything on it (X server, sound server, pattern, the recorders) run apart from
+# the desktop session of whoever runs the benchmark, as the tests' programs do.
+# shellcheck source=scripts/test-services.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/test-services.sh"
+keep_apart_from_session
+
 bench_screen=${PALVO_BENCH_SCREEN:-1920x1080}
 bench_picture=${PALVO_BENCH_PICTURE:-$bench_screen}
 [[ $bench_screen =~ ^([0-9]+)x([0-9]+)$ ]] || { echo "PALVO_BENCH_SCREEN must be WIDTHxHEIGHT" >&2; exit 2; }

@@ -41,6 +41,10 @@ packages=(
   locales
   # test helpers
   zip unzip procps util-linux
+  # for a user other than root, another user's id in the tests' own user namespace (newuidmap)
+  uidmap
+  # a session bus of a test's own, as a desktop session has one
+  dbus-daemon dbus-bin
 )
 
 missing=()

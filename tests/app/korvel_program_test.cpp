@@ -31,8 +31,9 @@
 #include "tests/app/fake_programs.h"
 #include "tests/app/korvel_fixture.h"
 #include "tests/app/recorded_file.h"
-#include "tests/support/child_environment.h"
+#include "tests/support/apart_from_session.h"
 #include "tests/support/private_wayland_compositor.h"
+#include "tests/support/user_namespace.h"
 // After the fixture: Xlib comes last.
 #include "tests/app/desktop_helpers.h"
 
@@ -41,7 +42,7 @@ namespace {
 
 constexpr char kInstance[] = "PalvoKorvelCapture";
 
-// The program with `environment_changes` to this process's environment (child_environment.h).
+// The program, apart from the user's session, with `environment_changes` on top (apart_from_session.h).
 pid_t start_program(const std::vector<std::string>& extra = {}, const std::string& stderr_path = "/dev/null",
                     const std::vector<std::string>& environment_changes = {}) {
   std::vector<std::string> args = {KORVEL_EXECUTABLE};
@@ -49,13 +50,12 @@ pid_t start_program(const std::vector<std::string>& extra = {}, const std::strin
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> environment = environment_with(environment_changes);
-  std::vector<char*> envp = environment_pointers(environment);
+  ApartEnvironment environment(environment_changes);
   pid_t pid = -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.envp()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
@@ -306,9 +306,8 @@ TEST_F(KorvelProgram, TheCrashReportLineStartsNothingOfTheRecorder) {
 TEST_F(KorvelProgram, ARuntimeFolderTakenByAnotherUserIsReportedAndAPrivateOneUsed) {
   TempDir runtime;
   const std::string shared = runtime.file("palvo");
-  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
   ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
-  ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+  if (const std::string why_not = give_to_another_user(shared); !why_not.empty()) GTEST_SKIP() << why_not;
   const std::string own_runtime = std::getenv("XDG_RUNTIME_DIR");
   ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
   const std::string said_path = out_.file("stderr.txt");

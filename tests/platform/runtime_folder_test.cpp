@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +19,7 @@
 #include "platform/named_mutex.h"
 #include "platform/process_end.h"
 #include "tests/support/test_env.h"
+#include "tests/support/user_namespace.h"
 
 namespace qx::platform {
 namespace {
@@ -26,8 +29,8 @@ using palvo::test::StderrCapture;
 struct TakenFolder {
   const char* name;
   const char* reason;
-  // Puts something unusable at `path`; false when this machine cannot.
-  bool (*take)(const std::string& path);
+  // Puts something unusable at `path`; "" once done, else why this machine cannot.
+  std::string (*take)(const std::string& path);
 };
 
 std::ostream& operator<<(std::ostream& out, const TakenFolder& t) { return out << t.name; }
@@ -38,7 +41,7 @@ TEST_P(RuntimeFolderTaken, APrivateFolderTakesItsPlaceUntilTheProcessEnds) {
   const TakenFolder& taken = GetParam();
   palvo::test::TempDir runtime;
   const std::string shared = runtime.file("palvo");
-  if (!taken.take(shared)) GTEST_SKIP() << "only root can give a folder to another user";
+  if (const std::string why_not = taken.take(shared); !why_not.empty()) GTEST_SKIP() << why_not;
   ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
 
   StderrCapture err(runtime.file("stderr.txt"));
@@ -75,16 +78,20 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, RuntimeFolderTaken,
     ::testing::Values(TakenFolder{"another_users_folder", "it belongs to another user",
                                   [](const std::string& path) {
-                                    return ::geteuid() == 0 && ::mkdir(path.c_str(), 0700) == 0 &&
-                                           ::chown(path.c_str(), 65534, 65534) == 0;
+                                    return ::mkdir(path.c_str(), 0700) == 0 ? palvo::test::give_to_another_user(path)
+                                                                            : std::string(std::strerror(errno));
                                   }},
                       TakenFolder{"a_plain_file", "it is not a folder",
-                                  [](const std::string& path) { return static_cast<bool>(std::ofstream(path)); }},
+                                  [](const std::string& path) {
+                                    return std::ofstream(path) ? std::string() : std::string(std::strerror(errno));
+                                  }},
                       TakenFolder{"a_link_to_our_folder", "it is not a folder",
                                   [](const std::string& path) {
                                     const std::string target = path + "-target";
                                     return ::mkdir(target.c_str(), 0700) == 0 &&
-                                           ::symlink(target.c_str(), path.c_str()) == 0;
+                                                   ::symlink(target.c_str(), path.c_str()) == 0
+                                               ? std::string()
+                                               : std::string(std::strerror(errno));
                                   }}),
     [](const ::testing::TestParamInfo<TakenFolder>& info) { return std::string(info.param.name); });
 

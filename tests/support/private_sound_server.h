@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/apart_from_session.h"
 
 namespace palvo::test {
 
@@ -124,7 +124,8 @@ class PrivateSoundServer {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  // Starts a program quietly, in the server's own home; it dies with this process. Spawned, not
+  // Starts a program quietly, in the server's own home and apart from the user's desktop session
+  // (whose bus would hold the server's name already); it dies with this process. Spawned, not
   // forked: a fork copies the page tables of this large process, and every thread of the
   // recording that touches memory meanwhile waits, which on a loaded machine held the picture
   // up for hundreds of milliseconds.
@@ -134,21 +135,12 @@ class PrivateSoundServer {
     std::vector<char*> argv;
     for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    std::vector<std::string> env_text = {"XDG_RUNTIME_DIR=" + runtime, "HOME=" + folder_};
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry(*e);
-      if (entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 && entry.rfind("HOME=", 0) != 0 &&
-          entry.rfind("PULSE_SERVER=", 0) != 0)
-        env_text.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    ApartEnvironment environment({"XDG_RUNTIME_DIR=" + runtime, "HOME=" + folder_, "PULSE_SERVER"});
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment.envp()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
   }

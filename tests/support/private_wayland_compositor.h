@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/child_environment.h"
+#include "tests/support/apart_from_session.h"
 #include "tests/support/test_env.h"
 
 namespace palvo::test {
@@ -30,9 +30,7 @@ class PrivateWaylandCompositor {
     // Its own runtime folder (a TempDir is its owner's alone, as the protocol asks) and no
     // inherited WAYLAND_DISPLAY, which would make weston a window of another compositor. It dies
     // with this process.
-    std::vector<std::string> environment =
-        environment_with({"XDG_RUNTIME_DIR=" + runtime_.path(), "WAYLAND_DISPLAY", "WAYLAND_SOCKET"});
-    std::vector<char*> envp = environment_pointers(environment);
+    ApartEnvironment environment({"XDG_RUNTIME_DIR=" + runtime_.path(), "WAYLAND_DISPLAY", "WAYLAND_SOCKET"});
     std::vector<std::string> args = {"setpriv", "--pdeathsig", "KILL", "--", "weston", "--backend=headless-backend.so",
                                      "--socket=" + socket_name_, "--no-config"};
     std::vector<char*> argv;
@@ -41,7 +39,7 @@ class PrivateWaylandCompositor {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
-    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environment.envp()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     if (pid_ <= 0 || !wait_until_listening()) {
       stop();

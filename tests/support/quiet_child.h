@@ -1,6 +1,7 @@
 #pragma once
 // A program a test starts beside it (a window manager, a compositing manager, a video player): it
-// ends with the test's process, and what it prints, noise for a test, goes nowhere.
+// runs apart from the user's desktop session (apart_from_session.h), ends with the test's
+// process, and what it prints, noise for a test, goes nowhere.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,17 +11,21 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tests/support/apart_from_session.h"
+
 namespace palvo::test {
 
 // `argv` ends with a null; the program is looked for on the PATH.
 inline pid_t start_quiet_child(const std::vector<const char*>& argv) {
+  ApartEnvironment environment;
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    const int null = ::open("/dev/null", O_WRONLY);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     ::dup2(null, 1);
     ::dup2(null, 2);
-    ::execvp(argv[0], const_cast<char**>(argv.data()));
+    if (null > 2) ::close(null);
+    ::execvpe(argv[0], const_cast<char**>(argv.data()), environment.envp());
     ::_exit(127);
   }
   if (pid < 0) throw std::runtime_error("fork failed");

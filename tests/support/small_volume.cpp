@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/support/user_namespace.h"
+
 namespace palvo::test {
 
 SmallVolume::SmallVolume(int64_t bytes) {
@@ -16,7 +18,7 @@ SmallVolume::SmallVolume(int64_t bytes) {
   if (::mount("tmpfs", folder_.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0) {
     mounted_ = true;
   } else {
-    why_ = std::string("cannot mount a small tmpfs here (") + std::strerror(errno) + "); run as root";
+    why_ = std::string("cannot mount a small tmpfs here (") + std::strerror(errno) + "), " + privileges_note();
   }
 }
 

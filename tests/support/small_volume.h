@@ -1,7 +1,8 @@
 #pragma once
 // A small file system of the test's own, for full disks: a tmpfs of a given size mounted on a
 // fresh temporary folder and unmounted (with everything on it) at the end. Mounting needs root,
-// as the tests have on CI; where it is refused, available() is false and why() says so.
+// as the tests have on CI, or a user namespace of the test's own (user_namespace.h); where it is
+// refused, available() is false and why() says so.
 
 #include <cstdint>
 #include <string>

@@ -19,6 +19,18 @@
 
 namespace palvo::test {
 
+std::string command_output(const std::string& command, int* status) {
+  std::string out;
+  int ended = -1;
+  if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
+    char piece[4096];
+    for (size_t n; (n = std::fread(piece, 1, sizeof piece, pipe)) > 0;) out.append(piece, n);
+    ended = ::pclose(pipe);
+  }
+  if (status != nullptr) *status = ended != -1 && WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
+  return out;
+}
+
 pid_t ended_process_id() {
   const pid_t pid = ::fork();
   if (pid == 0) ::_exit(0);

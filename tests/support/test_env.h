@@ -98,6 +98,10 @@ class StderrCapture {
   int saved_ = -1;
 };
 
+// What a shell command printed (stdout and stderr); its exit status goes to `status` when given
+// (-1 when it did not exit).
+std::string command_output(const std::string& command, int* status = nullptr);
+
 // A process id that no process holds now: a child that has ended and been reaped.
 pid_t ended_process_id();
 

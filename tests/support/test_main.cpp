@@ -1,6 +1,7 @@
 // Test entry point: gives each test a private home so nothing touches the user's data, and no
-// test sees what an earlier one in the same process left there (settings, sockets, locks); names
-// each skipped test where CTest's summary shows it.
+// test sees what an earlier one in the same process left there (settings, sockets, locks); keeps
+// the process apart from the user's desktop session and, for a user other than root, in a user
+// namespace of its own; names each skipped test where CTest's summary shows it.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/apart_from_session.h"
 #include "tests/support/own_process.h"
 #include "tests/support/test_env.h"
+#include "tests/support/user_namespace.h"
 
 namespace palvo::test {
 namespace {
@@ -92,6 +95,9 @@ int main(int argc, char** argv) {
   // must not run the whole suite again.
   for (int i = 1; i < argc; ++i)
     if (std::string(argv[i]) == "--crash-report") return 0;
+  // Before the first thread, which a process entering a namespace may not have.
+  palvo::test::enter_user_namespace();
+  palvo::test::keep_apart_from_session();
   ::testing::InitGoogleTest(&argc, argv);
   palvo::test::isolate_environment();
   ::testing::UnitTest::GetInstance()->listeners().Append(new palvo::test::FreshHomePerTest);

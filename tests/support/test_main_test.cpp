@@ -19,17 +19,6 @@ namespace {
 TEST(TestMain, DISABLED_Skips) { GTEST_SKIP() << "skipped on purpose"; }
 TEST(TestMain, DISABLED_Passes) { SUCCEED(); }
 
-// What a command printed (stdout and stderr).
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-    char piece[4096];
-    for (size_t n; (n = std::fread(piece, 1, sizeof piece, pipe)) > 0;) out.append(piece, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
 TEST(TestMain, CTestsSummaryNamesEachSkippedCase) {
   char self[4096];
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -40,7 +29,7 @@ TEST(TestMain, CTestsSummaryNamesEachSkippedCase) {
   std::ofstream(dir.file("CTestTestfile.cmake"))
       << "add_test(cases \"" << self << "\" --gtest_also_run_disabled_tests \"--gtest_filter=TestMain.DISABLED_*\")\n"
       << "set_tests_properties(cases PROPERTIES LABELS support)\n";
-  const std::string summary = output_of(std::string(PALVO_CTEST_COMMAND) + " --test-dir " + dir.path());
+  const std::string summary = command_output(std::string(PALVO_CTEST_COMMAND) + " --test-dir " + dir.path());
   EXPECT_NE(summary.find("100% tests passed, 0 tests failed out of 1"), std::string::npos) << summary;
   EXPECT_TRUE(std::regex_search(summary, std::regex("\nskipped: TestMain\\.DISABLED_Skips +=")))
       << summary;

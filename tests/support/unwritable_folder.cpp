@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tests/support/user_namespace.h"
+
 namespace palvo::test {
 namespace {
 
@@ -38,13 +40,13 @@ UnwritableFolder::UnwritableFolder(Kind kind) : kind_(kind), path_(base_.file("f
     if (::mount("tmpfs", path_.c_str(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, "size=64k") == 0)
       ready_ = true;
     else
-      why_ = std::string("cannot mount a read-only tmpfs here (") + std::strerror(errno) + "); run as root";
+      why_ = std::string("cannot mount a read-only tmpfs here (") + std::strerror(errno) + "), " + privileges_note();
   } else {
     if (const int error = set_immutable(path_, true); error == 0)
       ready_ = true;
     else
       why_ = std::string("cannot mark a folder immutable here (") + std::strerror(error) +
-             "); needs root and a file system with the flag";
+             "); needs the system's root (a user namespace is not enough) and a file system with the flag";
   }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // A folder that takes no new file, even from root (as the tests run on CI): a read-only file
 // system of the test's own (a tmpfs mounted read-only on a fresh temporary folder), or a folder
-// marked immutable. Each needs a privilege and a file system that allows it; where that is
-// refused, available() is false and why() says so. Everything is undone at the end.
+// marked immutable. Each needs a privilege (the mount, root or a user namespace of the test's own,
+// user_namespace.h; the mark, root) and a file system that allows it; where that is refused,
+// available() is false and why() says so. Everything is undone at the end.
 
 #include <string>
 

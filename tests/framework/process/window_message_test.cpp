@@ -14,6 +14,7 @@
 #include "platform/window_socket.h"
 #include "tests/framework/process/probe_runner.h"
 #include "tests/support/test_env.h"
+#include "tests/support/user_namespace.h"
 
 namespace qx::utils {
 namespace {
@@ -80,10 +81,7 @@ TEST(WindowMessageTest, NoListeningWindowGivesMinusOne) {
   EXPECT_TRUE(replacing.ok());
 }
 
-bool have_setpriv() { return ::access("/usr/bin/setpriv", X_OK) == 0 && ::geteuid() == 0; }
-
 TEST(WindowMessageTest, AnotherUsersDatagramIsRefused) {
-  if (!have_setpriv()) GTEST_SKIP() << "needs root and setpriv to send as another user";
   // A folder the other user can reach; the runtime folder itself is closed to it.
   palvo::test::TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
@@ -92,11 +90,11 @@ TEST(WindowMessageTest, AnotherUsersDatagramIsRefused) {
   ASSERT_TRUE(listener.ok());
   ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
 
-  palvo::test::ProbeRun foreign({"--send-raw", path, "2324"},
-                                {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+  palvo::test::ProbeRun foreign({"--send-raw", path, "2324"}, palvo::test::ProbeUser::another);
   int status = foreign.wait();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    GTEST_SKIP() << "the other user cannot run the probe here (status " << status << ")";
+    GTEST_SKIP() << "the probe did not run as another user here (status " << status << "), "
+                 << palvo::test::privileges_note();
   }
   WindowMessage got;
   EXPECT_FALSE(listener.receive(200, got));
@@ -109,10 +107,9 @@ TEST(WindowMessageTest, AnotherUsersDatagramIsRefused) {
 }
 
 TEST(WindowMessageTest, SenderRefusesASocketOfAnotherUser) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the socket to another user";
   std::string path = platform::window_socket_path(kTitle);
   WindowMessageListener listener = make_listener(path);
-  ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  if (const std::string why_not = palvo::test::give_to_another_user(path); !why_not.empty()) GTEST_SKIP() << why_not;
   WindowMessage message;
   message.msg = kMsgBringToFront;
   EXPECT_EQ(platform::send_window_datagram(path, message, 0), -EPERM);
