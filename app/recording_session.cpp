@@ -4,9 +4,11 @@
 #include "app/recording_session.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <stdexcept>
+#include <thread>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -86,8 +88,8 @@ void RecordingSession::grab_area_thread(SettingData settingData) {
   qx::utils::run_guarded("GrabAreaThread", [&] { record(settingData); }, [this](const char*) { end_on_fault(); });
 }
 
+// The file is finished first: telling the window may need the memory that ran out.
 void RecordingSession::end_on_fault() {
-  report_thread_error(ERROR_ENCODER_OUTPUT, "PALVO::DESKTOP::the recording ends after a fault\n");
   try {
     // The engine's clock must not wait for a frame that will not come.
     ready_event_->set();
@@ -100,7 +102,15 @@ void RecordingSession::end_on_fault() {
     }
     release_grab_resources();
   } catch (...) {
-    debug_trace("PALVO::DESKTOP::the recording could not be finished after the fault\n");
+    debug_trace("PALVO::DESKTOP::the recording could not be finished after the fault: %s\n",
+                current_exception_text().c_str());
+  }
+  // A window not told is told again until it hears or asks for the stop, which shows the error
+  // from the outcome anyway.
+  bool told = report_thread_error(ERROR_ENCODER_OUTPUT, "PALVO::DESKTOP::the recording ends after a fault\n");
+  while (!told && !stop_) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kWaitSliceMs));
+    told = tell_window(ERROR_ENCODER_OUTPUT);
   }
 }
 
@@ -239,11 +249,23 @@ void RecordingSession::release_grab_resources() {
 }
 
 // The error goes to the GUI thread queued: this thread leaves at once and never waits for a
-// GUI thread that may be joining it.
-void RecordingSession::report_thread_error(int code, const char* trace) {
+// GUI thread that may be joining it. The outcome keeps it first, for the stop to show.
+bool RecordingSession::report_thread_error(int code, const char* trace) {
   outcome_.error_code = code;
   debug_trace("%s", trace);
-  if (listener_.failed) listener_.failed(code);
+  if (tell_window(code)) return true;
+  debug_trace("PALVO::DESKTOP::the window could not be told of error %d yet\n", code);
+  return false;
+}
+
+// Posting takes memory: when it has run out, the window has not heard.
+bool RecordingSession::tell_window(int code) noexcept {
+  try {
+    if (listener_.failed) listener_.failed(code);
+    return true;
+  } catch (...) {
+    return false;
+  }
 }
 
 bool RecordingSession::grab_frame(int x, int y, int width, int height) {

@@ -116,12 +116,15 @@ class RecordingSession {
   // A stop asked for before the engine opened the file: nothing is recorded and nothing failed.
   bool cancelled_before_start();
   void report_end(RecordingReport& report, int64_t duration_us, int frame_count);
-  // After an exception: the red bar, and a file finished with what it took.
+  // After an exception: a file finished with what it took, then the red bar.
   void end_on_fault();
   bool open_grab_resources();
   void release_grab_resources();
   void draw_cursor(cv::Mat* image);
-  void report_thread_error(int code, const char* trace);
+  // Keeps `code` in the outcome, traces `trace` and tells the window; false when the window could
+  // not be told (memory running out as it posts).
+  bool report_thread_error(int code, const char* trace);
+  bool tell_window(int code) noexcept;
 
   EventHandle grab_event_;
   EventHandle ready_event_;

@@ -11,8 +11,9 @@
 // the encoder thread checks the output folder's free space and stops while there is still room
 // for the end of the file (an MP4's index); and the first write that fails ends it too. Nothing
 // after that moment is recorded, the caller is told through the ended-early handler, and stop()
-// finishes a file that plays to its end. A recording that ends before a picture reached its file
-// keeps no file, whatever ended it.
+// finishes a file that plays to its end (after a fault of the encoder thread, that thread has
+// finished it before telling). A recording that ends before a picture reached its file keeps no
+// file, whatever ended it.
 
 #include <atomic>
 #include <condition_variable>
@@ -127,7 +128,9 @@ class CEncoder {
   int frames_taken_over() const { return frames_taken_over_; }
 
   // Called once on the encoder thread when a recording ends before its stop, with the reason as
-  // in write_error. Kept until replaced; set it while no recording runs.
+  // in write_error; after a fault of that thread, once the file is finished. A handler that
+  // throws (memory running out as it passes the word on) is called again on the thread's next
+  // pass, until it returns or the stop comes. Kept until replaced; set it while no recording runs.
   using EndedEarlyHandler = std::function<void(int error)>;
   void set_ended_early_handler(EndedEarlyHandler handler);
 
@@ -166,7 +169,8 @@ class CEncoder {
   void encode_until_stop();
   // Drains the encoders and finishes the file.
   void end_streams();
-  // After an exception on the encoder thread: the recording ends as after a failed write.
+  // After an exception on the encoder thread: the recording ends as after a failed write, its file
+  // finished before the caller is told.
   void end_on_fault();
   // Ends the recording on the encoder thread with the pictures already queued and the sound heard
   // so far (the folder running out of room, a fault of the clock or of a sound reader).
@@ -200,7 +204,11 @@ class CEncoder {
   // Looks at the output folder once a second (the first call at once): false when it no longer
   // has the room for the recording to go on and still end whole.
   bool room_to_go_on();
+  // The recording ends here for `error` (the first reason counts), and the caller is told.
   void end_early(int error);
+  void mark_ended_early(int error);
+  // Tells the caller of an early end not told yet; a handler that throws is tried again later.
+  void tell_ended_early() noexcept;
   void finish();
   // Closes the file and reads its duration back when it is `whole`.
   void read_duration(bool whole);
@@ -249,6 +257,8 @@ class CEncoder {
   std::vector<uint8_t> taken_;     // reused for each take from the mixer
   // Set when the recording ended before its stop; nothing more is encoded.
   std::atomic<bool> ended_early_{false};
+  bool early_end_told_ = false;            // the handler returned
+  bool early_end_telling_failed_ = false;  // and its failure was traced
   bool writing_failed_ = false;    // a write failed: no packet is written any more
   int64_t last_recorded_pts_ = 0;  // after an early end, the last queued frame that is encoded
   int64_t packets_written_ = 0;

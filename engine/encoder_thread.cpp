@@ -2,12 +2,14 @@
 // stop encodes what is still queued, drains the encoder, writes the trailer and reads the
 // file's duration back.
 
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <thread>
@@ -93,6 +95,8 @@ void CEncoder::video_out() {
     last_video_pts = 0;
     first_frame_ = true;
     ended_early_ = false;
+    early_end_told_ = false;
+    early_end_telling_failed_ = false;
     writing_failed_ = false;
     packets_written_ = 0;
     pictures_written_ = 0;
@@ -125,6 +129,7 @@ void CEncoder::encode_until_stop() {
     end_early(AVERROR(ENOSPC));
   }
   for (;;) {
+    tell_ended_early();
     if (!stop_encode) {
       if (!pause_event->wait(kGateSliceMs)) continue;  // paused: nothing is encoded
     } else {
@@ -170,24 +175,35 @@ void CEncoder::end_streams() {
   finish();
 }
 
-// The caller is told at once, as of a failed write; nothing more is written, the frames the
-// clock queues until the stop are dropped, and the file is finished with what it took.
+// Nothing more is written: the file is finished at once with what it took, and only then is the
+// caller told, as of a failed write, since telling may need the memory that ran out. Until the
+// stop the frames the clock queues are dropped, and a caller not told yet is told again.
 void CEncoder::end_on_fault() {
   debug_trace("PALVO::Encoder::the encoder thread failed: the recording ends here\n");
   writing_failed_ = true;
-  end_early(AVERROR_BUG);
+  mark_ended_early(AVERROR_BUG);
   try {
     {
-      std::unique_lock<std::mutex> lock(queue_mutex);
-      for (;;) {
-        drop_queued_frames();
-        if (stop_encode) break;
-        queue_filled_.wait(lock, [this] { return !queue.empty() || stop_encode; });
-      }
+      std::lock_guard<std::mutex> lock(queue_mutex);
+      drop_queued_frames();
     }
     end_streams();
   } catch (...) {
-    debug_trace("PALVO::Encoder::the file could not be finished after the fault\n");
+    debug_trace("PALVO::Encoder::the file could not be finished after the fault: %s\n", current_exception_text().c_str());
+  }
+  std::unique_lock<std::mutex> lock(queue_mutex);
+  for (;;) {
+    drop_queued_frames();
+    if (stop_encode) break;
+    const auto woken = [this] { return !queue.empty() || stop_encode; };
+    if (early_end_told_) {
+      queue_filled_.wait(lock, woken);
+      continue;
+    }
+    lock.unlock();
+    tell_ended_early();
+    lock.lock();
+    queue_filled_.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs), woken);
   }
 }
 
@@ -412,14 +428,31 @@ void CEncoder::end_recording_now(OutputStream* audio, int error) {
 }
 
 void CEncoder::end_early(int error) {
-  if (ended_early_.exchange(true)) return;
-  write_error = error;
-  EndedEarlyHandler handler;
-  {
-    std::lock_guard<std::mutex> lock(ended_early_mutex_);
-    handler = ended_early_handler_;
+  mark_ended_early(error);
+  tell_ended_early();
+}
+
+void CEncoder::mark_ended_early(int error) {
+  if (!ended_early_.exchange(true)) write_error = error;
+}
+
+void CEncoder::tell_ended_early() noexcept {
+  if (!ended_early_ || early_end_told_) return;
+  try {
+    EndedEarlyHandler handler;
+    {
+      std::lock_guard<std::mutex> lock(ended_early_mutex_);
+      handler = ended_early_handler_;
+    }
+    if (handler) handler(write_error);
+    early_end_told_ = true;
+  } catch (...) {
+    // Traced once: the thread tries again on each pass while memory stays out.
+    if (!early_end_telling_failed_)
+      debug_trace("PALVO::Encoder::telling the caller of the early end failed, it is told again: %s\n",
+                  current_exception_text().c_str());
+    early_end_telling_failed_ = true;
   }
-  if (handler) handler(error);
 }
 
 void CEncoder::finish() {
@@ -466,8 +499,11 @@ void CEncoder::read_duration(bool whole) {
     AVFormatContext* opened = nullptr;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    std::string url = "file:" + path;
-    if (avformat_open_input(&opened, url.c_str(), nullptr, &options) == 0) {
+    // No memory of ours on the way: after a fault this runs while memory may still be out.
+    char url[PATH_MAX + 8];
+    const int length = std::snprintf(url, sizeof url, "file:%s", path.c_str());
+    if (length > 0 && static_cast<size_t>(length) < sizeof url &&
+        avformat_open_input(&opened, url, nullptr, &options) == 0) {
       InputContextPtr input(opened);
       // An FLV gives its duration in the metadata ahead of its first packet, not in its header:
       // reading that packet is enough. Probing the streams decoded pictures, seconds of them at

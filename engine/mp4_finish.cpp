@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "engine/mp4_boxes.h"
@@ -502,22 +503,22 @@ bool write_type(int fd, int64_t box_at, uint32_t type) {
   return qx::platform::write_all_at(fd, bytes, sizeof bytes, box_at + 4) == sizeof bytes;
 }
 
-// The brands of a plain MP4 of H.264 and AAC, in the room the fragmented file's brands take.
-bool write_plain_brands(int fd, const Mp4Box& ftyp) {
+// The brands of a plain MP4 of H.264 and AAC, in the room the fragmented file's brands take;
+// none when there is no room for one.
+std::vector<uint8_t> plain_brands(const Mp4Box& ftyp) {
   const int64_t slots = (ftyp.size - ftyp.header - 8) / 4;
-  if (slots < 1) return false;
+  if (slots < 1) return {};
   BoxWriter brands;
   brands.u32(box_type("isom"));
   brands.u32(0x200);
   const uint32_t compatible[] = {box_type("isom"), box_type("avc1"), box_type("mp41"), box_type("iso2")};
   for (int64_t i = 0; i < slots; ++i) brands.u32(compatible[std::min<int64_t>(i, 3)]);
-  const std::vector<uint8_t>& data = brands.data();
-  return qx::platform::write_all_at(fd, data.data(), data.size(), ftyp.body()) == data.size();
+  return brands.data();
 }
 
-}  // namespace
-
-bool index_fragmented_mp4(int fd) {
+// Everything that takes memory comes before the first write: memory that runs out leaves the
+// file as it was.
+bool index_fragments(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   const int64_t size = st.st_size;
@@ -551,6 +552,8 @@ bool index_fragmented_mp4(int fd) {
   BoxWriter index;
   if (!put_box(index, moov, Mp4Box{kMoov, 0, static_cast<int64_t>(moov.size()), 8}, movie, nullptr)) return false;
   std::vector<uint8_t> bytes = index.data();
+  const std::vector<uint8_t> brands = plain_brands(boxes.front());
+  if (brands.empty()) return false;
 
   // Each step leaves a file that plays: the new index goes in as free space and is then named;
   // readers keep to the first index until the fragments and it have become free space.
@@ -563,7 +566,18 @@ bool index_fragmented_mp4(int fd) {
   for (size_t i = 0; i < boxes.size(); ++i)
     if ((boxes[i].type == kMoof || boxes[i].type == kFragmentTable) && !write_type(fd, boxes[i].at, kFree))
       return false;
-  return write_type(fd, first_index->at, kFree) && write_plain_brands(fd, boxes.front());
+  return write_type(fd, first_index->at, kFree) &&
+         qx::platform::write_all_at(fd, brands.data(), brands.size(), boxes.front().body()) == brands.size();
+}
+
+}  // namespace
+
+bool index_fragmented_mp4(int fd) {
+  try {
+    return index_fragments(fd);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 bool mend_cut_mp4(int fd) {

@@ -6,7 +6,8 @@
 // it is, so that nothing is copied.
 
 // `fd` is open for reading and writing and holds a whole fragmented MP4. True when it is now a
-// plain MP4; on false it is as it was (a fragmented MP4, which plays as well).
+// plain MP4; on false (memory running out included) it is as it was (a fragmented MP4, which
+// plays as well).
 bool index_fragmented_mp4(int fd);
 
 // Cuts a fragmented MP4 whose writing stopped part way (a full disk, a file-size limit) after its

@@ -1,7 +1,8 @@
 #include "net/shared_cookie_store.h"
 
+#include <pthread.h>
+
 #include "net/curl_global.h"
-#include "platform/futex_lock.h"
 
 namespace qx::utils {
 namespace {
@@ -9,6 +10,7 @@ namespace {
 class CookieShare {
  public:
   CookieShare() {
+    for (pthread_mutex_t& lock : locks_) pthread_mutex_init(&lock, nullptr);
     ensure_curl_global_init();
     share_ = curl_share_init();
     if (share_ == nullptr) return;
@@ -21,17 +23,17 @@ class CookieShare {
 
  private:
   // libcurl calls these from its C code, which nothing may be thrown through, and it cannot be
-  // told of a lock it did not get: it would go on and unlock what nobody holds. So the locks are
-  // ones whose taking cannot fail.
+  // told of a lock it did not get: it would go on and unlock what nobody holds. A normal mutex,
+  // taken and given back by the thread that holds it, never fails to lock and throws nothing.
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) noexcept {
-    static_cast<CookieShare*>(self)->locks_[data % kLocks].lock();
+    pthread_mutex_lock(&static_cast<CookieShare*>(self)->locks_[data % kLocks]);
   }
   static void unlock(CURL*, curl_lock_data data, void* self) noexcept {
-    static_cast<CookieShare*>(self)->locks_[data % kLocks].unlock();
+    pthread_mutex_unlock(&static_cast<CookieShare*>(self)->locks_[data % kLocks]);
   }
 
   static constexpr int kLocks = 8;
-  qx::platform::FutexLock locks_[kLocks];
+  pthread_mutex_t locks_[kLocks];
   CURLSH* share_ = nullptr;
 };
 

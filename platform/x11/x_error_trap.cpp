@@ -29,8 +29,9 @@ void install_x_error_handler() {
   });
 }
 
-XErrorTrap::XErrorTrap(Display* display)
+XErrorTrap::XErrorTrap(Display* display, Answers answers)
     : display_(display),
+      answers_(answers),
       first_request_(display != nullptr ? NextRequest(display) : 0),
       answered_before_(first_request_),
       enclosing_(t_innermost) {
@@ -49,7 +50,7 @@ bool XErrorTrap::caught() {
 }
 
 void XErrorTrap::sync() {
-  if (display_ == nullptr || NextRequest(display_) == answered_before_) return;
+  if (display_ == nullptr || answers_ == Answers::not_awaited || NextRequest(display_) == answered_before_) return;
   XSync(display_, False);
   answered_before_ = NextRequest(display_);
 }

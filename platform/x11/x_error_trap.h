@@ -20,15 +20,20 @@ void install_x_error_handler();
 // keeps those of its earlier requests.
 class XErrorTrap {
  public:
-  explicit XErrorTrap(Display* display);
-  // Waits for the server's answer to every request sent since the trap began, so that none of
-  // their errors comes after it.
+  // Whether the trap waits for its requests' answers. A connection that carries recorded data
+  // is answered with nothing else until the recording ends: a trap there never waits, and
+  // catches the errors read while it lives.
+  enum class Answers { awaited, not_awaited };
+
+  explicit XErrorTrap(Display* display, Answers answers = Answers::awaited);
+  // When awaited, waits for the server's answer to every request sent since the trap began, so
+  // that none of their errors comes after it.
   ~XErrorTrap();
   XErrorTrap(const XErrorTrap&) = delete;
   XErrorTrap& operator=(const XErrorTrap&) = delete;
 
   // Whether a request sent on the connection since the trap began failed; waits for the server's
-  // answer to each of them.
+  // answer to each of them (when awaited: else as far as the answers read tell).
   bool caught();
 
  private:
@@ -40,6 +45,7 @@ class XErrorTrap {
   void sync();
 
   Display* display_;
+  Answers answers_;
   unsigned long first_request_;    // the serial number of the first request it covers
   unsigned long answered_before_;  // its requests numbered below this have had their answers
   XErrorTrap* enclosing_;          // the thread's trap that began before this one, if any

@@ -22,6 +22,7 @@
 #include "tests/app/korvel_fixture.h"
 #include "tests/app/recorded_file.h"
 #include "tests/engine/media_end.h"
+#include "tests/support/descriptors.h"
 #include "tests/support/failing_allocations.h"
 #include "tests/support/private_sound_server.h"
 #include "tests/support/private_x_server.h"
@@ -504,18 +505,34 @@ class KorvelThreadFault : public KorvelRecording, public ::testing::WithParamInt
   }
   static CEncoder& engine() { return *qx::common::Singleton<CEncoder>::instance(); }
 
+  // Some pictures are in the file first (the encoder holds the first few back).
+  bool wait_for_some_in_the_file() {
+    return wait_until(
+        [&] {
+          const std::string file = new_file();
+          return !file.empty() && qx::utils::file_size(qx::utils::path_join(output_dir_, file)) > 8192;
+        },
+        30000);
+  }
+
   // Memory runs out on the thread at its next allocation, which comes soon: the clock's queue
   // takes a new block every few dozen frames; the encoder thread, held up for two seconds, takes
   // two seconds of sound at once; a sound reader whose server went away asks why. The grab
   // thread's own allocations lie in its grabs, which take a fault as a failed grab: its fault is
-  // the session's hook.
-  void make_fault() {
+  // the session's hook. With `memory_stays_out` every later allocation of the thread fails too,
+  // until out_of_memory_ goes.
+  void make_fault(bool memory_stays_out = false) {
+    static const char* const names[] = {"GrabAreaThread", "encoder_thread", "grab_thread", "sound_reader"};
+    AllocationFault fault{AllocationFault::Thread::named, names[static_cast<int>(GetParam())]};
+    if (memory_stays_out) {
+      fault.count = AllocationFault::kEvery;
+      fault.then_any_size = true;
+    }
     if (GetParam() == FaultyThread::grab) {
+      if (memory_stays_out) out_of_memory_.emplace(fault);
       window_->recording_session().set_test_grab_fault(true);
       return;
     }
-    static const char* const names[] = {"GrabAreaThread", "encoder_thread", "grab_thread", "sound_reader"};
-    AllocationFault fault{AllocationFault::Thread::named, names[static_cast<int>(GetParam())]};
     if (GetParam() == FaultyThread::encoder) fault.at_least = 64 << 10;
     out_of_memory_.emplace(fault);
     if (GetParam() == FaultyThread::encoder) engine().set_test_encode_delay_ms(2000);
@@ -531,13 +548,7 @@ class KorvelThreadFault : public KorvelRecording, public ::testing::WithParamInt
 TEST_P(KorvelThreadFault, AnExceptionEndsTheRecordingWithTheRedBar) {
   prepare(0);
   ASSERT_TRUE(start());
-  // Some pictures are in the file first (the encoder holds the first few back).
-  ASSERT_TRUE(wait_until(
-      [&] {
-        const std::string file = new_file();
-        return !file.empty() && qx::utils::file_size(qx::utils::path_join(output_dir_, file)) > 8192;
-      },
-      30000));
+  ASSERT_TRUE(wait_for_some_in_the_file());
   make_fault();
   const QString failed = capture_error_message(ERROR_ENCODER_OUTPUT);
   ASSERT_TRUE(wait_until([&] { return info_label().text() == failed; }, 30000))
@@ -564,6 +575,40 @@ INSTANTIATE_TEST_SUITE_P(Threads, KorvelThreadFault,
                          ::testing::Values(FaultyThread::grab, FaultyThread::encoder, FaultyThread::clock,
                                            FaultyThread::sound_reader),
                          faulty_thread_name);
+
+// Memory that stays out after the fault on the thread that tells the window (the grab thread of
+// its own fault, the encoder thread of its own): the file is finished without it, and the red bar
+// comes once memory is back, without a stop in between.
+class KorvelThreadFaultMemoryOut : public KorvelThreadFault {};
+
+TEST_P(KorvelThreadFaultMemoryOut, TheFileIsFinishedFirstAndTheRedBarComesOnceMemoryIsBack) {
+  if (!FailingAllocations::available()) GTEST_SKIP() << "the sanitizer owns operator new";
+  prepare(0);
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(wait_for_some_in_the_file());
+  const std::string path = qx::utils::path_join(output_dir_, new_file());
+  make_fault(true);
+  // The recording lets go of its file once it is finished; then the thread tries to tell the
+  // window (each try fails at its first allocation, as may a trace line of the thread's).
+  ASSERT_TRUE(wait_until([&] { return !holds_open(path); }, 30000));
+  const int failed_when_finished = out_of_memory_->failed();
+  EXPECT_TRUE(wait_until([&] { return out_of_memory_->failed() >= failed_when_finished + 3; }, 10000));
+  const QString failed = capture_error_message(ERROR_ENCODER_OUTPUT);
+  EXPECT_NE(info_label().text(), failed) << "told while memory was out";
+  EXPECT_TRUE(plays_to_its_end(read_to_end(path)));
+
+  out_of_memory_.reset();
+  ASSERT_TRUE(wait_until([&] { return info_label().text() == failed; }, 30000))
+      << "shown: " << info_label().text().toStdString();
+  ASSERT_TRUE(wait_until([&] { return window_->capture_state() == 103 && !frame().isVisible(); }, 30000));
+  EXPECT_EQ(info_label().text(), failed) << "the stop keeps the red bar";
+  EXPECT_FALSE(named_child<QWidget>(*window_, "pushButton_info_play")->isVisible());
+  EXPECT_TRUE(named_child<QWidget>(*window_, "pushButton_record")->isEnabled());
+  EXPECT_EQ(qx::utils::path_join(output_dir_, new_file()), path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, KorvelThreadFaultMemoryOut,
+                         ::testing::Values(FaultyThread::grab, FaultyThread::encoder), faulty_thread_name);
 
 // Spots of the recorded area (kInside's size) and the quadrant each lies in.
 struct QuadrantSpot {

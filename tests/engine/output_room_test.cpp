@@ -10,8 +10,10 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <tuple>
+#include <vector>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -20,6 +22,7 @@ extern "C" {
 #include "framework/files/file_helpers.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/media_end.h"
+#include "tests/support/descriptors.h"
 #include "tests/support/failing_allocations.h"
 #include "tests/support/small_volume.h"
 
@@ -27,11 +30,15 @@ namespace palvo::test {
 namespace {
 
 // Waits for the engine to say that the recording ended by itself; its reason, or 0 after the
-// time limit.
+// time limit. Hearing it takes memory, as it does where the word is passed on to a window.
 class EndedEarly {
  public:
   EndedEarly() {
     engine().set_ended_early_handler([this](int error) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        reasons_.push_back(error);
+      }
       ended_after_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
       ++calls_;
       reason_ = error;
@@ -58,6 +65,8 @@ class EndedEarly {
   std::atomic<double> ended_after_{0};
   std::atomic<int> reason_{0};
   std::atomic<int> calls_{0};
+  std::mutex mutex_;
+  std::vector<int> reasons_;
 };
 
 // The process writes no file beyond `bytes` while this lives (as on a volume with a file-size
@@ -87,6 +96,15 @@ class FileSizeLimit {
 class OutputRoom : public EngineTest, public ::testing::WithParamInterface<const char*> {
  protected:
   std::string name() const { return std::string("clip.") + GetParam(); }
+  // Records `producer`'s noise with sound into `path` until some of it is on the disk.
+  void record_until_some_is_written(const std::string& path, Producer& producer) {
+    ASSERT_EQ(engine().set_output(target_for(path)), 0);
+    ASSERT_GE(engine().init(small_video(320, 240), stereo_audio()), 0);
+    engine().start();
+    producer.start();
+    for (int waited = 0; qx::utils::file_size(path) < 65536 && waited < 30000; waited += 20) sleep_ms(20);
+    ASSERT_GE(qx::utils::file_size(path), 65536u);
+  }
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, OutputRoom, ::testing::Values("flv", "mp4"));
@@ -285,14 +303,8 @@ TEST_P(OutputRoom, AnExceptionOnTheEncoderThreadEndsTheRecordingWithAWholeFile) 
   if (!FailingAllocations::available()) GTEST_SKIP() << "the sanitizer owns operator new";
   const std::string path = dir_.file(name());
   EndedEarly ended;
-  ASSERT_EQ(engine().set_output(target_for(path)), 0);
-  ASSERT_GE(engine().init(small_video(320, 240), stereo_audio()), 0);
-  engine().start();
   Producer producer(320, 240, Producer::kNoise);
-  producer.start();
-  // Some of the recording is on the disk first.
-  for (int waited = 0; qx::utils::file_size(path) < 65536 && waited < 30000; waited += 20) sleep_ms(20);
-  ASSERT_GE(qx::utils::file_size(path), 65536u);
+  ASSERT_NO_FATAL_FAILURE(record_until_some_is_written(path, producer));
   int reason = 0;
   int failed = 0;
   {
@@ -315,6 +327,44 @@ TEST_P(OutputRoom, AnExceptionOnTheEncoderThreadEndsTheRecordingWithAWholeFile) 
   const FileEnd end = read_to_end(path);
   EXPECT_TRUE(plays_to_its_end(end));
   EXPECT_GT(end.video_packets, 1);
+}
+
+// Memory that stays out after the fault: the file is finished without it, and the caller, who
+// needs memory to hear, hears once it is back, without a stop in between.
+TEST_P(OutputRoom, AfterAFaultWithMemoryStillOutTheFileIsFinishedAndTheCallerHearsOnceItIsBack) {
+  if (!FailingAllocations::available()) GTEST_SKIP() << "the sanitizer owns operator new";
+  const std::string path = dir_.file(name());
+  EndedEarly ended;
+  Producer producer(320, 240, Producer::kNoise);
+  ASSERT_NO_FATAL_FAILURE(record_until_some_is_written(path, producer));
+  {
+    // The fault is the large take of sound, as above; from then on every allocation of the
+    // thread fails.
+    AllocationFault fault{AllocationFault::Thread::named, "encoder_thread", 64 << 10, AllocationFault::kEvery};
+    fault.then_any_size = true;
+    FailingAllocations out_of_memory(fault);
+    engine().set_test_encode_delay_ms(2000);
+    // The engine lets go of the file once it is finished.
+    bool finished = false;
+    for (int waited = 0; !(finished = !holds_open(path)) && waited < 30000; waited += 20) sleep_ms(20);
+    engine().set_test_encode_delay_ms(0);
+    ASSERT_TRUE(finished);
+    // Then the thread tries to tell the caller, which fails while memory is out.
+    const int failed_when_finished = out_of_memory.failed();
+    for (int waited = 0; out_of_memory.failed() == failed_when_finished && waited < 10000; waited += 20) sleep_ms(20);
+    EXPECT_GT(out_of_memory.failed(), failed_when_finished) << "no try to tell the caller";
+    EXPECT_EQ(ended.calls(), 0) << "heard while memory was out";
+    const FileEnd end = read_to_end(path);
+    EXPECT_TRUE(plays_to_its_end(end));
+    EXPECT_GT(end.video_packets, 1);
+  }
+  const int reason = ended.wait([] {}, 10000);
+  producer.finish();
+  engine().stop();
+
+  EXPECT_EQ(reason, AVERROR_BUG);
+  EXPECT_EQ(ended.calls(), 1);
+  EXPECT_EQ(engine().write_error, AVERROR_BUG);
 }
 
 }  // namespace

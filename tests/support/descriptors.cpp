@@ -1,6 +1,7 @@
 #include "tests/support/descriptors.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,5 +24,15 @@ std::vector<int> open_descriptors() {
 }
 
 int count_open_descriptors() { return static_cast<int>(open_descriptors().size()); }
+
+bool holds_open(const std::string& path) {
+  struct stat file {};
+  if (::stat(path.c_str(), &file) != 0) return false;
+  for (int fd : open_descriptors()) {
+    struct stat held {};
+    if (::fstat(fd, &held) == 0 && held.st_dev == file.st_dev && held.st_ino == file.st_ino) return true;
+  }
+  return false;
+}
 
 }  // namespace palvo::test

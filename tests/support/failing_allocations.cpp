@@ -26,6 +26,7 @@ struct Armed {
   pthread_t owner{};
   char name[16] = {};  // the longest name the system keeps, with its NUL
   size_t at_least = 0;
+  bool then_any_size = false;
   std::atomic<int> left{0};
   std::atomic<int> failed{0};
 };
@@ -45,7 +46,8 @@ bool on_matching_thread() {
 }
 
 [[maybe_unused]] bool should_fail(size_t size) {
-  if (!g_armed.on.load(std::memory_order_acquire) || size < g_armed.at_least || !on_matching_thread()) return false;
+  if (!g_armed.on.load(std::memory_order_acquire) || !on_matching_thread()) return false;
+  if (size < g_armed.at_least && !(g_armed.then_any_size && g_armed.failed.load() > 0)) return false;
   for (int left = g_armed.left.load(); left != 0;) {
     if (left == AllocationFault::kEvery || g_armed.left.compare_exchange_weak(left, left - 1)) {
       g_armed.failed.fetch_add(1);
@@ -63,6 +65,7 @@ FailingAllocations::FailingAllocations(const AllocationFault& fault) {
   g_armed.owner = pthread_self();
   std::strncpy(g_armed.name, fault.name, sizeof g_armed.name - 1);
   g_armed.at_least = fault.at_least;
+  g_armed.then_any_size = fault.then_any_size;
   g_armed.left = fault.count;
   g_armed.failed = 0;
   g_armed.on.store(available(), std::memory_order_release);

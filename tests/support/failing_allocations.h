@@ -15,6 +15,7 @@ struct AllocationFault {
   const char* name = "";  // with Thread::named: the thread's name as the system keeps it
   size_t at_least = 0;    // only allocations of this many bytes or more
   int count = 1;          // how many fail; kEvery: all of them while armed
+  bool then_any_size = false;  // once one has failed, at_least no longer holds: memory stays out
   static constexpr int kEvery = -1;
 };
 

@@ -1,7 +1,10 @@
 // The key observer on private X servers: presses typed with xdotool arrive as keysyms, with the
-// server time the focused window, which still gets them, sees; a server without RECORD leaves one
-// trace line and no thread.
+// server time the focused window, which still gets them, sees; a server without RECORD, or one
+// that refuses to record, leaves one trace line and no thread.
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -15,6 +18,7 @@
 
 // After the test framework: Xlib's macros clash with its names.
 #include <X11/Xlib.h>
+#include <X11/extensions/record.h>
 #include <X11/keysym.h>
 
 #include "platform/x11/key_observer.h"
@@ -26,6 +30,40 @@ namespace qx::platform::x11 {
 namespace {
 
 using palvo::test::PrivateXServer;
+
+// Another client of the server that records with each RECORD context as soon as it is made,
+// while it lives: the server then refuses to record that context for anyone else (it is enabled
+// already). Its own connection carries what it records.
+class ContextTaker {
+ public:
+  ContextTaker() { taker_ = this; }
+  ~ContextTaker() {
+    taker_ = nullptr;
+    // The context's owner has ended the recording (the observer is gone): the server answers again.
+    if (data_ != nullptr) XCloseDisplay(data_);
+  }
+  ContextTaker(const ContextTaker&) = delete;
+  ContextTaker& operator=(const ContextTaker&) = delete;
+
+  bool took() const { return took_; }
+
+  // Called by the creation below, on the creator's thread.
+  static void take(Display* creator, XRecordContext context) {
+    ContextTaker* taker = taker_.load();
+    if (taker == nullptr || context == 0) return;
+    XSync(creator, False);  // the context exists
+    taker->data_ = XOpenDisplay(DisplayString(creator));
+    // Returns once the server has begun to record for this connection.
+    taker->took_ = taker->data_ != nullptr && XRecordEnableContextAsync(taker->data_, context, drop, nullptr) != 0;
+  }
+
+ private:
+  static void drop(XPointer, XRecordInterceptData* data) { XRecordFreeData(data); }
+
+  static inline std::atomic<ContextTaker*> taker_{nullptr};
+  Display* data_ = nullptr;
+  bool took_ = false;
+};
 
 class SeenKeys {
  public:
@@ -152,6 +190,29 @@ TEST(KeyObserver, WithoutRecordOneTraceLineAndNoThread) {
   EXPECT_EQ(lines, 1);
 }
 
+// The server refuses to record (another client records with the observer's context): the start
+// does not wait for the start of the data, one trace line tells, and no thread observes.
+TEST(KeyObserver, ARefusalOfTheServerEndsTheStartWithOneTraceLine) {
+  PrivateXServer server;
+  palvo::test::TraceCapture trace;
+  ContextTaker taker;
+  SeenKeys seen;
+  const auto start = std::chrono::steady_clock::now();
+  {
+    KeyObserver observer(seen.sink());
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(taker.took());
+    EXPECT_FALSE(observer.running());
+    // A hang check: a start that missed the refusal would wait 5 s for the data.
+    EXPECT_LT(took.count(), 3.0);
+  }
+  int lines = 0;
+  for (const std::string& line : trace.lines())
+    if (line.find("refused to record the keys, no global hotkeys") != std::string::npos) ++lines;
+  EXPECT_EQ(lines, 1) << trace.text();
+  EXPECT_EQ(trace.text().find("X11::error"), std::string::npos) << trace.text();
+}
+
 TEST(KeyObserver, NoDisplayObservesNothing) {
   SeenKeys seen;
   KeyObserver observer(seen.sink(), ":999");
@@ -160,3 +221,14 @@ TEST(KeyObserver, NoDisplayObservesNothing) {
 
 }  // namespace
 }  // namespace qx::platform::x11
+
+// Every RECORD context this program makes goes through here: a ContextTaker, while one lives,
+// records with it before its maker can.
+extern "C" XRecordContext XRecordCreateContext(Display* display, int datum_flags, XRecordClientSpec* clients,
+                                              int nclients, XRecordRange** ranges, int nranges) {
+  using Create = XRecordContext (*)(Display*, int, XRecordClientSpec*, int, XRecordRange**, int);
+  static const auto create = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "XRecordCreateContext"));
+  const XRecordContext context = create(display, datum_flags, clients, nclients, ranges, nranges);
+  qx::platform::x11::ContextTaker::take(display, context);
+  return context;
+}
