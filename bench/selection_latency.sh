@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # How long korvel takes from the click on its record button to its frozen screen, over a video
 # playing under its main window (ffplay, 25 pictures a second, full screen), on the desktops users
-# have: no window manager, openbox, picom drawing shadows without a window manager, and picom under
-# window managers that frame the main window otherwise (fvwm's title bar, icewm's two frames).
+# have: no window manager, openbox, picom drawing shadows without a window manager and under openbox,
+# and picom under window managers that frame the main window otherwise (fvwm's title bar, icewm's
+# two frames).
 #
 # Each desktop gets a private Xvfb (PALVO_BENCH_SCREEN, default 1920x1080) and a fresh korvel; the
 # click comes from XTest and the time runs until the full-screen window is mapped
 # (bench/click_to_layer.cpp). PALVO_BENCH_TRIES (default 8) selections each, put away with Escape;
 # the median and the range are printed per desktop. PALVO_BENCH_DESKTOPS (default "bare openbox
-# picom fvwm-picom icewm-picom") chooses the desktops.
+# picom openbox-picom fvwm-picom icewm-picom") chooses the desktops.
 #
 # Usage: bench/selection_latency.sh [build folder, default build/release]. Not part of CI.
 set -euo pipefail
@@ -58,11 +59,14 @@ mkdir -p "$work/wm-home"
 : >"$work/wm-settings"
 start_picom() { picom --backend xrender --shadow --no-vsync --config /dev/null >/dev/null 2>&1 & pids+=($!); }
 
-for desktop in ${PALVO_BENCH_DESKTOPS:-bare openbox picom fvwm-picom icewm-picom}; do
+for desktop in ${PALVO_BENCH_DESKTOPS:-bare openbox picom openbox-picom fvwm-picom icewm-picom}; do
   start_screen_with_video
   case $desktop in
     openbox) openbox --sm-disable >/dev/null 2>&1 & pids+=($!) ;;
     picom) start_picom ;;
+    openbox-picom)
+      openbox --sm-disable >/dev/null 2>&1 & pids+=($!)
+      start_picom ;;
     fvwm-picom)
       HOME=$work/wm-home fvwm -f "$work/wm-settings" >/dev/null 2>&1 & pids+=($!)
       start_picom ;;
@@ -82,6 +86,6 @@ for desktop in ${PALVO_BENCH_DESKTOPS:-bare openbox picom fvwm-picom icewm-picom
     xdotool key Escape
     xdotool search --sync --onlyvisible --name PalvoKorvelCapture >/dev/null
   done
-  printf '%-12s %s\n' "$desktop" "$(median_and_range <"$work/times")"
+  printf '%-14s %s\n' "$desktop" "$(median_and_range <"$work/times")"
   stop_all
 done

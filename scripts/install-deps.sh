@@ -47,14 +47,21 @@ packages=(
   dbus-daemon dbus-bin
 )
 
+# A package removed with its configuration files kept is still known to dpkg, but not installed.
 missing=()
 for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ] || missing+=("$p")
 done
 
-if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+SUDO=
+need_root() {
+  [ "$(id -u)" -ne 0 ] || return 0
+  command -v sudo >/dev/null || { echo "install-deps: $1 needs root, and sudo is not installed: run scripts/install-deps.sh as root once" >&2; exit 1; }
+  SUDO=sudo
+}
 
 if [ ${#missing[@]} -ne 0 ]; then
+  need_root "installing ${missing[*]}"
   echo "install-deps: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
@@ -63,6 +70,7 @@ fi
 
 test_locale="de_DE.UTF-8"
 if ! locale -a | grep -qix "de_DE.utf-\?8"; then
+  need_root "generating the locale $test_locale"
   echo "install-deps: generating the locale $test_locale"
   if grep -q "^# *$test_locale UTF-8" /etc/locale.gen; then
     $SUDO sed -i "s/^# *\($test_locale UTF-8\)/\1/" /etc/locale.gen
