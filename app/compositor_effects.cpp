@@ -14,11 +14,13 @@
 #include <memory>
 
 #include "app/toolkit_display.h"
+#include "framework/common/debug_trace.h"
 #include "platform/x11/compositing.h"
 #include "platform/x11/place_repaint.h"
 #include "platform/x11/top_level_windows.h"
-#include "platform/x11/x_error_trap.h"
+#include "platform/x11/window_shape.h"
 #include "platform/x11/x_display.h"
+#include "platform/x11/x_error_trap.h"
 
 namespace {
 
@@ -118,14 +120,17 @@ class ShadowlessOnShow : public QObject, public QAbstractNativeEventFilter {
   QElapsedTimer restated_at_;
 };
 
+// False when it gave up.
 template <typename Condition>
-void wait_for(Condition done) {
+bool wait_for(Condition done) {
   QElapsedTimer timer;
   timer.start();
-  while (!done() && timer.elapsed() < kWaitMs) {
+  while (!done()) {
+    if (timer.elapsed() >= kWaitMs) return false;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);  // sends the toolkit's pending requests
     QThread::msleep(5);
   }
+  return true;
 }
 
 }  // namespace
@@ -145,38 +150,56 @@ WindowOffScreen::WindowOffScreen(QWidget* window) : window_(window) {
   const unsigned long id = window->internalWinId();
   if (!window->isVisible() || id == 0) return;
   x11::XDisplay display;
-  x11::PlaceRepaint place(display.get(), id);
-  // A frame that may show something of its own goes with the window; one that shows nothing but
-  // the window stays, as the window does, transparent.
-  if (x11::compositing_manager_running(display.get()) && x11::frame_adds_nothing(display.get(), id)) {
-    window->setUpdatesEnabled(false);
-    // What the compositing manager reads, with an opacity of none: nothing of it is drawn,
-    // whatever the manager makes of the window's alpha, and xcompmgr drops a shadow it kept under
-    // it, which would darken the place seen through the window, without a wait for the window
-    // manager to pass the opacity on.
-    outer_ = x11::root_child_of(display.get(), id);
-    outer_opacity_ = x11::window_opacity(display.get(), outer_);
-    x11::set_window_opacity(toolkit_display(), outer_, 0);
-    kept_mapped_ = place.clear_and_count(toolkit_display());
-    if (!kept_mapped_) {
-      x11::set_window_opacity(toolkit_display(), outer_, outer_opacity_);
-      window->setUpdatesEnabled(true);
+  Display* own = display.get();
+  const bool selection_held = x11::compositing_manager_running(own);
+  const bool compositing = selection_held || x11::screen_composited(own);
+  // A shadow xcompmgr kept under the window goes as the window's opacity changes below, and only
+  // a drawing of the screen round the window anew takes its outline away. xcompmgr is known by the
+  // name of its selection, or as the one manager that goes on drawing after it lost it.
+  const bool xcompmgr = compositing && (!selection_held || x11::xcompmgr_running(own));
+  x11::PlaceRepaint place(own, id, xcompmgr ? x11::kXcompmgrShadowReach : 0);
+  if (compositing) {
+    outer_ = x11::root_child_of(own, id);
+    if (x11::frame_adds_nothing(own, id)) {
+      // Transparent pixels: nothing of the window is drawn, whatever the manager does next.
+      window->setUpdatesEnabled(false);
+      cleared_ = place.clear_and_count(toolkit_display());
+      if (!cleared_) window->setUpdatesEnabled(true);
+    } else {
+      // A frame that shows something of its own (a title bar, a border) is taken off the screen by
+      // its shape, which a compositing manager follows at once: one that fades windows goes on
+      // drawing an unmapped window, and one made transparent, for a while.
+      outer_shape_ = x11::bounding_shape(own, outer_);
+      place.count_from_shape_change();
+      shaped_ = true;
+    }
+    if (cleared_ || shaped_) {
+      // An opacity of none: xcompmgr drops a shadow it kept, which would darken the place seen
+      // through the window, and gives none to the frame, without a wait for the window manager to
+      // pass the opacity on. Asked after the clear, so that what is drawn from then on counts.
+      outer_opacity_ = x11::window_opacity(own, outer_);
+      x11::set_window_opacity(own, outer_, 0);
+      if (shaped_) x11::set_bounding_shape(own, outer_, std::vector<x11::ScreenArea>{});
+      if (xcompmgr) place.redraw_all();
     }
   }
-  if (!kept_mapped_) {
+  if (!cleared_ && !shaped_) {
     place.count_from_unmap();
     window->hide();
   }
-  wait_for([&] { return place.repainted(); });
+  if (!wait_for([&] { return place.repainted(); }))
+    debug_trace("PALVO::DESKTOP::the place a window left on the screen was not drawn anew within %d ms\n", kWaitMs);
 }
 
 WindowOffScreen::~WindowOffScreen() {
-  if (!kept_mapped_) return;
+  if (!cleared_ && !shaped_) return;
   window_->hide();
   {
-    // The window manager ends its frame as the window goes, whenever that is.
+    // The window manager ends its frame as the window goes, whenever that is; one that keeps it
+    // for the window's next showing gets it back as it was.
     const x11::XErrorTrap frame_gone(toolkit_display());
     x11::set_window_opacity(toolkit_display(), outer_, outer_opacity_);
+    if (shaped_) x11::set_bounding_shape(toolkit_display(), outer_, outer_shape_);
   }
-  window_->setUpdatesEnabled(true);
+  if (cleared_) window_->setUpdatesEnabled(true);
 }

@@ -5,6 +5,9 @@
 // the manager to fade out, and a screenshot can wait until the window is gone from the screen.
 
 #include <optional>
+#include <vector>
+
+#include "platform/x11/screen_layout.h"
 
 class QWidget;
 
@@ -22,14 +25,15 @@ void hide_at_once(QWidget* window);
 // nothing of the window, nor of the frame a window manager put round it. Its place has been drawn
 // anew by what lies beneath, which a window without a background (a video player's) does only with
 // its next picture and a compositing manager only with its next frame; waited for at most about a
-// second, in the toolkit's event loop. A frame that may show something of its own (a title bar, a
-// border; see frame_adds_nothing in platform/x11/top_level_windows.h) goes from the screen with the
-// window, and the compositing manager draws it, and the shadow it gave it, away before the
-// screenshot. Where a compositing manager runs, the window has
-// an alpha channel and its frame shows nothing but the window, the window stays mapped, unpainted,
-// transparent and, to the compositing manager, of no opacity while this lives, and is hidden at its
-// end: the frame, which the compositing manager may fade out after the window has left it (showing
-// the frame's own background), then fades under whatever covers the screen by then.
+// second, in the toolkit's event loop. Without a compositing manager the window goes from the
+// screen. Where one runs, the window stays mapped while this lives, to the compositing manager of
+// no opacity, and is hidden at its end: a compositing manager that fades windows goes on drawing
+// one that goes, and draws an opacity change as a fade too. A window with an alpha channel whose
+// frame shows nothing but the window (see frame_adds_nothing in platform/x11/top_level_windows.h)
+// is made transparent and left unpainted; a frame that may show something of its own (a title bar,
+// a border) is shaped to nothing, and gets its shape and opacity back at the end. Under xcompmgr the
+// screen round the window, where a shadow it kept lay, is drawn anew too. A compositing manager runs
+// where one holds the screen's selection or the screen is composited (platform/x11/compositing.h).
 class WindowOffScreen {
  public:
   explicit WindowOffScreen(QWidget* window);
@@ -39,7 +43,9 @@ class WindowOffScreen {
 
  private:
   QWidget* window_;
-  bool kept_mapped_ = false;
+  bool cleared_ = false;                        // kept mapped, made transparent
+  bool shaped_ = false;                         // kept mapped, its frame shaped to nothing
   unsigned long outer_ = 0;                     // the child of the root that holds the window
   std::optional<unsigned long> outer_opacity_;  // its opacity before
+  std::optional<std::vector<qx::platform::x11::ScreenArea>> outer_shape_;  // its shape before
 };

@@ -2,14 +2,16 @@
 # How long korvel takes from the click on its record button to its frozen screen, over a video
 # playing under its main window (ffplay, 25 pictures a second, full screen), on the desktops users
 # have: no window manager, openbox, picom drawing shadows without a window manager and under openbox,
-# and picom under window managers that frame the main window otherwise (fvwm's title bar, icewm's
-# two frames).
+# picom under window managers that frame the main window otherwise (fvwm's title bar, icewm's two
+# frames), picom fading windows (-f, no settings file) under openbox, fvwm and awesome (its default
+# settings: a title bar round every window), and picom under bspwm, which tiles the main window.
 #
 # Each desktop gets a private Xvfb (PALVO_BENCH_SCREEN, default 1920x1080) and a fresh korvel; the
 # click comes from XTest and the time runs until the full-screen window is mapped
 # (bench/click_to_layer.cpp). PALVO_BENCH_TRIES (default 8) selections each, put away with Escape;
 # the median and the range are printed per desktop. PALVO_BENCH_DESKTOPS (default "bare openbox
-# picom openbox-picom fvwm-picom icewm-picom") chooses the desktops.
+# picom openbox-picom fvwm-picom icewm-picom openbox-picom-fade fvwm-picom-fade awesome-picom-fade
+# bspwm-picom") chooses the desktops.
 #
 # Usage: bench/selection_latency.sh [build folder, default build/release]. Not part of CI.
 set -euo pipefail
@@ -54,34 +56,56 @@ start_screen_with_video() {
   pids+=($!)
 }
 
-# fvwm and icewm read no settings of the user's: a home of their own and an empty settings file.
+# The window managers read no settings of the user's: a home of their own and an empty settings
+# file (awesome: the settings its package gives every user).
 mkdir -p "$work/wm-home"
 : >"$work/wm-settings"
-start_picom() { picom --backend xrender --shadow --no-vsync --config /dev/null >/dev/null 2>&1 & pids+=($!); }
+start_window_manager() {
+  case $1 in
+    openbox) openbox --sm-disable ;;
+    fvwm) HOME=$work/wm-home fvwm -f "$work/wm-settings" ;;
+    icewm) HOME=$work/wm-home ICEWM_PRIVCFG=$work/wm-home icewm --config="$work/wm-settings" ;;
+    awesome) HOME=$work/wm-home XDG_CONFIG_HOME=$work/wm-home awesome --config /etc/xdg/awesome/rc.lua ;;
+    bspwm) HOME=$work/wm-home XDG_CONFIG_HOME=$work/wm-home bspwm -c "$work/wm-settings" ;;
+  esac >/dev/null 2>&1 &
+  pids+=($!)
+}
+# picom drawing shadows, or fading windows (`fade`), as users start it without a settings file.
+start_picom() {
+  local effect=--shadow
+  [ "${1:-}" != fade ] || effect=-f
+  picom --backend xrender "$effect" --no-vsync --config /dev/null >/dev/null 2>&1 &
+  pids+=($!)
+}
 
-for desktop in ${PALVO_BENCH_DESKTOPS:-bare openbox picom openbox-picom fvwm-picom icewm-picom}; do
+for desktop in ${PALVO_BENCH_DESKTOPS:-bare openbox picom openbox-picom fvwm-picom icewm-picom openbox-picom-fade \
+               fvwm-picom-fade awesome-picom-fade bspwm-picom}; do
   start_screen_with_video
   case $desktop in
-    openbox) openbox --sm-disable >/dev/null 2>&1 & pids+=($!) ;;
+    bare) ;;
     picom) start_picom ;;
-    openbox-picom)
-      openbox --sm-disable >/dev/null 2>&1 & pids+=($!)
+    *-picom-fade)
+      start_window_manager "${desktop%-picom-fade}"
+      start_picom fade ;;
+    *-picom)
+      start_window_manager "${desktop%-picom}"
       start_picom ;;
-    fvwm-picom)
-      HOME=$work/wm-home fvwm -f "$work/wm-settings" >/dev/null 2>&1 & pids+=($!)
-      start_picom ;;
-    icewm-picom)
-      HOME=$work/wm-home ICEWM_PRIVCFG=$work/wm-home icewm --config="$work/wm-settings" >/dev/null 2>&1 & pids+=($!)
-      start_picom ;;
+    *) start_window_manager "$desktop" ;;
   esac
   sleep 2
   korvel_launch "$work/home" 0 unix:/nonexistent
   window=$(xdotool search --name PalvoKorvelCapture | head -1)
-  eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y)=' | sed 's/^/w/')"
+  eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y|WIDTH|HEIGHT)=' | sed 's/^/w/')"
+  # The window's own size (the least it takes); a tiling window manager gives it more, and the
+  # window's content stands in the middle of it.
+  read -r own_width own_height < <(xprop -id "$window" WM_NORMAL_HINTS |
+    sed -n 's/.*minimum size: \([0-9]*\) by \([0-9]*\).*/\1 \2/p')
+  record_x=$((wX + (wWIDTH - ${own_width:-$wWIDTH}) / 2 + 120))
+  record_y=$((wY + (wHEIGHT - ${own_height:-$wHEIGHT}) / 2 + 80))
   : >"$work/times"
   for _ in $(seq "$tries"); do
     sleep 1
-    "$clicker" $((wX + 120)) $((wY + 80)) >>"$work/times"
+    "$clicker" "$record_x" "$record_y" >>"$work/times"
     sleep 1
     xdotool key Escape
     xdotool search --sync --onlyvisible --name PalvoKorvelCapture >/dev/null

@@ -25,13 +25,14 @@ packages=(
   # sound
   libpulse-dev pulseaudio pulseaudio-utils
   # X11
-  libx11-dev libxext-dev libxfixes-dev libxdamage-dev libxtst-dev libxrandr-dev xvfb x11-utils xdotool
+  libx11-dev libxext-dev libxfixes-dev libxdamage-dev libxcomposite-dev libxtst-dev libxrandr-dev xvfb x11-utils xdotool
   # the fast conversion of grabbed pictures into encoder frames
   libyuv-dev
   # a light window manager, one that keeps the focus from programs the user is not working with,
-  # two that frame windows otherwise (a title bar round every window; a window two frames deep),
-  # and two compositing managers (shadows; fades) for the desktop tests
-  openbox metacity fvwm icewm picom xcompmgr
+  # three that frame windows otherwise (a title bar round every window; a window two frames deep;
+  # a frame a fading compositor goes on drawing), one that tiles windows and draws its border on
+  # the window itself, and two compositing managers (shadows; fades) for the desktop tests
+  openbox metacity fvwm icewm awesome bspwm picom xcompmgr
   # a font with CJK glyphs for the interface texts
   fonts-wqy-zenhei
   # a Wayland compositor without a screen and the toolkit's Wayland platform, for a start in a

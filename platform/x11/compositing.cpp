@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 #include <cstring>
 #include <string>
@@ -25,6 +26,34 @@ bool compositing_manager_running(Display* display) {
   return display != nullptr && selection_owner(display) != None;
 }
 
+bool screen_composited(Display* display) {
+  int event_base = 0, error_base = 0;
+  if (display == nullptr || !XCompositeQueryExtension(display, &event_base, &error_base)) return false;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return false;
+  const int depth = DefaultDepth(display, DefaultScreen(display));
+  bool composited = false;
+  for (unsigned int i = count; i-- > 0;) {
+    // Windows can go meanwhile.
+    XErrorTrap gone(display);
+    XWindowAttributes a;
+    if (XGetWindowAttributes(display, children[i], &a) == 0 || a.map_state != IsViewable || a.c_class != InputOutput ||
+        a.depth != depth)
+      continue;
+    // Only a redirected window has a picture off the screen to name; the server refuses it for one
+    // drawn straight onto the screen.
+    XErrorTrap not_redirected(display);
+    const Pixmap picture = XCompositeNameWindowPixmap(display, children[i]);
+    composited = !not_redirected.caught();
+    if (composited) XFreePixmap(display, picture);
+    break;
+  }
+  if (children != nullptr) XFree(children);
+  return composited;
+}
+
 bool xcompmgr_running(Display* display) {
   if (display == nullptr) return false;
   const Window owner = selection_owner(display);
@@ -35,6 +64,33 @@ bool xcompmgr_running(Display* display) {
                         std::memcmp(name.value, kName, sizeof kName - 1) == 0;
   if (name.value != nullptr) XFree(name.value);
   return xcompmgr;
+}
+
+void redraw_root_part(Display* display, int x, int y, int width, int height) {
+  if (display == nullptr || width <= 0 || height <= 0) return;
+  XEvent exposed{};
+  exposed.xexpose.type = Expose;
+  exposed.xexpose.display = display;
+  exposed.xexpose.window = DefaultRootWindow(display);
+  exposed.xexpose.x = x;
+  exposed.xexpose.y = y;
+  exposed.xexpose.width = width;
+  exposed.xexpose.height = height;
+  exposed.xexpose.count = 0;
+  XSendEvent(display, DefaultRootWindow(display), False, ExposureMask, &exposed);
+  XFlush(display);
+}
+
+void redraw_round(Display* display, unsigned long window, int reach) {
+  if (display == nullptr || window == 0) return;
+  XErrorTrap gone(display);
+  XWindowAttributes a;
+  if (XGetWindowAttributes(display, window, &a) == 0) return;
+  Window child = 0;
+  int x = 0, y = 0;
+  if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child)) return;
+  redraw_root_part(display, x - a.border_width - reach, y - a.border_width - reach,
+                   a.width + 2 * (a.border_width + reach), a.height + 2 * (a.border_width + reach));
 }
 
 void mark_without_shadow(Display* display, unsigned long window) {
@@ -96,6 +152,7 @@ OpacityRestatement::OpacityRestatement(Display* display, unsigned long window, u
   held_ = window_opacity(display_, window_);
   set_window_opacity(display_, window_, held_ ? *held_ : 0xFFFFFFFFul);  // none said as opaque
   passed_on_ = !framed_;
+  if (passed_on_) redraw_round(display_, outer_ != 0 ? outer_ : window_, kXcompmgrShadowReach);
 }
 
 bool OpacityRestatement::passed_on() {
@@ -104,6 +161,8 @@ bool OpacityRestatement::passed_on() {
     XEvent event;
     XNextEvent(display_, &event);
     passed_on_ = event.type == PropertyNotify && event.xproperty.window == outer_ && event.xproperty.atom == opacity_;
+    // The compositing manager was told of it before it hears of this.
+    if (passed_on_) redraw_round(display_, outer_, kXcompmgrShadowReach);
   }
   return passed_on_;
 }

@@ -14,6 +14,13 @@ namespace qx::platform::x11 {
 // A compositing manager of the display's default screen holds the selection "_NET_WM_CM_S<n>".
 bool compositing_manager_running(Display* display);
 
+// Whether a compositing manager draws the screen's windows: the windows on the screen are
+// redirected off it (Composite), also where the manager no longer holds the selection (xcompmgr,
+// once metacity with its own compositing off took the selection from it and let it go). Read off a
+// shown child of the root of the root's own depth: the server redirects a window of another depth
+// (one with alpha) by itself. False when no such window is shown.
+bool screen_composited(Display* display);
+
 // Marks the window as one that gets no shadow ("_COMPTON_SHADOW" 0, as compositing managers of
 // that line read it). Kept by the window until it is destroyed.
 void mark_without_shadow(Display* display, unsigned long window);
@@ -38,6 +45,20 @@ void set_window_opacity(Display* display, unsigned long window, std::optional<un
 // selection.
 bool xcompmgr_running(Display* display);
 
+// As xcompmgr drops a shadow it kept under a window with alpha, it draws anew only the window's
+// own place: the part of the shadow round the window stays on the screen until something else is
+// drawn there. This far beyond the window its shadows reach, also those of a few more pixels'
+// radius than its own default.
+constexpr int kXcompmgrShadowReach = 48;
+
+// Has xcompmgr draw that part of the screen anew, as a part of the root window that was exposed
+// (picom takes no such notice from another program). Nothing is drawn by this connection itself.
+void redraw_root_part(Display* display, int x, int y, int width, int height);
+
+// The same for the window's place on the screen, borders included, and `reach` pixels round it;
+// nothing when the window is gone.
+void redraw_round(Display* display, unsigned long window, int reach);
+
 // Whether some program follows the changes of the window's properties. For a window manager's
 // frame, which openbox does not follow itself: whether the compositing manager has seen the frame
 // mapped.
@@ -45,11 +66,12 @@ bool properties_followed(Display* display, unsigned long window);
 
 // Says the window's opacity ("_NET_WM_WINDOW_OPACITY") again as it is, as this is built: the value
 // it holds, or opaque and then none again. The compositing manager reads it anew: xcompmgr drops
-// the shadow it kept. A window manager passes the property on to its frame `outer` round the
-// window, which is what the compositing manager reads (openbox does; metacity, mutter and kwin do
-// not); a window without its property goes back to none as this ends, which is once the frame has
-// it or the caller gave up waiting for that. Nothing here waits. `display`: a connection that only
-// this uses while it lives.
+// the shadow it kept, and once the compositing manager has been told, the screen round the window
+// is drawn anew (redraw_round, with xcompmgr's shadows' reach), where the shadow's outline lay. A
+// window manager passes the property on to its frame `outer` round the window, which is what the
+// compositing manager reads (openbox does; metacity, mutter and kwin do not); a window without its
+// property goes back to none as this ends, which is once the frame has it or the caller gave up
+// waiting for that. Nothing here waits. `display`: a connection that only this uses while it lives.
 class OpacityRestatement {
  public:
   OpacityRestatement(Display* display, unsigned long window, unsigned long outer);

@@ -22,12 +22,12 @@ constexpr auto kBlindSettle = std::chrono::milliseconds(100);
 
 }  // namespace
 
-PlaceRepaint::PlaceRepaint(Display* display, unsigned long window) : display_(display), window_(window) {
+PlaceRepaint::PlaceRepaint(Display* display, unsigned long window, int reach) : display_(display), window_(window) {
   if (display_ == nullptr) return;
   drawn_ = XCreateRegion();
   place_ = XCreateRegion();
   outer_window_ = root_child_of(display_, window_);
-  add_place();
+  add_place(reach);
   int error_base = 0;
   if (XDamageQueryExtension(display_, &damage_event_base_, &error_base))
     damage_ = XDamageCreate(display_, DefaultRootWindow(display_), XDamageReportRawRectangles);
@@ -35,8 +35,8 @@ PlaceRepaint::PlaceRepaint(Display* display, unsigned long window) : display_(di
 }
 
 // What of the screen the window covers: its shape (a shaped window leaves the rest to what lies
-// beneath, which is never drawn anew), on the screen.
-void PlaceRepaint::add_place() {
+// beneath, which is never drawn anew), with `reach` pixels round the window, on the screen.
+void PlaceRepaint::add_place(int reach) {
   XWindowAttributes outer;
   XWindowAttributes root;
   if (XGetWindowAttributes(display_, outer_window_, &outer) == 0 ||
@@ -47,8 +47,8 @@ void PlaceRepaint::add_place() {
   int count = 0;
   int ordering = 0;
   XRectangle* shape = nullptr;
-  int event_base = 0, error_base = 0;
-  if (XShapeQueryExtension(display_, &event_base, &error_base))
+  int error_base = 0;
+  if (XShapeQueryExtension(display_, &shape_event_base_, &error_base))
     shape = XShapeGetRectangles(display_, outer_window_, ShapeBounding, &count, &ordering);
   if (shape != nullptr) {
     for (int i = 0; i < count; ++i) XUnionRectWithRegion(&shape[i], place_, place_);
@@ -58,6 +58,14 @@ void PlaceRepaint::add_place() {
     XUnionRectWithRegion(&whole, place_, place_);
   }
   XOffsetRegion(place_, x, y);
+  if (reach > 0) {
+    const int outer_width = outer.width + 2 * outer.border_width;
+    const int outer_height = outer.height + 2 * outer.border_width;
+    XRectangle round{static_cast<short>(outer.x - reach), static_cast<short>(outer.y - reach),
+                     static_cast<unsigned short>(outer_width + 2 * reach),
+                     static_cast<unsigned short>(outer_height + 2 * reach)};
+    XUnionRectWithRegion(&round, place_, place_);
+  }
   Region screen = XCreateRegion();
   XRectangle all{0, 0, static_cast<unsigned short>(root.width), static_cast<unsigned short>(root.height)};
   XUnionRectWithRegion(&all, screen, screen);
@@ -69,11 +77,12 @@ PlaceRepaint::~PlaceRepaint() {
   if (display_ == nullptr) return;
   if (damage_ != 0) XDamageDestroy(display_, damage_);
   if (window_damage_ != 0) XDamageDestroy(display_, window_damage_);
-  if (watching_unmap_) {
+  if (watching_unmap_ || watching_shape_) {
     // A window manager ends its frame round a window that goes, and the selection with it: the
     // server's refusal is then expected.
     XErrorTrap frame_gone(display_);
-    XSelectInput(display_, outer_window_, NoEventMask);
+    if (watching_unmap_) XSelectInput(display_, outer_window_, NoEventMask);
+    if (watching_shape_) XShapeSelectInput(display_, outer_window_, NoEventMask);
   }
   XDestroyRegion(drawn_);
   XDestroyRegion(place_);
@@ -85,6 +94,25 @@ void PlaceRepaint::count_from_unmap() {
   XSelectInput(display_, outer_window_, StructureNotifyMask);
   watching_unmap_ = true;
   XSync(display_, False);
+}
+
+void PlaceRepaint::count_from_shape_change() {
+  if (display_ == nullptr || outer_window_ == 0) return;
+  if (shape_event_base_ == 0) {
+    // Without the extension no shape changes: what is drawn counts at once.
+    start_counting();
+    return;
+  }
+  XShapeSelectInput(display_, outer_window_, ShapeNotifyMask);
+  watching_shape_ = true;
+  XSync(display_, False);
+}
+
+void PlaceRepaint::redraw_all() {
+  if (display_ == nullptr) return;
+  XRectangle box;
+  XClipBox(place_, &box);
+  redraw_root_part(display_, box.x, box.y, box.width, box.height);
 }
 
 bool PlaceRepaint::clear_and_count(Display* owner) {
@@ -139,7 +167,9 @@ void PlaceRepaint::read_events() {
       else if (counting_)
         add_drawn(drawn->area.x, drawn->area.y, drawn->area.width, drawn->area.height);
     } else if ((event.type == UnmapNotify && event.xunmap.window == outer_window_) ||
-               (event.type == DestroyNotify && event.xdestroywindow.window == outer_window_)) {
+               (event.type == DestroyNotify && event.xdestroywindow.window == outer_window_) ||
+               (watching_shape_ && event.type == shape_event_base_ + ShapeNotify &&
+                reinterpret_cast<const XShapeEvent*>(&event)->window == outer_window_)) {
       start_counting();
     }
   }

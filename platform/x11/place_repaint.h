@@ -16,8 +16,9 @@ namespace qx::platform::x11 {
 class PlaceRepaint {
  public:
   // Follows the drawing of the screen where the window stands now, with the window manager's frame
-  // round it, on `display`, a connection that only this uses while it lives.
-  PlaceRepaint(Display* display, unsigned long window);
+  // round it and `reach` pixels beyond (where a compositing manager's shadow of it lies), on
+  // `display`, a connection that only this uses while it lives.
+  PlaceRepaint(Display* display, unsigned long window, int reach = 0);
   ~PlaceRepaint();
   PlaceRepaint(const PlaceRepaint&) = delete;
   PlaceRepaint& operator=(const PlaceRepaint&) = delete;
@@ -25,6 +26,13 @@ class PlaceRepaint {
   // The window is going: what is drawn counts from the moment it, or the window manager's frame
   // round it, leaves the screen. Called before the window is hidden.
   void count_from_unmap();
+  // The window manager's frame round the window (or the window itself) is going from the screen
+  // through a change of its shape: what is drawn counts from the moment its shape changes. Called
+  // before the shape is changed, on this connection.
+  void count_from_shape_change();
+  // Has the compositing manager draw the whole place anew (redraw_root_part in
+  // platform/x11/compositing.h), after what this connection asked for before.
+  void redraw_all();
   // Makes every pixel of a window with an alpha channel fully transparent (`clear_to_transparent`)
   // and counts what is drawn from then on. False, and nothing counted, for a window without alpha.
   // `owner`: the connection that draws the window; what it sent before is drawn first.
@@ -38,7 +46,7 @@ class PlaceRepaint {
  private:
   using Clock = std::chrono::steady_clock;
 
-  void add_place();
+  void add_place(int reach);
   void start_counting();
   void read_events();
   void add_drawn(int x, int y, int width, int height);
@@ -51,6 +59,8 @@ class PlaceRepaint {
   unsigned long window_damage_ = 0;  // the window's own
   int damage_event_base_ = 0;
   bool watching_unmap_ = false;
+  bool watching_shape_ = false;
+  int shape_event_base_ = 0;
   _XRegion* drawn_ = nullptr;  // what was drawn there since the window went
   bool counting_ = false;
   Clock::time_point counting_since_;

@@ -42,8 +42,39 @@ void shape_to_ring(Display* display, unsigned long window, int width, int height
 }
 
 void clear_shape(Display* display, unsigned long window) {
+  set_bounding_shape(display, window, std::nullopt);
+}
+
+WindowShape bounding_shape(Display* display, unsigned long window) {
+  if (display == nullptr || window == 0) return std::nullopt;
+  Bool bounding_shaped = False, clip_shaped = False;
+  int x = 0, y = 0, clip_x = 0, clip_y = 0;
+  unsigned int width = 0, height = 0, clip_width = 0, clip_height = 0;
+  if (XShapeQueryExtents(display, window, &bounding_shaped, &x, &y, &width, &height, &clip_shaped, &clip_x, &clip_y,
+                         &clip_width, &clip_height) == 0 ||
+      !bounding_shaped)
+    return std::nullopt;
+  int count = 0, ordering = 0;
+  XRectangle* rectangles = XShapeGetRectangles(display, window, ShapeBounding, &count, &ordering);
+  std::vector<ScreenArea> shape;
+  for (int i = 0; i < count; ++i)
+    shape.push_back({rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height});
+  if (rectangles != nullptr) XFree(rectangles);
+  return shape;
+}
+
+void set_bounding_shape(Display* display, unsigned long window, const WindowShape& shape) {
   if (display == nullptr || window == 0) return;
-  XShapeCombineMask(display, window, ShapeBounding, 0, 0, None, ShapeSet);
+  if (!shape) {
+    XShapeCombineMask(display, window, ShapeBounding, 0, 0, None, ShapeSet);
+  } else {
+    std::vector<XRectangle> rectangles;
+    for (const ScreenArea& r : *shape)
+      rectangles.push_back({static_cast<short>(r.x), static_cast<short>(r.y), static_cast<unsigned short>(r.width),
+                            static_cast<unsigned short>(r.height)});
+    XShapeCombineRectangles(display, window, ShapeBounding, 0, 0, rectangles.data(),
+                            static_cast<int>(rectangles.size()), ShapeSet, Unsorted);
+  }
   XFlush(display);
 }
 

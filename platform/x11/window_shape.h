@@ -1,7 +1,11 @@
 #pragma once
 // A window of ours put on exact screen pixels, and the part of it that exists on the screen. The
 // toolkit places a window only on the pixels its scale can reach and shapes it in its own units;
-// the capture frame must lie on the pixels the user chose, at any scale.
+// the capture frame must lie on the pixels the user chose, at any scale. Also the shape of another
+// program's window (a window manager's frame), taken and put back as it was.
+
+#include <optional>
+#include <vector>
 
 #include "platform/x11/screen_layout.h"
 
@@ -24,5 +28,15 @@ void shape_to_ring(Display* display, unsigned long window, int width, int height
 
 // The whole window again.
 void clear_shape(Display* display, unsigned long window);
+
+// The part of the window that exists on the screen (its bounding shape), as rectangles from the
+// window's inside corner; none for a window without a shape of its own (the whole window, with its
+// border). None too when the server cannot tell.
+using WindowShape = std::optional<std::vector<ScreenArea>>;
+WindowShape bounding_shape(Display* display, unsigned long window);
+
+// Gives the window that shape: none takes its shape away, no rectangles leave nothing of it on
+// the screen.
+void set_bounding_shape(Display* display, unsigned long window, const WindowShape& shape);
 
 }  // namespace qx::platform::x11

@@ -1,8 +1,8 @@
 #pragma once
 // Another program's windows and the user's hands for the main-window tests: a plain X window of
 // one colour created on a connection of its own (so the recorder sees a foreign window), the
-// rectangle it takes on the screen with its frame, the screen's pixels, and xdotool for the pointer
-// and the keys.
+// rectangle it takes on the screen with its frame, the screen's pixels, and xdotool or XTest for
+// the pointer and the keys.
 
 #include <QColor>
 #include <QImage>
@@ -17,6 +17,7 @@
 // Last: Xlib's macros clash with Qt's and the test framework's names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include "tests/support/own_title_bar.h"
 #include "tests/support/x_placed_window.h"
@@ -150,9 +151,47 @@ class ForeignWindow {
   Window window_ = 0;
 };
 
+// Paints a ring `width` pixels wide round `inside` straight onto the screen (the root window, over
+// every window), as a compositing manager leaves what it drew there before: under one it stays until
+// the manager draws that part of the screen anew.
+inline void paint_ring_on_screen(Display* d, const QRect& inside, int width, unsigned long rgb) {
+  XGCValues values{};
+  values.foreground = rgb;
+  values.subwindow_mode = IncludeInferiors;
+  const GC gc = XCreateGC(d, DefaultRootWindow(d), GCForeground | GCSubwindowMode, &values);
+  const QRect outer = inside.adjusted(-width, -width, width, width);
+  XRectangle sides[] = {
+      {static_cast<short>(outer.x()), static_cast<short>(outer.y()), static_cast<unsigned short>(outer.width()),
+       static_cast<unsigned short>(width)},
+      {static_cast<short>(outer.x()), static_cast<short>(inside.bottom() + 1),
+       static_cast<unsigned short>(outer.width()), static_cast<unsigned short>(width)},
+      {static_cast<short>(outer.x()), static_cast<short>(inside.y()), static_cast<unsigned short>(width),
+       static_cast<unsigned short>(inside.height())},
+      {static_cast<short>(inside.right() + 1), static_cast<short>(inside.y()), static_cast<unsigned short>(width),
+       static_cast<unsigned short>(inside.height())},
+  };
+  XFillRectangles(d, DefaultRootWindow(d), gc, sides, 4);
+  XFreeGC(d, gc);
+  XSync(d, False);
+}
+
 // Runs xdotool with these arguments on the test's display; true when it succeeded.
 inline bool xdotool(const std::string& arguments) {
   return std::system(("xdotool " + arguments).c_str()) == 0;
+}
+
+// The key with that name pressed and let go in one go, as a quick hand does: xdotool waits between
+// the two, and a release late on a loaded machine lets the X server's auto-repeat press it again,
+// which gives the focused program the later time of a key of its own.
+inline bool tap_key(const char* name) {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return false;
+  const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(name));
+  const bool sent = code != 0 && XTestFakeKeyEvent(d, code, True, CurrentTime) != 0 &&
+                    XTestFakeKeyEvent(d, code, False, CurrentTime) != 0;
+  XSync(d, False);
+  XCloseDisplay(d);
+  return sent;
 }
 
 inline bool move_pointer(QPoint p) {

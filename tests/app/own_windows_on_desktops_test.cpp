@@ -1,10 +1,12 @@
 // The recorder's own windows on the desktops users have: without a window manager, under openbox,
 // under a compositing manager that draws shadows (picom) and under one that fades windows
 // (xcompmgr); the frozen screen also under window managers that frame the main window otherwise
-// (fvwm's title bar and border, icewm's two frames). Whatever the desktop does with our windows,
-// the frozen screen of a selection holds none of them, the chosen area's inside shows the live
-// screen until the recording starts, the frame is dragged by its inside, and the file is as bright
-// as the screen.
+// (fvwm's title bar and border, icewm's two frames, awesome's title bar), under compositing
+// managers that fade those frames out, under xcompmgr's kept shadows over a still desktop, and on
+// a tiling window manager (bspwm). Whatever the desktop does with our windows, the frozen screen
+// of a selection holds none of them and comes as soon as the screen shows what lay beneath, the
+// chosen area's inside shows the live screen until the recording starts, the frame is dragged by
+// its inside, and the file is as bright as the screen.
 
 #include <QPushButton>
 
@@ -27,9 +29,17 @@ struct Desktop {
   const char* name;
   std::optional<WindowManagerKind> window_manager;
   std::optional<CompositorKind> compositor;
+  // The compositing manager started before the window manager: metacity with its own compositing
+  // off then takes the screen's compositing selection from it, and lets it go, while it goes on
+  // drawing.
+  bool compositor_first = false;
 };
 
 constexpr WindowManagerKind kOpenbox = WindowManagerKind::Openbox;
+
+// What korvel traces when it took the frozen screen without having seen the place of its main
+// window drawn anew.
+constexpr char kGaveUpWaiting[] = "was not drawn anew";
 
 void PrintTo(const Desktop& desktop, std::ostream* out) {
   *out << desktop.name;
@@ -65,8 +75,13 @@ class OnEveryDesktop : public AreaChoosing, public ::testing::WithParamInterface
  protected:
   void SetUp() override {
     AreaChoosing::SetUp();
-    if (GetParam().window_manager) manager_ = std::make_unique<PrivateWindowManager>(*GetParam().window_manager);
-    if (GetParam().compositor) compositor_ = std::make_unique<PrivateCompositor>(*GetParam().compositor);
+    const Desktop& desktop = GetParam();
+    const auto start_compositor = [&] {
+      if (desktop.compositor) compositor_ = std::make_unique<PrivateCompositor>(*desktop.compositor);
+    };
+    if (desktop.compositor_first) start_compositor();
+    if (desktop.window_manager) manager_ = std::make_unique<PrivateWindowManager>(*desktop.window_manager);
+    if (!desktop.compositor_first) start_compositor();
     open_x();
   }
   void TearDown() override {
@@ -76,19 +91,41 @@ class OnEveryDesktop : public AreaChoosing, public ::testing::WithParamInterface
     manager_.reset();
   }
 
+  // A grey desktop, with the main window over it at `place`.
+  void open_over_grey(QPoint place) {
+    desktop_ = std::make_unique<ForeignWindow>(QRect(20, 40, 1200, 640), kGrey);
+    ASSERT_TRUE(wait_until([&] { return desktop_->viewable(); }));
+    Korvel& window = open_window();
+    window.move(place);
+    ASSERT_TRUE(wait_until([&] { return on_server(window).topLeft() == place; }, 10000))
+        << "the main window at " << text_of(on_server(window));
+  }
+  // On the frozen screen: the area dragged, recorded through the bar, and the main window back.
+  void record_area(const QRect& area) {
+    choose_area(area.topLeft(), area.topLeft() + QPoint(area.width(), area.height()));
+    ASSERT_TRUE(wait_until([&] { return frame().isVisible() && bar().isVisible(); }));
+    std::string path;
+    record_through_bar(path);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(wait_until([&] { return window_->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  }
+  // Escape on the frozen screen, and the main window back.
+  void escape_selection() {
+    ASSERT_TRUE(xdotool("key Escape"));
+    ASSERT_TRUE(wait_until([&] { return window_->isVisible() && screenshot_label() == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  }
+
   std::unique_ptr<PrivateWindowManager> manager_;
   std::unique_ptr<PrivateCompositor> compositor_;
   std::unique_ptr<ForeignWindow> desktop_;
 };
 
 TEST_P(OnEveryDesktop, OurWindowsLeaveNoTraceAndTheChosenInsideIsLive) {
-  // A grey desktop, with the main window over it.
-  desktop_ = std::make_unique<ForeignWindow>(QRect(20, 40, 1200, 640), kGrey);
-  ASSERT_TRUE(wait_until([&] { return desktop_->viewable(); }));
-  Korvel& window = open_window();
-  window.move(400, 200);
-  ASSERT_TRUE(wait_until([&] { return on_server(window).topLeft() == QPoint(400, 200); }, 10000))
-      << "the main window at " << text_of(on_server(window));
+  open_over_grey(QPoint(400, 200));
+  if (HasFatalFailure()) return;
+  Korvel& window = *window_;
   QTest::qWait(300);
   const QRect stood = on_server(window);
 
@@ -152,7 +189,9 @@ INSTANTIATE_TEST_SUITE_P(Desktops, OnEveryDesktop, ::testing::ValuesIn(kDesktops
 // the window says its opacity again, a dark box on the first selection after the start and on the
 // first after a recording, whose saved-file bar grew the window, each in a new frame. fvwm's title
 // bar and border, and the shadow picom gave the outer of icewm's two frames, stayed on the frozen
-// screen while the main window was kept mapped and transparent inside them.
+// screen while the main window was kept mapped and transparent inside them. A compositing manager
+// that fades windows (picom -f) went on drawing the frame of fvwm or awesome, title bar and all,
+// for a while after it went from the screen.
 using FrozenScreen = OnEveryDesktop;
 
 const Desktop kDesktopsUnderAPicture[] = {
@@ -163,6 +202,9 @@ const Desktop kDesktopsUnderAPicture[] = {
     {"OpenboxWithSoftShadows", kOpenbox, CompositorKind::SoftShadows},
     {"FvwmWithShadows", WindowManagerKind::Fvwm, CompositorKind::Shadows},
     {"IcewmWithShadows", WindowManagerKind::Icewm, CompositorKind::Shadows},
+    {"FvwmWithPicomFades", WindowManagerKind::Fvwm, CompositorKind::PicomFades},
+    {"AwesomeWithPicomFades", WindowManagerKind::Awesome, CompositorKind::PicomFades},
+    {"AwesomeWithFades", WindowManagerKind::Awesome, CompositorKind::Fades},
 };
 
 TEST_P(FrozenScreen, HoldsWhatAMovingPictureShowedWhereTheMainWindowStood) {
@@ -172,8 +214,9 @@ TEST_P(FrozenScreen, HoldsWhatAMovingPictureShowedWhereTheMainWindowStood) {
   ASSERT_TRUE(wait_until([&] { return picture.playing(); }));
   Korvel& window = open_window();
   window.move(400, 200);
-  ASSERT_TRUE(wait_until([&] { return on_server(window).topLeft() == QPoint(400, 200); }, 10000))
-      << "the main window at " << text_of(on_server(window));
+  // awesome puts the window itself, not its frame, where it was moved.
+  const auto moved = [&] { return (on_server(window).topLeft() - QPoint(400, 200)).manhattanLength() <= 30; };
+  ASSERT_TRUE(wait_until(moved, 10000)) << "the main window at " << text_of(on_server(window));
   const QRect shown_picture = window_rect_of(x_.get(), picture.window());
   const auto select_over_the_picture = [&](const std::string& which) {
     SCOPED_TRACE(which);
@@ -190,29 +233,157 @@ TEST_P(FrozenScreen, HoldsWhatAMovingPictureShowedWhereTheMainWindowStood) {
   for (int attempt = 1; attempt <= 3; ++attempt) {
     select_over_the_picture("selection " + std::to_string(attempt));
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(xdotool("key Escape"));
-    ASSERT_TRUE(wait_until([&] { return window_->isVisible() && screenshot_label() == nullptr; }));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    escape_selection();
+    if (HasFatalFailure()) return;
   }
 
   // A recording: the main window comes back grown by the saved-file bar.
   const QRect before = on_server(window);
   select_over_the_picture("selection of the recorded area");
   if (HasFatalFailure()) return;
-  const QRect chosen(500, 300, 321, 241);
-  choose_area(chosen.topLeft(), chosen.topLeft() + QPoint(chosen.width(), chosen.height()));
-  ASSERT_TRUE(wait_until([&] { return frame().isVisible() && bar().isVisible(); }));
-  std::string path;
-  record_through_bar(path);
+  record_area(QRect(500, 300, 321, 241));
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(wait_until([&] { return window_->isVisible(); }));
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   ASSERT_TRUE(wait_until([&] { return on_server(window).height() > before.height(); }, 10000))
       << "the main window at " << text_of(on_server(window)) << ", before the recording " << text_of(before);
   select_over_the_picture("first selection after the recording");
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, FrozenScreen, ::testing::ValuesIn(kDesktopsUnderAPicture),
+                         [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
+
+// Over a still desktop the screen round the main window, where a shadow of xcompmgr's lay, shows
+// the desktop while the window is shown and on the frozen screen, also on the first selection
+// after a recording. xcompmgr can keep a shadow under the window's frame (platform/x11/
+// compositing.h) and, as it drops it, draws anew only the window's own place: the shadow's outline
+// stayed on the screen round the window until something else was drawn there, and on the frozen
+// screen, most often after a recording, whose saved-file bar grew the window in a new frame.
+// Whether xcompmgr keeps a shadow depends on its memory; before each selection the test paints such
+// an outline onto the screen itself, which stays there until xcompmgr draws the place anew.
+using StillDesktop = OnEveryDesktop;
+
+const Desktop kStillDesktops[] = {
+    {"OpenboxWithSoftShadows", kOpenbox, CompositorKind::SoftShadows},
+    {"UncompositedMetacityAfterSoftShadows", WindowManagerKind::MetacityUncomposited, CompositorKind::SoftShadows,
+     true},
+};
+
+TEST_P(StillDesktop, ShowsNoShadowOutlineRoundTheMainWindow) {
+  constexpr int kRound = 40;
+  open_over_grey(QPoint(420, 300));
+  if (HasFatalFailure()) return;
+  Korvel& window = *window_;
+  const QRect grey = window_rect_of(x_.get(), desktop_->window());
+  // The ring round the shown window, its frame left out.
+  const auto round_shown_window = [&](const std::string& when) {
+    const QRect frame = on_server(window);
+    const QRect round = frame.adjusted(-kRound, -kRound, kRound, kRound).intersected(grey);
+    std::string unlike;
+    const bool clean = wait_until(
+        [&] {
+          const QImage screen = grab_screen(round);
+          unlike.clear();
+          for (int y = 0; y < screen.height() && unlike.empty(); ++y)
+            for (int x = 0; x < screen.width() && unlike.empty(); ++x)
+              if (!frame.contains(round.topLeft() + QPoint(x, y)) &&
+                  !near(screen.pixelColor(x, y), QColor(QRgb(kGrey)), 6))
+                unlike = text_of(QRect(round.topLeft() + QPoint(x, y), QSize(1, 1))) + " is " +
+                         screen.pixelColor(x, y).name().toStdString();
+          return unlike.empty();
+        },
+        10000);
+    EXPECT_TRUE(clean) << "round the main window " << when << ": " << unlike;
+  };
+  const auto select_over_the_desktop = [&](const std::string& which) {
+    SCOPED_TRACE(which);
+    QTest::qWait(300);
+    const QRect shown = on_server(window);
+    const QRect stood = shown.adjusted(-kRound, -kRound, kRound, kRound).intersected(grey);
+    paint_ring_on_screen(x_.get(), shown, 20, 0x303030);
+    ASSERT_FALSE(near(grab_screen(QRect(shown.topLeft() - QPoint(10, 10), QSize(1, 1))).pixelColor(0, 0),
+                      QColor(QRgb(kGrey)), 6))
+        << "the outline painted round the main window";
+    start_selection();
+    if (HasFatalFailure()) return;
+    const QImage frozen = screenshot_label()->pixmap(Qt::ReturnByValue).toImage();
+    ASSERT_FALSE(frozen.isNull());
+    EXPECT_EQ(first_unlike(frozen, stood, QColor(QRgb(kGrey)), 6), "") << "round where the main window stood";
+  };
+
+  // Where xcompmgr holds no selection, korvel cannot tell it from another compositing manager,
+  // and a shadow it keeps stays round the shown window.
+  const bool xcompmgr_known = !GetParam().compositor_first;
+  if (xcompmgr_known) round_shown_window("after the start");
+  select_over_the_desktop("first selection");
+  if (HasFatalFailure()) return;
+  escape_selection();
+  if (HasFatalFailure()) return;
+
+  // Two recordings of an area away from the window: each shows the window again grown by the
+  // saved-file bar, in a frame of its own.
+  for (int recording = 1; recording <= 2; ++recording) {
+    const std::string after = "after recording " + std::to_string(recording);
+    const QRect before = on_server(window);
+    select_over_the_desktop("selection of the area of recording " + std::to_string(recording));
+    if (HasFatalFailure()) return;
+    record_area(QRect(60, 80, 321, 181));
+    if (HasFatalFailure()) return;
+    if (recording == 1)
+      ASSERT_TRUE(wait_until([&] { return on_server(window).height() > before.height(); }, 10000))
+          << "the main window at " << text_of(on_server(window)) << ", before the recording " << text_of(before);
+    if (xcompmgr_known) round_shown_window(after);
+    select_over_the_desktop("first selection " + after);
+    if (HasFatalFailure()) return;
+    escape_selection();
+    if (HasFatalFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, StillDesktop, ::testing::ValuesIn(kStillDesktops),
+                         [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
+
+// bspwm tiles the main window and draws its border on the window itself, with no frame. Under a
+// compositing manager the window stays on the screen, of no opacity, while the screen is taken:
+// the frozen screen comes once its place, border and all, is seen drawn anew, not a second later
+// when korvel gives up waiting (it traces that it did). The border, drawn away as the opacity
+// went, was drawn before the window's own pixels went and so never counted, and korvel waited out
+// the second on every selection.
+using TilingDesktop = OnEveryDesktop;
+
+const Desktop kTilingDesktops[] = {
+    {"BspwmWithShadows", WindowManagerKind::Bspwm, CompositorKind::Shadows},
+};
+
+TEST_P(TilingDesktop, TheFrozenScreenComesOnceThePlaceWithTheBorderIsDrawnAnew) {
+  const QRect screen(0, 0, DisplayWidth(x_.get(), DefaultScreen(x_.get())),
+                     DisplayHeight(x_.get(), DefaultScreen(x_.get())));
+  const QImage empty_desktop = grab_screen(screen);
+  ASSERT_FALSE(empty_desktop.isNull());
+  Korvel& window = open_window();
+  ASSERT_TRUE(wait_until([&] { return on_server(window).width() > window.width(); }, 10000))
+      << "bspwm did not tile the main window: " << text_of(on_server(window));
+  TraceCapture trace;
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE("selection " + std::to_string(attempt));
+    QTest::qWait(300);
+    const QRect stood = on_server(window);
+    start_selection();
+    if (HasFatalFailure()) return;
+    const QImage frozen = screenshot_label()->pixmap(Qt::ReturnByValue).toImage();
+    ASSERT_FALSE(frozen.isNull());
+    std::string unlike;
+    for (int y = stood.top(); y <= stood.bottom() && unlike.empty(); ++y)
+      for (int x = stood.left(); x <= stood.right() && unlike.empty(); ++x)
+        if (!near(frozen.pixelColor(x, y), empty_desktop.pixelColor(x, y), 6))
+          unlike = std::to_string(x) + "," + std::to_string(y) + " is " + frozen.pixelColor(x, y).name().toStdString() +
+                   ", not " + empty_desktop.pixelColor(x, y).name().toStdString();
+    EXPECT_EQ(unlike, "") << "where the main window stood, " << text_of(stood);
+    EXPECT_EQ(trace.text().find(kGaveUpWaiting), std::string::npos) << trace.text();
+    escape_selection();
+    if (HasFatalFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, TilingDesktop, ::testing::ValuesIn(kTilingDesktops),
                          [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
 
 }  // namespace

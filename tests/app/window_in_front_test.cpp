@@ -92,7 +92,7 @@ class WindowInFront : public AreaChoosing, public ::testing::WithParamInterface<
     return std::string("main window ") + where + "; active window " + std::to_string(active_window()) +
            ", main window " + std::to_string(window_->winId()) + ", video " + std::to_string(video);
   }
-  void key(const char* name) { ASSERT_TRUE(xdotool(std::string("key ") + name)); }
+  void key(const char* name) { ASSERT_TRUE(tap_key(name)) << name; }
   // Waits until the window manager has done what korvel asked of it so far: korvel's requests have
   // reached the server once the toolkit's round trip to it is over, and the window manager has read
   // them once it answers a question put after them. What it did in turn (a focus given) comes back

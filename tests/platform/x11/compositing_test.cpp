@@ -1,21 +1,28 @@
 // Telling whether a compositing manager runs, on a private X server where the test plays one by
 // taking the selection a compositing manager holds; saying a window's opacity again, as a
 // compositing manager following the window's properties and a window manager passing them on to
-// its frame see it.
+// its frame see it, and as a real xcompmgr draws the screen round the window then.
 
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <X11/Xutil.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <thread>
 
 #include "platform/x11/compositing.h"
+#include "platform/x11/place_repaint.h"
 #include "platform/x11/x_display.h"
+#include "tests/support/private_compositor.h"
 #include "tests/support/private_x_server.h"
 
 namespace {
@@ -212,3 +219,101 @@ TEST_F(Compositing, TheOpacityIsSaidAgainUntilTheWindowManagerPassedItOnToTheFra
 }
 
 }  // namespace
+
+// A real xcompmgr with its own shadows (-c) over a grey window, and a window with alpha, all its
+// pixels transparent. xcompmgr can keep a shadow under such a window (see platform/x11/
+// compositing.h); as it drops it, once the opacity is said again or made none, it draws anew only
+// the window's own place, and the outline of the shadow round the window, drawn before, stays on
+// the screen until something else is drawn there. The test draws that outline itself, straight
+// onto the screen, where only a new drawing of xcompmgr's takes it away.
+class UnderXcompmgr : public ::testing::Test {
+ protected:
+  static constexpr unsigned long kGrey = 0x808080;
+  static constexpr int kRound = 40;
+  struct Area {
+    int x, y, width, height;
+  };
+  static constexpr Area kPlace{400, 250, 300, 200};
+  static constexpr Area kRoundPlace{kPlace.x - kRound, kPlace.y - kRound, kPlace.width + 2 * kRound,
+                                    kPlace.height + 2 * kRound};
+
+  void SetUp() override {
+    ASSERT_TRUE(program_ && recorder_);
+    compositor_ = std::make_unique<palvo::test::PrivateCompositor>(palvo::test::CompositorKind::SoftShadows);
+    Display* d = program_.get();
+    const Window desktop = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1280, 720, 0, 0, kGrey);
+    XMapWindow(d, desktop);
+    XVisualInfo alpha{};
+    ASSERT_TRUE(XMatchVisualInfo(d, DefaultScreen(d), 32, TrueColor, &alpha));
+    XSetWindowAttributes attributes{};
+    attributes.colormap = XCreateColormap(d, DefaultRootWindow(d), alpha.visual, AllocNone);
+    attributes.background_pixel = 0;
+    attributes.border_pixel = 0;
+    window_ = XCreateWindow(d, DefaultRootWindow(d), kPlace.x, kPlace.y, kPlace.width, kPlace.height, 0, 32,
+                            InputOutput, alpha.visual, CWColormap | CWBackPixel | CWBorderPixel, &attributes);
+    XMapWindow(d, window_);
+    XSync(d, False);
+    ASSERT_TRUE(until([&] { return unlike_grey(kRoundPlace) == 0; })) << "the grey desktop through the window";
+
+    // The outline of a shadow round the window, 20 pixels wide.
+    XGCValues values{};
+    values.foreground = 0x202020;
+    values.subwindow_mode = IncludeInferiors;
+    const GC gc = XCreateGC(d, DefaultRootWindow(d), GCForeground | GCSubwindowMode, &values);
+    XFillRectangle(d, DefaultRootWindow(d), gc, kPlace.x - 20, kPlace.y - 20, kPlace.width + 40, kPlace.height + 40);
+    XFreeGC(d, gc);
+    XSync(d, False);
+    ASSERT_GT(unlike_grey(kRoundPlace), 2 * 20 * (kPlace.width + kPlace.height)) << "the outline on the screen";
+  }
+
+  static bool until(const std::function<bool()>& done) {
+    for (int i = 0; i < 1000; ++i) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+  }
+  // The screen's pixels in `area` that are not the desktop's grey.
+  int unlike_grey(Area area) {
+    Display* d = recorder_.get();
+    XImage* picture = XGetImage(d, DefaultRootWindow(d), area.x, area.y, static_cast<unsigned>(area.width),
+                                static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+    if (picture == nullptr) return -1;
+    int unlike = 0;
+    for (int y = 0; y < area.height; ++y)
+      for (int x = 0; x < area.width; ++x) {
+        const unsigned long pixel = XGetPixel(picture, x, y);
+        for (int shift : {0, 8, 16})
+          if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - 0x80) > 6) {
+            ++unlike;
+            break;
+          }
+      }
+    XDestroyImage(picture);
+    return unlike;
+  }
+
+  palvo::test::PrivateXServer server_;
+  x11::XDisplay program_;
+  x11::XDisplay recorder_;
+  std::unique_ptr<palvo::test::PrivateCompositor> compositor_;
+  Window window_ = 0;
+};
+
+TEST_F(UnderXcompmgr, TheOpacitySaidAgainHasTheScreenRoundTheWindowDrawnAnew) {
+  { x11::OpacityRestatement restatement(recorder_.get(), window_, window_); }
+  int unlike = -1;
+  EXPECT_TRUE(until([&] { return (unlike = unlike_grey(kRoundPlace)) == 0; }))
+      << unlike << " pixels of the outline round the window";
+}
+
+TEST_F(UnderXcompmgr, APlaceFollowedWithTheShadowsReachIsDrawnAnewRoundTheWindow) {
+  // As the recorder takes the window off the screen for a screenshot, kept mapped.
+  Display* own = recorder_.get();
+  x11::PlaceRepaint place(own, window_, x11::kXcompmgrShadowReach);
+  ASSERT_TRUE(place.clear_and_count(program_.get()));
+  x11::set_window_opacity(own, window_, 0);
+  place.redraw_all();
+  ASSERT_TRUE(until([&] { return place.repainted(); })) << "the place was not drawn anew";
+  EXPECT_EQ(unlike_grey(kRoundPlace), 0) << "pixels of the outline round the window";
+}
