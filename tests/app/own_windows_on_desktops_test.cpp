@@ -295,7 +295,6 @@ TEST_P(StillDesktop, ShowsNoShadowOutlineRoundTheMainWindow) {
   };
   const auto select_over_the_desktop = [&](const std::string& which) {
     SCOPED_TRACE(which);
-    QTest::qWait(300);
     const QRect shown = on_server(window);
     const QRect stood = shown.adjusted(-kRound, -kRound, kRound, kRound).intersected(grey);
     paint_ring_on_screen(x_.get(), shown, 20, 0x303030);
@@ -359,13 +358,15 @@ TEST_P(TilingDesktop, TheFrozenScreenComesOnceThePlaceWithTheBorderIsDrawnAnew) 
   const QImage empty_desktop = grab_screen(screen);
   ASSERT_FALSE(empty_desktop.isNull());
   Korvel& window = open_window();
-  ASSERT_TRUE(wait_until([&] { return on_server(window).width() > window.width(); }, 10000))
+  const QSize own_size = window.size();
+  ASSERT_TRUE(wait_until([&] { return on_server(window).width() > own_size.width(); }, 10000))
       << "bspwm did not tile the main window: " << text_of(on_server(window));
+  const QRect stood = on_server(window);
   TraceCapture trace;
   for (int attempt = 1; attempt <= 2; ++attempt) {
     SCOPED_TRACE("selection " + std::to_string(attempt));
-    QTest::qWait(300);
-    const QRect stood = on_server(window);
+    ASSERT_TRUE(wait_until([&] { return on_server(window) == stood; }, 10000))
+        << "the main window at " << text_of(on_server(window)) << ", tiled at first at " << text_of(stood);
     start_selection();
     if (HasFatalFailure()) return;
     const QImage frozen = screenshot_label()->pixmap(Qt::ReturnByValue).toImage();
