@@ -57,16 +57,19 @@ start_screen_with_video() {
 }
 
 # The window managers read no settings of the user's: a home of their own and an empty settings
-# file (awesome: the settings its package gives every user).
+# file (awesome: the settings its package gives every user). bspwm's tiles the video too (it would
+# float a window of a fixed size over the main window), which then plays beside the main window.
 mkdir -p "$work/wm-home"
 : >"$work/wm-settings"
+printf '#!/bin/sh\nbspc rule -a "*" state=tiled\n' >"$work/bspwm-settings"
+chmod +x "$work/bspwm-settings"
 start_window_manager() {
   case $1 in
     openbox) openbox --sm-disable ;;
     fvwm) HOME=$work/wm-home fvwm -f "$work/wm-settings" ;;
     icewm) HOME=$work/wm-home ICEWM_PRIVCFG=$work/wm-home icewm --config="$work/wm-settings" ;;
     awesome) HOME=$work/wm-home XDG_CONFIG_HOME=$work/wm-home awesome --config /etc/xdg/awesome/rc.lua ;;
-    bspwm) HOME=$work/wm-home XDG_CONFIG_HOME=$work/wm-home bspwm -c "$work/wm-settings" ;;
+    bspwm) HOME=$work/wm-home XDG_CONFIG_HOME=$work/wm-home bspwm -c "$work/bspwm-settings" ;;
   esac >/dev/null 2>&1 &
   pids+=($!)
 }
