@@ -247,11 +247,19 @@ class UnderXcompmgr : public ::testing::Test {
     ASSERT_TRUE(XMatchVisualInfo(d, DefaultScreen(d), 32, TrueColor, &alpha));
     XSetWindowAttributes attributes{};
     attributes.colormap = XCreateColormap(d, DefaultRootWindow(d), alpha.visual, AllocNone);
-    attributes.background_pixel = 0;
+    attributes.background_pixel = 0xFF3366CC;
     attributes.border_pixel = 0;
     window_ = XCreateWindow(d, DefaultRootWindow(d), kPlace.x, kPlace.y, kPlace.width, kPlace.height, 0, 32,
                             InputOutput, alpha.visual, CWColormap | CWBackPixel | CWBorderPixel, &attributes);
     XMapWindow(d, window_);
+    XSync(d, False);
+    // xcompmgr has drawn what it was told of before, the desktop too, once it shows the window's
+    // own colour, and once it shows the window made transparent.
+    ASSERT_TRUE(until([&] { return pixel_at(kPlace.x + 10, kPlace.y + 10) == 0x3366CC; })) << "the window";
+    const GC clear = XCreateGC(d, window_, 0, nullptr);
+    XSetForeground(d, clear, 0);
+    XFillRectangle(d, window_, clear, 0, 0, kPlace.width, kPlace.height);
+    XFreeGC(d, clear);
     XSync(d, False);
     ASSERT_TRUE(until([&] { return unlike_grey(kRoundPlace) == 0; })) << "the grey desktop through the window";
 
@@ -272,6 +280,13 @@ class UnderXcompmgr : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return done();
+  }
+  unsigned long pixel_at(int x, int y) {
+    XImage* picture = XGetImage(recorder_.get(), DefaultRootWindow(recorder_.get()), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (picture == nullptr) return 0;
+    const unsigned long pixel = XGetPixel(picture, 0, 0) & 0xFFFFFF;
+    XDestroyImage(picture);
+    return pixel;
   }
   // The screen's pixels in `area` that are not the desktop's grey.
   int unlike_grey(Area area) {
