@@ -113,6 +113,6 @@ for desktop in ${PALVO_BENCH_DESKTOPS:-bare openbox picom openbox-picom fvwm-pic
     xdotool key Escape
     xdotool search --sync --onlyvisible --name PalvoKorvelCapture >/dev/null
   done
-  printf '%-14s %s\n' "$desktop" "$(median_and_range <"$work/times")"
+  printf '%-20s %s\n' "$desktop" "$(median_and_range <"$work/times")"
   stop_all
 done
