@@ -5,9 +5,8 @@
 // the manager to fade out, and a screenshot can wait until the window is gone from the screen.
 
 #include <optional>
-#include <vector>
 
-#include "platform/x11/screen_layout.h"
+#include "platform/x11/window_shape.h"
 
 class QWidget;
 
@@ -47,5 +46,5 @@ class WindowOffScreen {
   bool shaped_ = false;                         // kept mapped, its frame shaped to nothing
   unsigned long outer_ = 0;                     // the child of the root that holds the window
   std::optional<unsigned long> outer_opacity_;  // its opacity before
-  std::optional<std::vector<qx::platform::x11::ScreenArea>> outer_shape_;  // its shape before
+  qx::platform::x11::WindowShape outer_shape_;  // its shape before
 };
