@@ -58,9 +58,19 @@ class ShadowlessOnShow : public QObject, public QAbstractNativeEventFilter {
   bool nativeEventFilter(const QByteArray& event_type, void* message, long*) override {
     if (event_type != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const unsigned long id = window_->internalWinId();
+    // Only the server's own news of a mapping. A window without a frame (none of a window
+    // manager's, or none of jwm's for a window that asks for none) is its own frame: xcompmgr drew
+    // one shown again as nothing, whatever its opacity, until the opacity was said again.
+    if (event->response_type == XCB_MAP_NOTIFY) {
+      const auto* mapped = static_cast<const xcb_map_notify_event_t*>(message);
+      if (id != 0 && mapped->window == id && mapped->event == id &&
+          x11::root_child_of(toolkit_display(), id) == id)
+        await_following(id);
+      return false;
+    }
     if ((event->response_type & 0x7F) != XCB_REPARENT_NOTIFY) return false;
     const auto* moved = static_cast<const xcb_reparent_notify_event_t*>(message);
-    const unsigned long id = window_->internalWinId();
     if (id != 0 && moved->window == id && moved->parent != QX11Info::appRootWindow()) {
       Display* toolkit = toolkit_display();
       unsigned long outer = 0;
@@ -165,10 +175,12 @@ WindowOffScreen::WindowOffScreen(QWidget* window) : window_(window) {
       window->setUpdatesEnabled(false);
       cleared_ = place.clear_and_count(toolkit_display());
       if (!cleared_) window->setUpdatesEnabled(true);
-    } else {
+    } else if (!x11::window_manager_composites(own)) {
       // A frame that shows something of its own (a title bar, a border) is taken off the screen by
       // its shape, which a compositing manager follows at once: one that fades windows goes on
-      // drawing an unmapped window, and one made transparent, for a while.
+      // drawing an unmapped window, and one made transparent, for a while. A window manager that
+      // composites the screen itself draws its frame as it knows it (KWin heeds neither the
+      // frame's shape nor its opacity, and went on drawing the window): the window goes unmapped.
       outer_shape_ = x11::bounding_shape(own, outer_);
       place.count_from_shape_change();
       shaped_ = true;
@@ -193,13 +205,19 @@ WindowOffScreen::WindowOffScreen(QWidget* window) : window_(window) {
 
 WindowOffScreen::~WindowOffScreen() {
   if (!cleared_ && !shaped_) return;
-  window_->hide();
   {
+    // The opacity comes back while the window is still mapped, where it shows nothing yet (its
+    // pixels cleared, its frame shaped to nothing): picom takes no notice of a change of it on a
+    // window that is not mapped, and would show the window again of no opacity.
+    const x11::XErrorTrap frame_gone(toolkit_display());
+    x11::set_window_opacity(toolkit_display(), outer_, outer_opacity_);
+  }
+  window_->hide();
+  if (shaped_) {
     // The window manager ends its frame as the window goes, whenever that is; one that keeps it
     // for the window's next showing gets it back as it was.
     const x11::XErrorTrap frame_gone(toolkit_display());
-    x11::set_window_opacity(toolkit_display(), outer_, outer_opacity_);
-    if (shaped_) x11::set_bounding_shape(toolkit_display(), outer_, outer_shape_);
+    x11::set_bounding_shape(toolkit_display(), outer_, outer_shape_);
   }
   if (cleared_) window_->setUpdatesEnabled(true);
 }

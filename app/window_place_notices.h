@@ -15,10 +15,16 @@
 // each time it is shown again. A window the window manager moved (the user's Alt+drag or keyboard
 // move) is told so only by the window manager's notice of the new place: from then on the toolkit
 // counts the window's place as the program's, so that it shows again where it was put.
+//
+// Window managers differ in where they take a window shown again, whatever its hints say: awesome
+// where the window lies on the root, which is where it left the window's frame as it let the
+// window go, fvwm a few pixels below the place the toolkit names. A window shown again that the
+// window manager maps elsewhere than where the toolkit had it is asked to move there, once.
 
 #include <QAbstractNativeEventFilter>
+#include <QObject>
 
-class WindowPlaceNotices : public QAbstractNativeEventFilter {
+class WindowPlaceNotices : public QObject, public QAbstractNativeEventFilter {
  public:
   // Watches the application's X events from now on; nothing outside an X11 session.
   WindowPlaceNotices();
@@ -27,4 +33,5 @@ class WindowPlaceNotices : public QAbstractNativeEventFilter {
   WindowPlaceNotices& operator=(const WindowPlaceNotices&) = delete;
 
   bool nativeEventFilter(const QByteArray& event_type, void* message, long* result) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -4,14 +4,15 @@
 # have: no window manager, openbox, picom drawing shadows without a window manager and under openbox,
 # picom under window managers that frame the main window otherwise (fvwm's title bar, icewm's two
 # frames), picom fading windows (-f, no settings file) under openbox, fvwm and awesome (its default
-# settings: a title bar round every window), and picom under bspwm, which tiles the main window.
+# settings: a title bar round every window), picom under bspwm, which tiles the main window, and
+# under jwm, and KWin with its own compositing.
 #
 # Each desktop gets a private Xvfb (PALVO_BENCH_SCREEN, default 1920x1080) and a fresh korvel; the
 # click comes from XTest and the time runs until the full-screen window is mapped
 # (bench/click_to_layer.cpp). PALVO_BENCH_TRIES (default 8) selections each, put away with Escape;
 # the median and the range are printed per desktop. PALVO_BENCH_DESKTOPS (default "bare openbox
-# picom openbox-picom fvwm-picom icewm-picom openbox-picom-fade fvwm-picom-fade awesome-picom-fade
-# bspwm-picom") chooses the desktops.
+# picom openbox-picom fvwm-picom icewm-picom jwm-picom openbox-picom-fade fvwm-picom-fade
+# awesome-picom-fade bspwm-picom kwin") chooses the desktops.
 #
 # Usage: bench/selection_latency.sh [build folder, default build/release]. Not part of CI.
 set -euo pipefail
@@ -70,6 +71,9 @@ start_window_manager() {
     icewm) HOME=$work/wm-home ICEWM_PRIVCFG=$work/wm-home icewm --config="$work/wm-settings" ;;
     awesome) HOME=$work/wm-home XDG_CONFIG_HOME=$work/wm-home awesome --config /etc/xdg/awesome/rc.lua ;;
     bspwm) HOME=$work/wm-home XDG_CONFIG_HOME=$work/wm-home bspwm -c "$work/bspwm-settings" ;;
+    jwm) HOME=$work/wm-home jwm ;;
+    # KWin asks its session bus for much; it composites the screen itself.
+    kwin) HOME=$work/wm-home XDG_CONFIG_HOME=$work/wm-home dbus-run-session -- kwin_x11 --replace ;;
   esac >/dev/null 2>&1 &
   pids+=($!)
 }
@@ -81,8 +85,8 @@ start_picom() {
   pids+=($!)
 }
 
-for desktop in ${PALVO_BENCH_DESKTOPS:-bare openbox picom openbox-picom fvwm-picom icewm-picom openbox-picom-fade \
-               fvwm-picom-fade awesome-picom-fade bspwm-picom}; do
+for desktop in ${PALVO_BENCH_DESKTOPS:-bare openbox picom openbox-picom fvwm-picom icewm-picom jwm-picom \
+               openbox-picom-fade fvwm-picom-fade awesome-picom-fade bspwm-picom kwin}; do
   start_screen_with_video
   case $desktop in
     bare) ;;

@@ -25,14 +25,16 @@ packages=(
   # sound
   libpulse-dev pulseaudio pulseaudio-utils
   # X11
-  libx11-dev libxext-dev libxfixes-dev libxdamage-dev libxcomposite-dev libxtst-dev libxrandr-dev xvfb x11-utils xdotool
+  libx11-dev libx11-xcb-dev libxext-dev libxfixes-dev libxdamage-dev libxcomposite-dev libxtst-dev libxrandr-dev xvfb x11-utils xdotool
   # the fast conversion of grabbed pictures into encoder frames
   libyuv-dev
-  # a light window manager, one that keeps the focus from programs the user is not working with,
-  # three that frame windows otherwise (a title bar round every window; a window two frames deep;
-  # a frame a fading compositor goes on drawing), one that tiles windows and draws its border on
-  # the window itself, and two compositing managers (shadows; fades) for the desktop tests
-  openbox metacity fvwm icewm awesome bspwm picom xcompmgr
+  # the desktops the tests run on: a light window manager, one that keeps the focus from programs
+  # the user is not working with, two that composite the screen themselves and one with and without
+  # its compositor, four that frame windows otherwise (a title bar round every window; a window two
+  # frames deep; a frame a fading compositor goes on drawing; a panel and no frame for a window that
+  # asks for none), one that tiles windows and draws its border on the window itself, two
+  # compositing managers (shadows; fades), and a clock of another program's
+  openbox metacity mutter kwin-x11 xfwm4 fvwm icewm awesome jwm bspwm picom xcompmgr x11-apps
   # a font with CJK glyphs for the interface texts
   fonts-wqy-zenhei
   # a Wayland compositor without a screen and the toolkit's Wayland platform, for a start in a

@@ -1,9 +1,11 @@
 #include "platform/x11/compositing.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
+#include <xcb/xcb.h>
 
 #include <cstring>
 #include <string>
@@ -14,8 +16,9 @@ namespace qx::platform::x11 {
 
 namespace {
 
-Window selection_owner(Display* display) {
-  const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+// The window that holds the screen's selection of that kind ("_NET_WM_CM_S", "WM_S").
+Window selection_owner(Display* display, const char* kind = "_NET_WM_CM_S") {
+  const std::string selection = kind + std::to_string(DefaultScreen(display));
   const Atom atom = XInternAtom(display, selection.c_str(), False);
   return atom != None ? XGetSelectionOwner(display, atom) : None;
 }
@@ -24,6 +27,15 @@ Window selection_owner(Display* display) {
 
 bool compositing_manager_running(Display* display) {
   return display != nullptr && selection_owner(display) != None;
+}
+
+bool window_manager_composites(Display* display) {
+  if (display == nullptr) return false;
+  const Window compositing = selection_owner(display);
+  const Window managing = selection_owner(display, "WM_S");
+  // The server gives each client's resources the same high bits, and every client the same mask.
+  const XID client_bits = ~XID{xcb_get_setup(XGetXCBConnection(display))->resource_id_mask};
+  return compositing != None && managing != None && (compositing & client_bits) == (managing & client_bits);
 }
 
 bool screen_composited(Display* display) {

@@ -14,6 +14,11 @@ namespace qx::platform::x11 {
 // A compositing manager of the display's default screen holds the selection "_NET_WM_CM_S<n>".
 bool compositing_manager_running(Display* display);
 
+// Whether the window manager composites the screen itself (metacity, mutter, KWin, xfwm4 with its
+// compositor): one client holds the screen's window manager selection ("WM_S<n>") and its
+// compositing one. It draws the frames it made as it knows them, whatever their shape or opacity.
+bool window_manager_composites(Display* display);
+
 // Whether a compositing manager draws the screen's windows: the windows on the screen are
 // redirected off it (Composite), also where the manager no longer holds the selection (xcompmgr,
 // once metacity with its own compositing off took the selection from it and let it go). Read off a

@@ -1,126 +1,26 @@
-// The recorder's own windows on the desktops users have: without a window manager, under openbox,
-// under a compositing manager that draws shadows (picom) and under one that fades windows
-// (xcompmgr); the frozen screen also under window managers that frame the main window otherwise
-// (fvwm's title bar and border, icewm's two frames, awesome's title bar), under compositing
-// managers that fade those frames out, under xcompmgr's kept shadows over a still desktop, and on
-// a tiling window manager (bspwm). Whatever the desktop does with our windows, the frozen screen
-// of a selection holds none of them and comes as soon as the screen shows what lay beneath, the
-// chosen area's inside shows the live screen until the recording starts, the frame is dragged by
-// its inside, and the file is as bright as the screen.
+// The recorder's own windows on the desktops users have (tests/app/desktops.h). Whatever the
+// desktop does with our windows, the frozen screen of a selection holds none of them, over a
+// moving picture and over a still desktop, and comes as soon as the screen shows what lay beneath,
+// not when korvel gives up waiting; the chosen area's inside shows the live screen until the
+// recording starts, the frame is dragged by its inside, and the file is as bright as the screen.
 
 #include <QPushButton>
 
 #include <memory>
-#include <optional>
-#include <ostream>
 #include <string>
 
 #include "tests/app/recorded_file.h"
 // Xlib comes last.
-#include "tests/app/selection_fixture.h"
-#include "tests/support/private_compositor.h"
-#include "tests/support/private_window_manager.h"
+#include "tests/app/desktops.h"
 #include "tests/support/x_moving_picture.h"
 
 namespace palvo::test {
 namespace {
 
-struct Desktop {
-  const char* name;
-  std::optional<WindowManagerKind> window_manager;
-  std::optional<CompositorKind> compositor;
-  // The compositing manager started before the window manager: metacity with its own compositing
-  // off then takes the screen's compositing selection from it, and lets it go, while it goes on
-  // drawing.
-  bool compositor_first = false;
-};
-
-constexpr WindowManagerKind kOpenbox = WindowManagerKind::Openbox;
-
-// What korvel traces when it took the frozen screen without having seen the place of its main
-// window drawn anew.
-constexpr char kGaveUpWaiting[] = "was not drawn anew";
-
-void PrintTo(const Desktop& desktop, std::ostream* out) {
-  *out << desktop.name;
-}
-
-const Desktop kDesktops[] = {
-    {"Bare", std::nullopt, std::nullopt},
-    {"Openbox", kOpenbox, std::nullopt},
-    {"ShadowingCompositor", std::nullopt, CompositorKind::Shadows},
-    {"FadingCompositor", kOpenbox, CompositorKind::Fades},
-};
-
-constexpr unsigned long kGrey = 0x808080;
-constexpr unsigned long kDarkerGrey = 0x5A5A5A;
-
-std::string text_of(const QRect& r) {
-  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
-         std::to_string(r.height());
-}
-
-// The first pixel of `picture` (or of its `area`) that is not near `colour`, as a text; empty
-// when there is none.
-std::string first_unlike(const QImage& picture, const QRect& area, const QColor& colour, int tolerance) {
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      if (!near(picture.pixelColor(x, y), colour, tolerance))
-        return std::to_string(x) + "," + std::to_string(y) + " is " + picture.pixelColor(x, y).name().toStdString() +
-               ", not " + colour.name().toStdString();
-  return std::string();
-}
-
-class OnEveryDesktop : public AreaChoosing, public ::testing::WithParamInterface<Desktop> {
- protected:
-  void SetUp() override {
-    AreaChoosing::SetUp();
-    const Desktop& desktop = GetParam();
-    const auto start_compositor = [&] {
-      if (desktop.compositor) compositor_ = std::make_unique<PrivateCompositor>(*desktop.compositor);
-    };
-    if (desktop.compositor_first) start_compositor();
-    if (desktop.window_manager) manager_ = std::make_unique<PrivateWindowManager>(*desktop.window_manager);
-    if (!desktop.compositor_first) start_compositor();
-    open_x();
-  }
-  void TearDown() override {
-    desktop_.reset();
-    AreaChoosing::TearDown();
-    compositor_.reset();
-    manager_.reset();
-  }
-
-  // A grey desktop, with the main window over it at `place`.
-  void open_over_grey(QPoint place) {
-    desktop_ = std::make_unique<ForeignWindow>(QRect(20, 40, 1200, 640), kGrey);
-    ASSERT_TRUE(wait_until([&] { return desktop_->viewable(); }));
-    Korvel& window = open_window();
-    window.move(place);
-    ASSERT_TRUE(wait_until([&] { return on_server(window).topLeft() == place; }, 10000))
-        << "the main window at " << text_of(on_server(window));
-  }
-  // On the frozen screen: the area dragged, recorded through the bar, and the main window back.
-  void record_area(const QRect& area) {
-    choose_area(area.topLeft(), area.topLeft() + QPoint(area.width(), area.height()));
-    ASSERT_TRUE(wait_until([&] { return frame().isVisible() && bar().isVisible(); }));
-    std::string path;
-    record_through_bar(path);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(wait_until([&] { return window_->isVisible(); }));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-  }
-  // Escape on the frozen screen, and the main window back.
-  void escape_selection() {
-    ASSERT_TRUE(xdotool("key Escape"));
-    ASSERT_TRUE(wait_until([&] { return window_->isVisible() && screenshot_label() == nullptr; }));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-  }
-
-  std::unique_ptr<PrivateWindowManager> manager_;
-  std::unique_ptr<PrivateCompositor> compositor_;
-  std::unique_ptr<ForeignWindow> desktop_;
-};
+// Our frame and bar are out of the window manager's hands: each compositing manager once, with and
+// without a window manager round the main window, and the window managers that composite the
+// screen themselves.
+using OnEveryDesktop = OnDesktop;
 
 TEST_P(OnEveryDesktop, OurWindowsLeaveNoTraceAndTheChosenInsideIsLive) {
   open_over_grey(QPoint(400, 200));
@@ -177,8 +77,11 @@ TEST_P(OnEveryDesktop, OurWindowsLeaveNoTraceAndTheChosenInsideIsLive) {
   EXPECT_EQ(first_unlike(picture, QRect(QPoint(0, 0), size), QColor(QRgb(kDarkerGrey)), 6), "") << "in the file";
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, OnEveryDesktop, ::testing::ValuesIn(kDesktops),
-                         [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Desktops, OnEveryDesktop, ::testing::ValuesIn(desktops_where([](const Desktop& d) {
+                           return !d.window_manager || d.window_manager == WindowManagerKind::Openbox ||
+                                  d.composited_by_window_manager();
+                         })),
+                         desktop_name);
 
 // Over a moving picture the frozen screen holds, where the main window and its shadow stood, only
 // what the picture showed: beneath a window that goes, a video player draws again only with its
@@ -191,21 +94,9 @@ INSTANTIATE_TEST_SUITE_P(Desktops, OnEveryDesktop, ::testing::ValuesIn(kDesktops
 // bar and border, and the shadow picom gave the outer of icewm's two frames, stayed on the frozen
 // screen while the main window was kept mapped and transparent inside them. A compositing manager
 // that fades windows (picom -f) went on drawing the frame of fvwm or awesome, title bar and all,
-// for a while after it went from the screen.
-using FrozenScreen = OnEveryDesktop;
-
-const Desktop kDesktopsUnderAPicture[] = {
-    {"Bare", std::nullopt, std::nullopt},
-    {"Openbox", kOpenbox, std::nullopt},
-    {"OpenboxWithShadows", kOpenbox, CompositorKind::Shadows},
-    {"OpenboxWithFades", kOpenbox, CompositorKind::Fades},
-    {"OpenboxWithSoftShadows", kOpenbox, CompositorKind::SoftShadows},
-    {"FvwmWithShadows", WindowManagerKind::Fvwm, CompositorKind::Shadows},
-    {"IcewmWithShadows", WindowManagerKind::Icewm, CompositorKind::Shadows},
-    {"FvwmWithPicomFades", WindowManagerKind::Fvwm, CompositorKind::PicomFades},
-    {"AwesomeWithPicomFades", WindowManagerKind::Awesome, CompositorKind::PicomFades},
-    {"AwesomeWithFades", WindowManagerKind::Awesome, CompositorKind::Fades},
-};
+// for a while after it went from the screen. KWin draws its frames itself and follows neither
+// their shape nor their opacity: the frozen screen held the main window there, a second late.
+using FrozenScreen = OnDesktop;
 
 TEST_P(FrozenScreen, HoldsWhatAMovingPictureShowedWhereTheMainWindowStood) {
   // A slow picture: the place stays as the window left it for a good while unless the recorder
@@ -218,6 +109,7 @@ TEST_P(FrozenScreen, HoldsWhatAMovingPictureShowedWhereTheMainWindowStood) {
   const auto moved = [&] { return (on_server(window).topLeft() - QPoint(400, 200)).manhattanLength() <= 30; };
   ASSERT_TRUE(wait_until(moved, 10000)) << "the main window at " << text_of(on_server(window));
   const QRect shown_picture = window_rect_of(x_.get(), picture.window());
+  TraceCapture trace;
   const auto select_over_the_picture = [&](const std::string& which) {
     SCOPED_TRACE(which);
     QTest::qWait(300);
@@ -229,6 +121,7 @@ TEST_P(FrozenScreen, HoldsWhatAMovingPictureShowedWhereTheMainWindowStood) {
     ASSERT_FALSE(frozen.isNull());
     EXPECT_EQ(MovingPicture::first_foreign_pixel(frozen, stood), "")
         << "where the main window stood, " << text_of(stood);
+    EXPECT_EQ(trace.text().find(kGaveUpWaiting), std::string::npos) << trace.text();
   };
   for (int attempt = 1; attempt <= 3; ++attempt) {
     select_over_the_picture("selection " + std::to_string(attempt));
@@ -248,31 +141,30 @@ TEST_P(FrozenScreen, HoldsWhatAMovingPictureShowedWhereTheMainWindowStood) {
   select_over_the_picture("first selection after the recording");
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, FrozenScreen, ::testing::ValuesIn(kDesktopsUnderAPicture),
-                         [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Desktops, FrozenScreen, ::testing::ValuesIn(stacking_desktops()), desktop_name);
 
-// Over a still desktop the screen round the main window, where a shadow of xcompmgr's lay, shows
-// the desktop while the window is shown and on the frozen screen, also on the first selection
-// after a recording. xcompmgr can keep a shadow under the window's frame (platform/x11/
+// Over a still desktop the frozen screen holds the desktop where the main window, its frame and
+// a shadow of it stood, on the first selection and on the first after each of two recordings,
+// whose saved-file bar grew the window in a new frame; the frozen screen comes without korvel
+// giving up waiting. Under xcompmgr with its own shadows the screen round the shown window shows
+// the desktop too: xcompmgr can keep a shadow under the window's frame (platform/x11/
 // compositing.h) and, as it drops it, draws anew only the window's own place: the shadow's outline
 // stayed on the screen round the window until something else was drawn there, and on the frozen
-// screen, most often after a recording, whose saved-file bar grew the window in a new frame.
-// Whether xcompmgr keeps a shadow depends on its memory; before each selection the test paints such
-// an outline onto the screen itself, which stays there until xcompmgr draws the place anew.
-using StillDesktop = OnEveryDesktop;
+// screen, most often after a recording. Whether xcompmgr keeps a shadow depends on its memory;
+// there, before each selection, the test paints such an outline onto the screen itself, which
+// stays until xcompmgr draws the place anew.
+using StillDesktop = OnDesktop;
 
-const Desktop kStillDesktops[] = {
-    {"OpenboxWithSoftShadows", kOpenbox, CompositorKind::SoftShadows},
-    {"UncompositedMetacityAfterSoftShadows", WindowManagerKind::MetacityUncomposited, CompositorKind::SoftShadows,
-     true},
-};
-
-TEST_P(StillDesktop, ShowsNoShadowOutlineRoundTheMainWindow) {
+TEST_P(StillDesktop, ShowsTheDesktopWhereTheMainWindowStood) {
   constexpr int kRound = 40;
   open_over_grey(QPoint(420, 300));
   if (HasFatalFailure()) return;
   Korvel& window = *window_;
   const QRect grey = window_rect_of(x_.get(), desktop_->window());
+  // Where xcompmgr holds no selection, korvel cannot tell it from another compositing manager,
+  // and a shadow it keeps stays round the shown window.
+  const bool outline_to_mend = GetParam().xcompmgr_shadows();
+  const bool xcompmgr_known = outline_to_mend && !GetParam().compositor_first;
   // The ring round the shown window, its frame left out.
   const auto round_shown_window = [&](const std::string& when) {
     const QRect frame = on_server(window);
@@ -293,24 +185,25 @@ TEST_P(StillDesktop, ShowsNoShadowOutlineRoundTheMainWindow) {
         10000);
     EXPECT_TRUE(clean) << "round the main window " << when << ": " << unlike;
   };
+  TraceCapture trace;
   const auto select_over_the_desktop = [&](const std::string& which) {
     SCOPED_TRACE(which);
     const QRect shown = on_server(window);
     const QRect stood = shown.adjusted(-kRound, -kRound, kRound, kRound).intersected(grey);
-    paint_ring_on_screen(x_.get(), shown, 20, 0x303030);
-    ASSERT_FALSE(near(grab_screen(QRect(shown.topLeft() - QPoint(10, 10), QSize(1, 1))).pixelColor(0, 0),
-                      QColor(QRgb(kGrey)), 6))
-        << "the outline painted round the main window";
+    if (outline_to_mend) {
+      paint_ring_on_screen(x_.get(), shown, 20, 0x303030);
+      ASSERT_FALSE(near(grab_screen(QRect(shown.topLeft() - QPoint(10, 10), QSize(1, 1))).pixelColor(0, 0),
+                        QColor(QRgb(kGrey)), 6))
+          << "the outline painted round the main window";
+    }
     start_selection();
     if (HasFatalFailure()) return;
     const QImage frozen = screenshot_label()->pixmap(Qt::ReturnByValue).toImage();
     ASSERT_FALSE(frozen.isNull());
     EXPECT_EQ(first_unlike(frozen, stood, QColor(QRgb(kGrey)), 6), "") << "round where the main window stood";
+    EXPECT_EQ(trace.text().find(kGaveUpWaiting), std::string::npos) << trace.text();
   };
 
-  // Where xcompmgr holds no selection, korvel cannot tell it from another compositing manager,
-  // and a shadow it keeps stays round the shown window.
-  const bool xcompmgr_known = !GetParam().compositor_first;
   if (xcompmgr_known) round_shown_window("after the start");
   select_over_the_desktop("first selection");
   if (HasFatalFailure()) return;
@@ -337,8 +230,7 @@ TEST_P(StillDesktop, ShowsNoShadowOutlineRoundTheMainWindow) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, StillDesktop, ::testing::ValuesIn(kStillDesktops),
-                         [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Desktops, StillDesktop, ::testing::ValuesIn(stacking_desktops()), desktop_name);
 
 // bspwm tiles the main window and draws its border on the window itself, with no frame. Under a
 // compositing manager the window stays on the screen, of no opacity, while the screen is taken:
@@ -346,11 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Desktops, StillDesktop, ::testing::ValuesIn(kStillDeskt
 // when korvel gives up waiting (it traces that it did). The border, drawn away as the opacity
 // went, was drawn before the window's own pixels went and so never counted, and korvel waited out
 // the second on every selection.
-using TilingDesktop = OnEveryDesktop;
-
-const Desktop kTilingDesktops[] = {
-    {"BspwmWithShadows", WindowManagerKind::Bspwm, CompositorKind::Shadows},
-};
+using TilingDesktop = OnDesktop;
 
 TEST_P(TilingDesktop, TheFrozenScreenComesOnceThePlaceWithTheBorderIsDrawnAnew) {
   const QRect screen(0, 0, DisplayWidth(x_.get(), DefaultScreen(x_.get())),
@@ -384,8 +272,9 @@ TEST_P(TilingDesktop, TheFrozenScreenComesOnceThePlaceWithTheBorderIsDrawnAnew) 
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, TilingDesktop, ::testing::ValuesIn(kTilingDesktops),
-                         [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Desktops, TilingDesktop,
+                         ::testing::ValuesIn(desktops_where([](const Desktop& d) { return d.tiles(); })),
+                         desktop_name);
 
 }  // namespace
 }  // namespace palvo::test

@@ -1,13 +1,17 @@
 #pragma once
 // A window manager on the display that DISPLAY names, for tests that must behave alike with and
-// without one: a light one (openbox), metacity, which keeps the focus from a program the user is
-// not working with as GNOME's and KDE's window managers do (and composites the screen, as it does
-// by default, or leaves that to a compositing manager of the user's), fvwm, which puts its title
-// bar and border round every window (also round one that asks for none), icewm, which holds a
-// window two frames deep, awesome with its own default settings (windows float, each in a frame
-// with a title bar), and bspwm, which tiles windows and draws its border on the window itself,
-// with no frame. None reads the settings of the machine's user. It is running, and handles
-// windows, once the constructor returns.
+// without one, as users' desktops run them: a light one (openbox); metacity, which keeps the focus
+// from a program the user is not working with as GNOME's and KDE's window managers do (and
+// composites the screen, as it does by default, or leaves that to a compositing manager of the
+// user's); mutter and KWin, which composite the screen themselves, and xfwm4 with and without its
+// compositor; fvwm, which puts its title bar and border round every window (also round one that
+// asks for none); icewm, which holds a window two frames deep; awesome with its own default
+// settings (windows float, each in a frame with a title bar); jwm with its package's settings (a
+// panel at the screen's foot; a window that asks for no frame gets none); and bspwm, which tiles
+// windows and draws its border on the window itself, with no frame. None reads the settings of the
+// machine's user; those that keep them on a session bus (mutter, KWin, xfwm4) get a bus of their
+// own, as a desktop session gives them one. It is running, and handles windows, once the
+// constructor returns.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -32,7 +36,20 @@
 
 namespace palvo::test {
 
-enum class WindowManagerKind { Openbox, Metacity, MetacityUncomposited, Fvwm, Icewm, Awesome, Bspwm };
+enum class WindowManagerKind {
+  Openbox,
+  Metacity,
+  MetacityUncomposited,
+  Mutter,
+  Kwin,
+  Xfwm4,
+  Xfwm4Uncomposited,
+  Fvwm,
+  Icewm,
+  Awesome,
+  Jwm,
+  Bspwm,
+};
 
 class PrivateWindowManager {
  public:
@@ -51,8 +68,9 @@ class PrivateWindowManager {
     std::vector<const char*> argv;
     for (const std::string& word : words) argv.push_back(word.c_str());
     argv.push_back(nullptr);
-    // metacity warns of every setting and service a full desktop would give it.
-    pid_ = start_quiet_child(argv);
+    // metacity warns of every setting and service a full desktop would give it. A session bus of
+    // its own ends with it: the whole group is stopped.
+    pid_ = start_quiet_child(argv, ChildGroup::Own);
     const char* fault = frames ? probe_framed(d, probe) : probe_managed(d, probe);
     XCloseDisplay(d);
     if (fault != nullptr) {
@@ -67,25 +85,35 @@ class PrivateWindowManager {
  private:
   using Clock = std::chrono::steady_clock;
 
-  // fvwm, icewm, awesome and bspwm look for the user's settings in the home folder: they get a
-  // folder of their own and an empty settings file (fvwm keeps its built-in defaults, without the
-  // panels of the system's sample settings; bspwm runs no settings at all), or the settings their
-  // package gives every user (awesome's).
+  // fvwm, icewm, awesome, jwm and bspwm look for the user's settings in the home folder, and
+  // KWin and xfwm4 keep theirs there: they get a folder of their own and an empty settings file
+  // (fvwm keeps its built-in defaults, without the panels of the system's sample settings; bspwm
+  // runs no settings at all), or the settings their package gives every user (awesome's, jwm's).
   std::vector<std::string> command_line(WindowManagerKind kind) const {
     const std::string settings = home_.file("settings");
     std::ofstream{settings} << "#!/bin/sh\n";
     ::chmod(settings.c_str(), 0700);  // bspwm runs its settings file
     const std::string home = "HOME=" + home_.path();
     const std::string config_home = "XDG_CONFIG_HOME=" + home_.path();
+    const auto on_own_bus = [&](std::vector<std::string> command) {
+      std::vector<std::string> words = {"env", home, config_home, "dbus-run-session", "--"};
+      words.insert(words.end(), command.begin(), command.end());
+      return words;
+    };
     switch (kind) {
       case WindowManagerKind::Openbox: return {"openbox", "--sm-disable"};
       case WindowManagerKind::Metacity: return {"metacity", "--sm-disable"};
       case WindowManagerKind::MetacityUncomposited: return {"metacity", "--sm-disable", "--no-composite"};
+      case WindowManagerKind::Mutter: return on_own_bus({"mutter", "--x11", "--sm-disable"});
+      case WindowManagerKind::Kwin: return on_own_bus({"kwin_x11"});
+      case WindowManagerKind::Xfwm4: return on_own_bus({"xfwm4", "--compositor=on"});
+      case WindowManagerKind::Xfwm4Uncomposited: return on_own_bus({"xfwm4", "--compositor=off"});
       case WindowManagerKind::Fvwm: return {"env", home, "fvwm", "-f", settings};
       case WindowManagerKind::Icewm:
         return {"env", home, "ICEWM_PRIVCFG=" + home_.path(), "icewm", "--config=" + settings};
       case WindowManagerKind::Awesome:
         return {"env", home, config_home, "awesome", "--config", "/etc/xdg/awesome/rc.lua"};
+      case WindowManagerKind::Jwm: return {"env", home, "jwm"};
       case WindowManagerKind::Bspwm: return {"env", home, config_home, "bspwm", "-c", settings};
     }
     return {};
@@ -161,11 +189,21 @@ class PrivateWindowManager {
     return std::find(clients.begin(), clients.end(), window) != clients.end();
   }
 
+  // Stopped once it let the screen go: a window manager run under a bus of its own ends after the
+  // bus's runner.
   void stop() {
     if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
+    ::kill(-pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr) return;
+    const std::string selection = "WM_S" + std::to_string(DefaultScreen(d));
+    const Atom managing = XInternAtom(d, selection.c_str(), False);
+    const auto give_up = Clock::now() + std::chrono::seconds(10);
+    while (XGetSelectionOwner(d, managing) != None && Clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    XCloseDisplay(d);
   }
 
   TempDir home_;

@@ -15,12 +15,18 @@
 
 namespace palvo::test {
 
+enum class ChildGroup {
+  Test,  // in the test's process group
+  Own,   // leads a group of its own, which the test can stop as a whole (kill(-pid, ...))
+};
+
 // `argv` ends with a null; the program is looked for on the PATH.
-inline pid_t start_quiet_child(const std::vector<const char*>& argv) {
+inline pid_t start_quiet_child(const std::vector<const char*>& argv, ChildGroup group = ChildGroup::Test) {
   ApartEnvironment environment;
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (group == ChildGroup::Own) ::setpgid(0, 0);
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     ::dup2(null, 1);
     ::dup2(null, 2);
@@ -29,6 +35,8 @@ inline pid_t start_quiet_child(const std::vector<const char*>& argv) {
     ::_exit(127);
   }
   if (pid < 0) throw std::runtime_error("fork failed");
+  // Also here, so that the group is there before the test can stop it.
+  if (group == ChildGroup::Own) ::setpgid(pid, pid);
   return pid;
 }
 
