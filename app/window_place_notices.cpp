@@ -87,6 +87,21 @@ void ask_to_move(xcb_connection_t* connection, xcb_window_t window, QPoint place
   xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
 }
 
+// Where a window being hidden stands, as an X pixel: where the server has it, which the toolkit's
+// units may not reach on a scaled screen, unless the program moved it since (the window manager may
+// not have moved it there yet), which the toolkit knows already.
+QPoint place_as_hidden(QWindow* window) {
+  const QRect toolkit = window->geometry();
+  const ScreenScale screen = screen_scale_under(toolkit.center());
+  const QPoint counted = to_screen_pixels(toolkit, screen).topLeft();
+  const std::optional<ServerGeometry> geometry =
+      window->handle() != nullptr ? server_geometry(QX11Info::connection(), QX11Info::appRootWindow(), window->winId())
+                                  : std::nullopt;
+  if (!geometry) return counted;
+  const QPoint apart = geometry->place - counted;
+  return std::abs(apart.x()) < screen.ratio && std::abs(apart.y()) < screen.ratio ? geometry->place : counted;
+}
+
 // Puts a hidden window that a window manager let go on that X pixel of the root: the window
 // manager takes it from where it lies as it is mapped. Nothing while it is still in a frame: the
 // window manager has not let it go yet, and puts it back itself.
@@ -125,12 +140,9 @@ bool WindowPlaceNotices::eventFilter(QObject* watched, QEvent* event) {
   if (!managed(window)) return false;
   if (!window->property(kHidingFollowed).toBool()) {
     window->setProperty(kHidingFollowed, true);
-    // Told before the toolkit unmaps the window, while it still stands where it was shown.
+    // Told before the toolkit unmaps the window.
     connect(window, &QWindow::visibleChanged, this, [window](bool visible) {
-      if (visible || window->handle() == nullptr) return;
-      if (const std::optional<ServerGeometry> geometry =
-              server_geometry(QX11Info::connection(), QX11Info::appRootWindow(), window->winId()))
-        window->setProperty(kShownPlace, geometry->place);
+      if (!visible) window->setProperty(kShownPlace, place_as_hidden(window));
     });
   }
   const QVariant shown = window->property(kShownPlace);

@@ -15,6 +15,7 @@
 #include <string>
 
 // Last: Xlib's macros clash with Qt's and the test framework's names.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -91,11 +92,18 @@ inline QColor root_pixel(Display* d, int x, int y) {
 class ForeignWindow {
  public:
   // `own_title_bar`: the window draws its own title bar, with see-through shadow margins of these
-  // widths inside it.
-  ForeignWindow(const QRect& area, unsigned long rgb, const QMargins& own_title_bar = QMargins()) {
+  // widths inside it. `type`: the window's kind as it tells the window manager
+  // ("_NET_WM_WINDOW_TYPE_DESKTOP" for a desktop's own window, which stays beneath every other).
+  ForeignWindow(const QRect& area, unsigned long rgb, const QMargins& own_title_bar = QMargins(),
+                const char* type = nullptr) {
     display_ = XOpenDisplay(nullptr);
     window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), area.x(), area.y(), area.width(),
                                   area.height(), 0, 0, rgb);
+    if (type != nullptr) {
+      const Atom kind = XInternAtom(display_, type, False);
+      XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                      PropModeReplace, reinterpret_cast<const unsigned char*>(&kind), 1);
+    }
     if (!own_title_bar.isNull())
       declare_own_title_bar(display_, window_, own_title_bar.left(), own_title_bar.right(), own_title_bar.top(),
                             own_title_bar.bottom());

@@ -34,11 +34,6 @@ struct Desktop {
     return window_manager == WindowManagerKind::Metacity || window_manager == WindowManagerKind::Mutter ||
            window_manager == WindowManagerKind::Kwin || window_manager == WindowManagerKind::Xfwm4;
   }
-  // xcompmgr with its own shadows: it can keep a shadow under our window (platform/x11/
-  // compositing.h).
-  bool xcompmgr_shadows() const {
-    return compositor == CompositorKind::SoftShadows || compositor == CompositorKind::Fades;
-  }
 };
 
 inline void PrintTo(const Desktop& desktop, std::ostream* out) { *out << desktop.name; }
@@ -131,9 +126,11 @@ class OnDesktop : public AreaChoosing, public ::testing::WithParamInterface<Desk
     manager_.reset();
   }
 
-  // A grey desktop, with the main window over it at `place`, or where the window manager puts it.
+  // A grey desktop (a desktop's own window, which every window manager keeps beneath the others and
+  // places no window away from), with the main window over it at `place`, or where the window
+  // manager puts it.
   void open_over_grey(std::optional<QPoint> place = std::nullopt) {
-    desktop_ = std::make_unique<ForeignWindow>(kGreyDesktop, kGrey);
+    desktop_ = std::make_unique<ForeignWindow>(kGreyDesktop, kGrey, QMargins(), "_NET_WM_WINDOW_TYPE_DESKTOP");
     ASSERT_TRUE(wait_until([&] { return desktop_->viewable(); }));
     Korvel& window = open_window();
     if (!place) return;

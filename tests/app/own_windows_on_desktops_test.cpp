@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/x11/top_level_windows.h"
 #include "tests/app/recorded_file.h"
 // Xlib comes last.
 #include "tests/app/desktops.h"
@@ -109,6 +110,7 @@ TEST_P(FrozenScreen, HoldsWhatAMovingPictureShowedWhereTheMainWindowStood) {
   const auto moved = [&] { return (on_server(window).topLeft() - QPoint(400, 200)).manhattanLength() <= 30; };
   ASSERT_TRUE(wait_until(moved, 10000)) << "the main window at " << text_of(on_server(window));
   const QRect shown_picture = window_rect_of(x_.get(), picture.window());
+  const QPoint far_from_the_window = shown_picture.bottomLeft() + QPoint(10, -10);
   TraceCapture trace;
   const auto select_over_the_picture = [&](const std::string& which) {
     SCOPED_TRACE(which);
@@ -119,8 +121,10 @@ TEST_P(FrozenScreen, HoldsWhatAMovingPictureShowedWhereTheMainWindowStood) {
     if (HasFatalFailure()) return;
     const QImage frozen = screenshot_label()->pixmap(Qt::ReturnByValue).toImage();
     ASSERT_FALSE(frozen.isNull());
-    EXPECT_EQ(MovingPicture::first_foreign_pixel(frozen, stood), "")
-        << "where the main window stood, " << text_of(stood);
+    // The picture shows one of its colours all over, as the desktop shows it (jwm has a compositing
+    // manager draw a window the user is not working with half see-through).
+    const QColor shown = frozen.pixelColor(far_from_the_window);
+    EXPECT_EQ(first_unlike(frozen, stood, shown, 0), "") << "where the main window stood, " << text_of(stood);
     EXPECT_EQ(trace.text().find(kGaveUpWaiting), std::string::npos) << trace.text();
   };
   for (int attempt = 1; attempt <= 3; ++attempt) {
@@ -161,23 +165,31 @@ TEST_P(StillDesktop, ShowsTheDesktopWhereTheMainWindowStood) {
   if (HasFatalFailure()) return;
   Korvel& window = *window_;
   const QRect grey = window_rect_of(x_.get(), desktop_->window());
-  // Where xcompmgr holds no selection, korvel cannot tell it from another compositing manager,
-  // and a shadow it keeps stays round the shown window.
-  const bool outline_to_mend = GetParam().xcompmgr_shadows();
+  // The desktop as it is shown (jwm has a compositing manager draw a window the user is not working
+  // with half see-through).
+  const QPoint far_from_the_window = grey.bottomRight() - QPoint(10, 10);
+  // xcompmgr (without fades, which draw over the painted outline) keeps a shadow only where it gives
+  // none: under a window with alpha, whose frame shows nothing of its own; a frame with a title bar
+  // or a border has a shadow of xcompmgr's, as every window has. Where xcompmgr holds no selection,
+  // korvel cannot tell it from another compositing manager, and a shadow it keeps stays round the
+  // shown window.
+  const bool outline_to_mend = GetParam().compositor == CompositorKind::SoftShadows &&
+                               qx::platform::x11::frame_adds_nothing(x_.get(), window.winId());
   const bool xcompmgr_known = outline_to_mend && !GetParam().compositor_first;
   // The ring round the shown window, its frame left out.
   const auto round_shown_window = [&](const std::string& when) {
-    const QRect frame = on_server(window);
-    const QRect round = frame.adjusted(-kRound, -kRound, kRound, kRound).intersected(grey);
     std::string unlike;
     const bool clean = wait_until(
         [&] {
+          // Where the window lies now: a window manager can move it once it is shown again.
+          const QRect frame = on_server(window);
+          const QRect round = frame.adjusted(-kRound, -kRound, kRound, kRound).intersected(grey);
           const QImage screen = grab_screen(round);
+          const QColor desktop = screen_pixel(far_from_the_window.x(), far_from_the_window.y());
           unlike.clear();
           for (int y = 0; y < screen.height() && unlike.empty(); ++y)
             for (int x = 0; x < screen.width() && unlike.empty(); ++x)
-              if (!frame.contains(round.topLeft() + QPoint(x, y)) &&
-                  !near(screen.pixelColor(x, y), QColor(QRgb(kGrey)), 6))
+              if (!frame.contains(round.topLeft() + QPoint(x, y)) && !near(screen.pixelColor(x, y), desktop, 6))
                 unlike = text_of(QRect(round.topLeft() + QPoint(x, y), QSize(1, 1))) + " is " +
                          screen.pixelColor(x, y).name().toStdString();
           return unlike.empty();
@@ -200,7 +212,8 @@ TEST_P(StillDesktop, ShowsTheDesktopWhereTheMainWindowStood) {
     if (HasFatalFailure()) return;
     const QImage frozen = screenshot_label()->pixmap(Qt::ReturnByValue).toImage();
     ASSERT_FALSE(frozen.isNull());
-    EXPECT_EQ(first_unlike(frozen, stood, QColor(QRgb(kGrey)), 6), "") << "round where the main window stood";
+    EXPECT_EQ(first_unlike(frozen, stood, frozen.pixelColor(far_from_the_window), 6), "")
+        << "round where the main window stood";
     EXPECT_EQ(trace.text().find(kGaveUpWaiting), std::string::npos) << trace.text();
   };
 

@@ -8,14 +8,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <QColor>
-#include <QImage>
 #include <QRect>
 #include <QSize>
 
 #include <atomic>
 #include <chrono>
-#include <string>
 #include <thread>
 
 #include "tests/support/x_placed_window.h"
@@ -52,19 +49,6 @@ class MovingPicture {
   unsigned long window() const { return window_; }
   // Whether it has shown its first pictures.
   bool playing() const { return shown_ >= 2; }
-
-  // The first pixel of the picture's `area` that is none of the moving picture's colours, as a
-  // text; empty when there is none.
-  static std::string first_foreign_pixel(const QImage& picture, const QRect& area) {
-    for (int y = area.top(); y <= area.bottom(); ++y)
-      for (int x = area.left(); x <= area.right(); ++x) {
-        const QRgb pixel = picture.pixel(x, y) & 0xFFFFFFu;
-        bool ours = false;
-        for (unsigned long colour : kColours) ours = ours || pixel == colour;
-        if (!ours) return std::to_string(x) + "," + std::to_string(y) + " is " + QColor(pixel).name().toStdString();
-      }
-    return std::string();
-  }
 
  private:
   void play() {
