@@ -30,6 +30,8 @@ struct Desktop {
   bool compositor_first = false;
 
   bool tiles() const { return window_manager == WindowManagerKind::Bspwm; }
+  bool fades() const { return compositor == CompositorKind::Fades || compositor == CompositorKind::PicomFades; }
+  bool composited() const { return compositor || composited_by_window_manager(); }
   bool composited_by_window_manager() const {
     return window_manager == WindowManagerKind::Metacity || window_manager == WindowManagerKind::Mutter ||
            window_manager == WindowManagerKind::Kwin || window_manager == WindowManagerKind::Xfwm4;

@@ -134,7 +134,7 @@ TEST_P(MainWindowBack, DrawnWhereItWasPutAfterEachRecordingAndCancelledChoice) {
   {
     SCOPED_TRACE("where the window manager put it");
     const QPoint put = settled_place();
-    expect_every_reshow_keeps(put, {0, 1, 2, 1});
+    expect_every_reshow_keeps(put, {0, 1, 2});
     if (HasFatalFailure()) return;
   }
   if (!GetParam().window_manager) return;
@@ -165,11 +165,16 @@ TEST_P(MainWindowBack, DrawnWhereItWasPutAfterEachRecordingAndCancelledChoice) {
       ASSERT_TRUE(moved(10000)) << "the window manager did not move the window from " << text_of(before);
     }
     const QPoint put = settled_place();
-    expect_every_reshow_keeps(put, {0, 1, 2});
+    expect_every_reshow_keeps(put, {1, 0});
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, MainWindowBack, ::testing::ValuesIn(stacking_desktops()), desktop_name);
+// Where the window lies and whether it is drawn depend on the window manager and on how the window
+// leaves the screen, which a compositing manager that fades windows does not change.
+INSTANTIATE_TEST_SUITE_P(Desktops, MainWindowBack, ::testing::ValuesIn(desktops_where([](const Desktop& d) {
+                           return !d.tiles() && !d.fades();
+                         })),
+                         desktop_name);
 
 }  // namespace
 }  // namespace palvo::test

@@ -110,7 +110,7 @@ TEST_P(FrozenScreen, HoldsWhatAMovingPictureShowedWhereTheMainWindowStood) {
   const auto moved = [&] { return (on_server(window).topLeft() - QPoint(400, 200)).manhattanLength() <= 30; };
   ASSERT_TRUE(wait_until(moved, 10000)) << "the main window at " << text_of(on_server(window));
   const QRect shown_picture = window_rect_of(x_.get(), picture.window());
-  const QPoint far_from_the_window = shown_picture.bottomLeft() + QPoint(10, -10);
+  const QPoint far_from_the_window(shown_picture.left() + 10, shown_picture.center().y());
   TraceCapture trace;
   const auto select_over_the_picture = [&](const std::string& which) {
     SCOPED_TRACE(which);
@@ -167,7 +167,7 @@ TEST_P(StillDesktop, ShowsTheDesktopWhereTheMainWindowStood) {
   const QRect grey = window_rect_of(x_.get(), desktop_->window());
   // The desktop as it is shown (jwm has a compositing manager draw a window the user is not working
   // with half see-through).
-  const QPoint far_from_the_window = grey.bottomRight() - QPoint(10, 10);
+  const QPoint far_from_the_window(grey.left() + 10, grey.center().y());
   // xcompmgr (without fades, which draw over the painted outline) keeps a shadow only where it gives
   // none: under a window with alpha, whose frame shows nothing of its own; a frame with a title bar
   // or a border has a shadow of xcompmgr's, as every window has. Where xcompmgr holds no selection,
@@ -243,7 +243,12 @@ TEST_P(StillDesktop, ShowsTheDesktopWhereTheMainWindowStood) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, StillDesktop, ::testing::ValuesIn(stacking_desktops()), desktop_name);
+// Without a compositing manager nothing is drawn round a window; the moving picture shows every
+// place that is not drawn anew.
+INSTANTIATE_TEST_SUITE_P(Desktops, StillDesktop, ::testing::ValuesIn(desktops_where([](const Desktop& d) {
+                           return !d.tiles() && d.composited();
+                         })),
+                         desktop_name);
 
 // bspwm tiles the main window and draws its border on the window itself, with no frame. Under a
 // compositing manager the window stays on the screen, of no opacity, while the screen is taken:
