@@ -97,6 +97,32 @@ TEST_F(Compositing, AManagerIsSeenByTheSelectionItHolds) {
   EXPECT_FALSE(x11::compositing_manager_running(nullptr));
 }
 
+// metacity, mutter, KWin and xfwm4 hold both selections on one connection; a window manager beside
+// a compositing manager of its own (picom, xcompmgr) is another program.
+TEST_F(Compositing, AWindowManagerCompositesWhenOneClientHoldsBothSelections) {
+  x11::XDisplay compositor;
+  ASSERT_TRUE(compositor);
+  const auto hold = [](Display* d, const char* selection) {
+    const Window owner = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(d, XInternAtom(d, selection, False), owner, CurrentTime);
+    XSync(d, False);
+    return owner;
+  };
+  Display* wm = manager_.get();
+  const Window managing = hold(wm, "WM_S0");
+  EXPECT_FALSE(x11::window_manager_composites(recorder_.get())) << "nothing composites";
+  const Window apart = hold(compositor.get(), "_NET_WM_CM_S0");
+  EXPECT_FALSE(x11::window_manager_composites(recorder_.get())) << "a compositing manager of its own";
+  XDestroyWindow(compositor.get(), apart);
+  XSync(compositor.get(), False);
+  hold(wm, "_NET_WM_CM_S0");
+  EXPECT_TRUE(x11::window_manager_composites(recorder_.get())) << "the window manager's own compositing";
+  XDestroyWindow(wm, managing);  // the window manager lets the screen go, its compositor stays
+  XSync(wm, False);
+  EXPECT_FALSE(x11::window_manager_composites(recorder_.get()));
+  EXPECT_FALSE(x11::window_manager_composites(nullptr));
+}
+
 TEST_F(Compositing, XcompmgrIsKnownByTheNameOfTheWindowHoldingItsSelection) {
   EXPECT_FALSE(x11::xcompmgr_running(recorder_.get()));
   Display* d = manager_.get();
