@@ -44,6 +44,24 @@ inline QRect window_rect_of(Display* d, Window window) {
   return QRect(x, y, a.width, a.height);
 }
 
+// Whether the window manager says it takes that request or property (in "_NET_SUPPORTED").
+inline bool window_manager_supports(Display* d, const char* name) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool supported = false;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTED", False), 0, 4096, False, XA_ATOM,
+                         &type, &format, &count, &after, &data) == Success &&
+      data != nullptr && format == 32) {
+    const Atom wanted = XInternAtom(d, name, False);
+    const auto* atoms = reinterpret_cast<const Atom*>(data);  // Xlib hands 32-bit items as longs
+    for (unsigned long i = 0; i < count && !supported; ++i) supported = atoms[i] == wanted;
+  }
+  if (data != nullptr) XFree(data);
+  return supported;
+}
+
 // Whether `window` is a shown input-only window (one that takes the pointer and shows nothing)
 // over that rectangle of root coordinates.
 inline bool input_only_over(Display* d, Window window, const QRect& area) {

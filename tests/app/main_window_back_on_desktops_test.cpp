@@ -4,9 +4,9 @@
 // a cancelled choice, in any order.
 //
 // jwm under picom: the window came back mapped but never drawn, as picom missed the opacity it got
-// back while it was not mapped. awesome put the window itself, not its frame, where korvel put it
-// back: 22 pixels higher at each showing. fvwm under a compositing manager put it back 9 pixels
-// lower after a cancelled choice that followed a recording.
+// back while it was not mapped, and xcompmgr drew it as nothing. awesome took the window from where
+// it left it on the root, where its frame had stood: 22 pixels higher at each showing. fvwm put it
+// back a pixel lower at each showing, and twelve lower where korvel then named its place.
 
 #include <QPushButton>
 
@@ -97,10 +97,10 @@ TEST_P(MainWindowBack, DrawnWhereItWasPutAfterEachRecordingAndCancelledChoice) {
          if (HasFatalFailure()) return;
          choose_area(kPickedWindow.center(), kPickedWindow.center());
          ASSERT_TRUE(wait_until([&] { return frame().isVisible() && bar().isVisible(); }));
-         QTest::qWait(500);
+         // With the hotkeys, as the clock's user does.
          ASSERT_TRUE(tap_key("F9"));
          ASSERT_TRUE(wait_recording(10000));
-         QTest::qWait(1000);
+         ASSERT_TRUE(wait_for_pictures(5));
          ASSERT_TRUE(tap_key("F11"));
          ASSERT_TRUE(wait_until([&] { return window.capture_state() == 103 && window.isVisible(); }, 10000));
        }},
@@ -144,26 +144,24 @@ TEST_P(MainWindowBack, DrawnWhereItWasPutAfterEachRecordingAndCancelledChoice) {
     // (awesome) is asked as any program asks it to move a window.
     const QPoint before = settled_place();
     const QPoint target(before.x() > 200 ? 100 : 300, before.y() > 200 ? 100 : 200);
-    const auto moved = [&](int timeout_ms) {
-      return wait_until([&] { return !near_place(window_rect_of(x_.get(), window.winId()).topLeft(), before, 20); },
-                        timeout_ms);
-    };
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window.winId();
-    event.xclient.message_type = XInternAtom(x_.get(), "_NET_MOVERESIZE_WINDOW", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = (1 << 8) | (1 << 9) | (2 << 12);  // x and y, asked by a pager
-    event.xclient.data.l[1] = target.x();
-    event.xclient.data.l[2] = target.y();
-    XSendEvent(x_.get(), DefaultRootWindow(x_.get()), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
-    XSync(x_.get(), False);
-    if (!moved(2000)) {
+    if (window_manager_supports(x_.get(), "_NET_MOVERESIZE_WINDOW")) {
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = window.winId();
+      event.xclient.message_type = XInternAtom(x_.get(), "_NET_MOVERESIZE_WINDOW", False);
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = (1 << 8) | (1 << 9) | (2 << 12);  // x and y, asked by a pager
+      event.xclient.data.l[1] = target.x();
+      event.xclient.data.l[2] = target.y();
+      XSendEvent(x_.get(), DefaultRootWindow(x_.get()), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                 &event);
+    } else {
       XMoveWindow(x_.get(), window.winId(), target.x(), target.y());
-      XSync(x_.get(), False);
-      ASSERT_TRUE(moved(10000)) << "the window manager did not move the window from " << text_of(before);
     }
+    XSync(x_.get(), False);
+    ASSERT_TRUE(wait_until(
+        [&] { return !near_place(window_rect_of(x_.get(), window.winId()).topLeft(), before, 20); }, 10000))
+        << "the window manager did not move the window from " << text_of(before);
     const QPoint put = settled_place();
     expect_every_reshow_keeps(put, {1, 0});
   }
