@@ -26,6 +26,9 @@ constexpr char kShownPlace[] = "palvo_shown_place";
 constexpr char kPlaceToKeep[] = "palvo_place_to_keep";
 // Set once the window's hiding is followed.
 constexpr char kHidingFollowed[] = "palvo_hiding_followed";
+// Where the toolkit last heard the window stands (from the server or the window manager), in its
+// own units.
+constexpr char kHeardPlace[] = "palvo_heard_place";
 
 QWindow* own_top_level(xcb_window_t window) {
   for (QWindow* top_level : QGuiApplication::topLevelWindows())
@@ -87,19 +90,24 @@ void ask_to_move(xcb_connection_t* connection, xcb_window_t window, QPoint place
   xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
 }
 
-// Where a window being hidden stands, as an X pixel: where the server has it, which the toolkit's
-// units may not reach on a scaled screen, unless the program moved it since (the window manager may
-// not have moved it there yet), which the toolkit knows already.
-QPoint place_as_hidden(QWindow* window) {
+// The X pixel of the window's top-left as the toolkit counts it.
+QPoint counted_place(const QWindow* window) {
   const QRect toolkit = window->geometry();
-  const ScreenScale screen = screen_scale_under(toolkit.center());
-  const QPoint counted = to_screen_pixels(toolkit, screen).topLeft();
+  return to_screen_pixels(toolkit, screen_scale_under(toolkit.center())).topLeft();
+}
+
+// Where a window being hidden stands, as an X pixel: where the server has it (which the toolkit's
+// units may not reach on a scaled screen, and a window manager may have moved it to without the
+// toolkit hearing of it yet), unless the program moved it since the toolkit last heard of its
+// place, which the window manager may not have done yet.
+QPoint place_as_hidden(QWindow* window) {
+  const QPoint counted = counted_place(window);
+  const QVariant heard = window->property(kHeardPlace);
+  if (heard.isValid() && heard.toPoint() != window->position()) return counted;
   const std::optional<ServerGeometry> geometry =
       window->handle() != nullptr ? server_geometry(QX11Info::connection(), QX11Info::appRootWindow(), window->winId())
                                   : std::nullopt;
-  if (!geometry) return counted;
-  const QPoint apart = geometry->place - counted;
-  return std::abs(apart.x()) < screen.ratio && std::abs(apart.y()) < screen.ratio ? geometry->place : counted;
+  return geometry ? geometry->place : counted;
 }
 
 // Puts a hidden window that a window manager let go on that X pixel of the root: the window
@@ -134,10 +142,16 @@ WindowPlaceNotices::~WindowPlaceNotices() {
 }
 
 bool WindowPlaceNotices::eventFilter(QObject* watched, QEvent* event) {
-  // The toolkit tells a window it is shown before it maps it.
-  if (event->type() != QEvent::Show || !watched->isWindowType()) return false;
+  if (!watched->isWindowType() || (event->type() != QEvent::Show && event->type() != QEvent::Move)) return false;
   auto* window = static_cast<QWindow*>(watched);
   if (!managed(window)) return false;
+  // The toolkit tells a window it moved only once it heard so; a move of the program's own changes
+  // its place at once.
+  if (event->type() == QEvent::Move) {
+    window->setProperty(kHeardPlace, window->position());
+    return false;
+  }
+  // The toolkit tells a window it is shown before it maps it.
   if (!window->property(kHidingFollowed).toBool()) {
     window->setProperty(kHidingFollowed, true);
     // Told before the toolkit unmaps the window.
@@ -194,6 +208,8 @@ bool WindowPlaceNotices::nativeEventFilter(const QByteArray& event_type, void* m
   const std::optional<ServerGeometry> geometry = server_geometry(connection, QX11Info::appRootWindow(), mapped->window);
   if (!geometry) return false;
   tell_window_its_place(connection, mapped->window, *geometry);
+  const QRect told(geometry->place, QSize(geometry->width, geometry->height));
+  window->setProperty(kHeardPlace, from_screen_pixels(told, screen_scale_at(told.center())).topLeft());
   // A window manager takes a window shown again where it lies, as awesome does, or a few pixels
   // off, as fvwm does. Asked now, every one moves the shown window to where it was.
   const QVariant keep = window->property(kPlaceToKeep);

@@ -134,7 +134,7 @@ TEST_P(MainWindowBack, DrawnWhereItWasPutAfterEachRecordingAndCancelledChoice) {
   {
     SCOPED_TRACE("where the window manager put it");
     const QPoint put = settled_place();
-    expect_every_reshow_keeps(put, {0, 1, 2});
+    expect_every_reshow_keeps(put, {0, 1});
     if (HasFatalFailure()) return;
   }
   if (!GetParam().window_manager) return;
@@ -163,7 +163,7 @@ TEST_P(MainWindowBack, DrawnWhereItWasPutAfterEachRecordingAndCancelledChoice) {
         [&] { return !near_place(window_rect_of(x_.get(), window.winId()).topLeft(), before, 20); }, 10000))
         << "the window manager did not move the window from " << text_of(before);
     const QPoint put = settled_place();
-    expect_every_reshow_keeps(put, {1, 0});
+    expect_every_reshow_keeps(put, {2});
   }
 }
 

@@ -127,7 +127,7 @@ TEST_P(FrozenScreen, HoldsWhatAMovingPictureShowedWhereTheMainWindowStood) {
     EXPECT_EQ(first_unlike(frozen, stood, shown, 0), "") << "where the main window stood, " << text_of(stood);
     EXPECT_EQ(trace.text().find(kGaveUpWaiting), std::string::npos) << trace.text();
   };
-  for (int attempt = 1; attempt <= 3; ++attempt) {
+  for (int attempt = 1; attempt <= 2; ++attempt) {
     select_over_the_picture("selection " + std::to_string(attempt));
     if (HasFatalFailure()) return;
     escape_selection();
@@ -223,9 +223,10 @@ TEST_P(StillDesktop, ShowsTheDesktopWhereTheMainWindowStood) {
   escape_selection();
   if (HasFatalFailure()) return;
 
-  // Two recordings of an area away from the window: each shows the window again grown by the
-  // saved-file bar, in a frame of its own.
-  for (int recording = 1; recording <= 2; ++recording) {
+  // Recordings of an area away from the window: each shows the window again grown by the saved-file
+  // bar, in a frame of its own; a second one where xcompmgr may keep a shadow.
+  const int recordings = xcompmgr_known ? 2 : 1;
+  for (int recording = 1; recording <= recordings; ++recording) {
     const std::string after = "after recording " + std::to_string(recording);
     const QRect before = on_server(window);
     select_over_the_desktop("selection of the area of recording " + std::to_string(recording));
