@@ -203,9 +203,15 @@ TEST_P(StillDesktop, ShowsTheDesktopWhereTheMainWindowStood) {
     const QRect shown = on_server(window);
     const QRect stood = shown.adjusted(-kRound, -kRound, kRound, kRound).intersected(grey);
     if (outline_to_mend) {
-      paint_ring_on_screen(x_.get(), shown, 20, 0x303030);
-      ASSERT_FALSE(near(grab_screen(QRect(shown.topLeft() - QPoint(10, 10), QSize(1, 1))).pixelColor(0, 0),
-                        QColor(QRgb(kGrey)), 6))
+      // Painted again while xcompmgr still draws what it was told of before (the window just shown).
+      ASSERT_TRUE(wait_until(
+          [&] {
+            paint_ring_on_screen(x_.get(), shown, 20, 0x303030);
+            QTest::qWait(50);
+            return !near(grab_screen(QRect(shown.topLeft() - QPoint(10, 10), QSize(1, 1))).pixelColor(0, 0),
+                         QColor(QRgb(kGrey)), 6);
+          },
+          5000))
           << "the outline painted round the main window";
     }
     start_selection();
