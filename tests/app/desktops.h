@@ -170,15 +170,22 @@ class OnDesktop : public AreaChoosing, public ::testing::WithParamInterface<Desk
     return std::abs(a.x() - b.x()) <= pixels && std::abs(a.y() - b.y()) <= pixels;
   }
 
+  // The first pixel of the picture's `area` whose colour does not fit, as a text, with what was
+  // `wanted`; empty when there is none.
+  template <typename Fits>
+  static std::string first_unfit(const QImage& picture, const QRect& area, Fits fits, const std::string& wanted) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        if (!fits(picture.pixelColor(x, y)))
+          return std::to_string(x) + "," + std::to_string(y) + " is " +
+                 picture.pixelColor(x, y).name().toStdString() + ", not " + wanted;
+    return std::string();
+  }
   // The first pixel of `picture` (or of its `area`) that is not near `colour`, as a text; empty
   // when there is none.
   static std::string first_unlike(const QImage& picture, const QRect& area, const QColor& colour, int tolerance) {
-    for (int y = area.top(); y <= area.bottom(); ++y)
-      for (int x = area.left(); x <= area.right(); ++x)
-        if (!near(picture.pixelColor(x, y), colour, tolerance))
-          return std::to_string(x) + "," + std::to_string(y) + " is " +
-                 picture.pixelColor(x, y).name().toStdString() + ", not " + colour.name().toStdString();
-    return std::string();
+    return first_unfit(
+        picture, area, [&](const QColor& pixel) { return near(pixel, colour, tolerance); }, colour.name().toStdString());
   }
 
   static constexpr unsigned long kGrey = 0x808080;

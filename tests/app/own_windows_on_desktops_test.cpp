@@ -121,10 +121,15 @@ TEST_P(FrozenScreen, HoldsWhatAMovingPictureShowedWhereTheMainWindowStood) {
     if (HasFatalFailure()) return;
     const QImage frozen = screenshot_label()->pixmap(Qt::ReturnByValue).toImage();
     ASSERT_FALSE(frozen.isNull());
-    // The picture shows one of its colours all over, as the desktop shows it (jwm has a compositing
-    // manager draw a window the user is not working with half see-through).
+    // The picture's colours as the desktop shows them, and nothing else: no pixel of the window,
+    // its frame or its shadow, nor of a blend of them with the picture.
     const QColor shown = frozen.pixelColor(far_from_the_window);
-    EXPECT_EQ(first_unlike(frozen, stood, shown, 0), "") << "where the main window stood, " << text_of(stood);
+    EXPECT_EQ(first_unfit(
+                  frozen, stood,
+                  [&](const QColor& pixel) { return MovingPicture::same_picture_colours(shown, pixel); },
+                  "a colour of the picture's where one shows " + shown.name().toStdString()),
+              "")
+        << "where the main window stood, " << text_of(stood);
     EXPECT_EQ(trace.text().find(kGaveUpWaiting), std::string::npos) << trace.text();
   };
   for (int attempt = 1; attempt <= 2; ++attempt) {

@@ -8,11 +8,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <QColor>
 #include <QRect>
 #include <QSize>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "tests/support/x_placed_window.h"
@@ -50,6 +52,31 @@ class MovingPicture {
   // Whether it has shown its first pictures.
   bool playing() const { return shown_ >= 2; }
 
+  // Whether the screen's `pixel` shows one of the picture's colours where `shown` shows one, as a
+  // desktop shows them: a compositing manager may draw the picture half see-through (jwm's, for a
+  // window the user is not working with), which keeps of each colour the same share. The screen
+  // can show two pictures at once for a moment: a compositing manager draws anew a place a window
+  // left with the picture's newest colour, the rest once it hears the picture changed.
+  static bool same_picture_colours(const QColor& shown, const QColor& pixel) {
+    if (pixel.rgb() == shown.rgb()) return true;
+    const int moved[3] = {pixel.red() - shown.red(), pixel.green() - shown.green(), pixel.blue() - shown.blue()};
+    for (unsigned long from : kColours)
+      for (unsigned long to : kColours) {
+        if (from == to) continue;
+        const int apart[3] = {channel(to, 16) - channel(from, 16), channel(to, 8) - channel(from, 8),
+                              channel(to, 0) - channel(from, 0)};
+        int widest = 0;
+        for (int c = 1; c < 3; ++c)
+          if (std::abs(apart[c]) > std::abs(apart[widest])) widest = c;
+        const double share = static_cast<double>(moved[widest]) / apart[widest];
+        // Rounding in the blend of each colour: a level or two per channel.
+        bool fits = share >= 0.3 && share <= 1.02;
+        for (int c = 0; c < 3 && fits; ++c) fits = std::abs(moved[c] - share * apart[c]) <= 4;
+        if (fits) return true;
+      }
+    return false;
+  }
+
  private:
   void play() {
     for (unsigned int n = 0; playing_; ++n) {
@@ -66,6 +93,8 @@ class MovingPicture {
       std::this_thread::sleep_for(interval_);
     }
   }
+
+  static int channel(unsigned long colour, int shift) { return static_cast<int>((colour >> shift) & 0xFF); }
 
   Display* display_ = nullptr;
   Window window_ = 0;
